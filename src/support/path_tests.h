@@ -1,0 +1,16 @@
+// The two path routines the run and the file layer share: an existence test
+// by directory search and a normaliser for a directory's trailing backslash.
+#pragma once
+
+#include <string>
+
+namespace vantrel {
+
+// True when a directory search with the mask 0x3F finds the path: a file of
+// any attribute or a directory. Any error counts as not found.
+bool PathExists(const std::string& path);
+// wanted: the path ends in exactly one "\" ("" becomes "\");
+// not wanted: every trailing "\" is removed.
+std::string SetTrailingBackslash(const std::string& path, bool wanted);
+
+}  // namespace vantrel

@@ -1,0 +1,168 @@
+// The one seam between Vantrel and the operating system.
+//
+// Everything the program needs from the machine goes through `Platform`:
+// DOS-style file services (with DOS error codes as results), host-path
+// translation, region locks, the clock, the sleeper, the environment and the
+// 80 x 25 text console with the standard output stream. `PosixPlatform` is
+// the real implementation; tests derive from it and replace the clock, the
+// sleeper, the environment and the console while files stay real.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+// DOS error codes returned by the file services. errno values are mapped
+// onto these in one table (posix_errors.cc).
+enum DosError : uint16_t {
+  kDosOk = 0,
+  kDosInvalidFunction = 1,
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosTooManyOpenFiles = 4,
+  kDosAccessDenied = 5,
+  kDosInvalidHandle = 6,
+  kDosNotEnoughMemory = 8,
+  kDosInvalidAccess = 12,
+  kDosInvalidDrive = 15,
+  kDosNoMoreFiles = 18,
+  kDosWriteProtected = 19,
+  kDosGeneralFailure = 31,
+  kDosSharingViolation = 32,
+  kDosLockViolation = 33,
+  kDosDiskFull = 39,
+  kDosFileExists = 80,
+  kDosInvalidParameter = 87,
+  kDosReadPastEnd = 100,   // a read past the end of a record file
+  kDosShortWrite = 101,    // a block write stored fewer bytes than asked
+};
+
+// DOS directory attribute bits.
+enum DosAttr : uint8_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolume = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+};
+
+// One entry found by a directory search.
+struct DirEntry {
+  std::string name;   // the name as it stands on disk
+  uint8_t attr = 0;   // DOS attribute bits mapped from the Linux entry
+  uint32_t size = 0;  // size in bytes (saturated at 4 GiB - 1)
+};
+
+// The system clock as a DOS program sees it.
+struct ClockReading {
+  uint16_t year = 1980;
+  uint16_t month = 1;
+  uint16_t day = 1;
+  uint16_t dayOfWeek = 2;  // 0 Sunday .. 6 Saturday
+  uint16_t hour = 0;
+  uint16_t minute = 0;
+  uint16_t second = 0;
+  uint16_t hundredths = 0;
+};
+
+// An open file of the platform; -1 when closed.
+using FileHandle = int;
+inline constexpr FileHandle kNoHandle = -1;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // ---- Files. Every path is a DOS-style path; it is translated to a host
+  // path once, by HostPath. Results are DOS error codes (0 = success).
+
+  // Translates a DOS-style path to the host path the file services use:
+  // backslashes become slashes, a leading drive "X:" becomes the directory in
+  // VANTREL_DRIVE_X, a relative path stays relative to the current directory,
+  // and each existing component is matched without regard to ASCII case when
+  // its exact spelling does not exist. Returns kDosPathNotFound for a drive
+  // that is not mapped.
+  virtual uint16_t HostPath(const std::string& dosPath, std::string* hostPath) = 0;
+
+  // Opens an existing file. `openMode` is the DOS access-and-sharing byte:
+  // its low three bits choose read-only (0), write-only (1) or read/write (2).
+  virtual uint16_t OpenFile(const std::string& path, uint8_t openMode, FileHandle* handle) = 0;
+  // Creates a file or truncates an existing one, opened read/write.
+  virtual uint16_t CreateFile(const std::string& path, FileHandle* handle) = 0;
+  // Creates a new file that must not exist yet (no link followed).
+  virtual uint16_t CreateNewFile(const std::string& path, FileHandle* handle) = 0;
+  virtual uint16_t CloseFile(FileHandle handle) = 0;
+  // Positioned transfers; they never move a shared file offset.
+  virtual uint16_t ReadAt(FileHandle handle, uint32_t offset, void* buf, uint32_t count,
+                          uint32_t* got) = 0;
+  virtual uint16_t WriteAt(FileHandle handle, uint32_t offset, const void* buf, uint32_t count,
+                           uint32_t* written) = 0;
+  virtual uint16_t FileSize(FileHandle handle, uint32_t* size) = 0;
+  virtual uint16_t Truncate(FileHandle handle, uint32_t size) = 0;
+  // Region locks conflict with other processes' locks on the same bytes.
+  virtual uint16_t LockRegion(FileHandle handle, uint32_t offset, uint32_t length) = 0;
+  virtual uint16_t UnlockRegion(FileHandle handle, uint32_t offset, uint32_t length) = 0;
+
+  virtual uint16_t DeleteFile(const std::string& path) = 0;
+  // Never replaces an existing target (kDosAccessDenied then).
+  virtual uint16_t RenameFile(const std::string& from, const std::string& to) = 0;
+  virtual uint16_t MakeDirectory(const std::string& path) = 0;
+  virtual uint16_t RemoveDirectory(const std::string& path) = 0;
+  // The current directory as a DOS-style path (with slashes as on the host).
+  virtual uint16_t GetCurrentDir(std::string* dir) = 0;
+  virtual uint16_t SetCurrentDir(const std::string& path) = 0;
+  // Directory search. The last component of `pattern` may hold the DOS
+  // wildcards * and ?; matching ignores ASCII case. An entry is found when
+  // it has no attribute outside `attrMask` among hidden, system and
+  // directory (read-only and archive entries are always found). Entries come
+  // in directory order; an empty result is kDosNoMoreFiles (or the path error).
+  virtual uint16_t FindFiles(const std::string& pattern, uint8_t attrMask,
+                             std::vector<DirEntry>* found, bool firstOnly) = 0;
+
+  // ---- Clock, sleeper, environment.
+  virtual ClockReading Now() = 0;
+  virtual void SleepMs(uint32_t ms) = 0;
+  virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
+
+  // ---- Console: an 80 x 25 text screen, 1-based (column, row). Texts are
+  // CP437 bytes.
+  virtual void ClearScreen() = 0;
+  virtual void GotoXY(int column, int row) = 0;
+  virtual void TextColor(int color) = 0;
+  virtual void TextBackground(int color) = 0;
+  virtual void SetCursorVisible(bool on) = 0;
+  virtual void ConsoleWrite(const std::string& text) = 0;
+  virtual void ConsoleEndLine() = 0;
+  // Starts a tone of the given frequency, or silence for 0.
+  virtual void Tone(uint32_t hertz) = 0;
+  // The standard output stream: the start-up banner and the error report.
+  // `StdoutBanner` gets the ANSI banner lines and a one-line plain summary
+  // for a stream that is not a terminal.
+  virtual void StdoutBanner(const std::vector<std::string>& ansiLines,
+                            const std::string& plainLine) = 0;
+  virtual void StdoutWrite(const std::string& text) = 0;
+};
+
+// The platform that the support routines use. It is the real one unless a
+// caller (the run's entry, a test) installs another.
+Platform& CurrentPlatform();
+// Installs `platform` (nullptr restores the real one); returns the previous.
+Platform* SetCurrentPlatform(Platform* platform);
+
+// Installs a platform for the lifetime of the object.
+class ScopedPlatform {
+ public:
+  explicit ScopedPlatform(Platform& platform) : previous_(SetCurrentPlatform(&platform)) {}
+  ~ScopedPlatform() { SetCurrentPlatform(previous_); }
+  ScopedPlatform(const ScopedPlatform&) = delete;
+  ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+
+ private:
+  Platform* previous_;
+};
+
+}  // namespace vantrel
