@@ -17,28 +17,26 @@ namespace vantrel {
 
 // DOS error codes returned by the file services. errno values are mapped
 // onto these in one table (posix_errors.cc).
-enum DosError : uint16_t {
-  kDosOk = 0,
-  kDosInvalidFunction = 1,
-  kDosFileNotFound = 2,
-  kDosPathNotFound = 3,
-  kDosTooManyOpenFiles = 4,
-  kDosAccessDenied = 5,
-  kDosInvalidHandle = 6,
-  kDosNotEnoughMemory = 8,
-  kDosInvalidAccess = 12,
-  kDosInvalidDrive = 15,
-  kDosNoMoreFiles = 18,
-  kDosWriteProtected = 19,
-  kDosGeneralFailure = 31,
-  kDosSharingViolation = 32,
-  kDosLockViolation = 33,
-  kDosDiskFull = 39,
-  kDosFileExists = 80,
-  kDosInvalidParameter = 87,
-  kDosReadPastEnd = 100,   // a read past the end of a record file
-  kDosShortWrite = 101,    // a block write stored fewer bytes than asked
-};
+inline constexpr uint16_t kDosOk = 0;
+inline constexpr uint16_t kDosInvalidFunction = 1;
+inline constexpr uint16_t kDosFileNotFound = 2;
+inline constexpr uint16_t kDosPathNotFound = 3;
+inline constexpr uint16_t kDosTooManyOpenFiles = 4;
+inline constexpr uint16_t kDosAccessDenied = 5;
+inline constexpr uint16_t kDosInvalidHandle = 6;
+inline constexpr uint16_t kDosNotEnoughMemory = 8;
+inline constexpr uint16_t kDosInvalidAccess = 12;
+inline constexpr uint16_t kDosInvalidDrive = 15;
+inline constexpr uint16_t kDosNoMoreFiles = 18;
+inline constexpr uint16_t kDosWriteProtected = 19;
+inline constexpr uint16_t kDosGeneralFailure = 31;
+inline constexpr uint16_t kDosSharingViolation = 32;
+inline constexpr uint16_t kDosLockViolation = 33;
+inline constexpr uint16_t kDosDiskFull = 39;
+inline constexpr uint16_t kDosFileExists = 80;
+inline constexpr uint16_t kDosInvalidParameter = 87;
+inline constexpr uint16_t kDosReadPastEnd = 100;   // a read past the end of a record file
+inline constexpr uint16_t kDosShortWrite = 101;    // a block write stored fewer bytes than asked
 
 // DOS directory attribute bits.
 enum DosAttr : uint8_t {

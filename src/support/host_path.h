@@ -1,0 +1,25 @@
+// Translation of DOS-style paths to host paths, in one place.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vantrel {
+
+using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
+
+// Backslashes become slashes; a leading drive "X:" becomes the directory
+// named by VANTREL_DRIVE_X (kDosPathNotFound when unset or empty); each
+// component that does not exist with its exact spelling is matched without
+// regard to ASCII case against its directory's entries. Components that
+// match nothing keep the spelling given, so new files take the name as
+// given.
+uint16_t TranslateHostPath(const std::string& dosPath, const EnvLookup& env, std::string* host);
+
+// True when `name` matches the DOS wildcard pattern (* and ?), ASCII case
+// ignored.
+bool WildcardMatch(const std::string& pattern, const std::string& name);
+
+}  // namespace vantrel

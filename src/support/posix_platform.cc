@@ -1,0 +1,353 @@
+// File services, clock, sleeper and environment over POSIX. The console
+// lives in terminal_console.cc.
+#include "support/posix_platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "support/host_path.h"
+#include "support/terminal_console.h"
+
+namespace vantrel {
+namespace {
+
+// ENOENT means "path not found" when the directory that should hold the
+// name is missing, else "file not found".
+uint16_t NotFoundCode(const std::string& host) {
+  size_t slash = host.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return kDosFileNotFound;
+  struct stat st;
+  std::string dir = host.substr(0, slash);
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosPathNotFound;
+  return kDosFileNotFound;
+}
+
+uint16_t PathError(int err, const std::string& host) {
+  return err == ENOENT ? NotFoundCode(host) : DosErrorFromErrno(err);
+}
+
+uint8_t AttributesOf(const std::string& name, const struct stat& st) {
+  uint8_t attr = 0;
+  if (S_ISDIR(st.st_mode)) {
+    attr |= kAttrDirectory;
+  } else if (S_ISREG(st.st_mode)) {
+    attr |= kAttrArchive;
+  } else {
+    attr |= kAttrSystem;  // devices, pipes and sockets are no plain files
+  }
+  if ((st.st_mode & S_IWUSR) == 0) attr |= kAttrReadOnly;
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") attr |= kAttrHidden;
+  return attr;
+}
+
+// A search finds an entry whose hidden, system and directory bits all lie
+// within the mask.
+bool MaskAllows(uint8_t attr, uint8_t mask) {
+  uint8_t special = attr & (kAttrHidden | kAttrSystem | kAttrDirectory);
+  return (special & ~mask) == 0;
+}
+
+bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
+
+uint32_t Saturate(off_t size) {
+  return size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
+}
+
+}  // namespace
+
+PosixPlatform::PosixPlatform() = default;
+PosixPlatform::~PosixPlatform() = default;
+
+uint16_t PosixPlatform::HostPath(const std::string& dosPath, std::string* hostPath) {
+  return TranslateHostPath(
+      dosPath, [this](const std::string& name) { return GetEnv(name); }, hostPath);
+}
+
+uint16_t PosixPlatform::OpenFile(const std::string& path, uint8_t openMode, FileHandle* handle) {
+  *handle = kNoHandle;
+  std::string host;
+  if (uint16_t rc = HostPath(path, &host)) return rc;
+  int access;
+  switch (openMode & 0x07) {
+    case 0: access = O_RDONLY; break;
+    case 1: access = O_WRONLY; break;
+    case 2: access = O_RDWR; break;
+    default: return kDosInvalidAccess;
+  }
+  int fd = ::open(host.c_str(), access | O_CLOEXEC);
+  if (fd < 0) return PathError(errno, host);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return kDosAccessDenied;
+  }
+  *handle = fd;
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::CreateFile(const std::string& path, FileHandle* handle) {
+  *handle = kNoHandle;
+  std::string host;
+  if (uint16_t rc = HostPath(path, &host)) return rc;
+  int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return PathError(errno, host);
+  *handle = fd;
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::CreateNewFile(const std::string& path, FileHandle* handle) {
+  *handle = kNoHandle;
+  std::string host;
+  if (uint16_t rc = HostPath(path, &host)) return rc;
+  int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST ? kDosFileExists : PathError(errno, host);
+  *handle = fd;
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::CloseFile(FileHandle handle) {
+  if (handle < 0) return kDosInvalidHandle;
+  // A close interrupted by a signal has still released the descriptor.
+  if (::close(handle) != 0 && errno != EINTR) return DosErrorFromErrno(errno);
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::ReadAt(FileHandle handle, uint32_t offset, void* buf, uint32_t count,
+                               uint32_t* got) {
+  *got = 0;
+  auto* p = static_cast<uint8_t*>(buf);
+  while (*got < count) {
+    ssize_t n = ::pread(handle, p + *got, count - *got, static_cast<off_t>(offset) + *got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosErrorFromErrno(errno);
+    }
+    if (n == 0) break;
+    *got += static_cast<uint32_t>(n);
+  }
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::WriteAt(FileHandle handle, uint32_t offset, const void* buf,
+                                uint32_t count, uint32_t* written) {
+  *written = 0;
+  const auto* p = static_cast<const uint8_t*>(buf);
+  while (*written < count) {
+    ssize_t n = ::pwrite(handle, p + *written, count - *written,
+                         static_cast<off_t>(offset) + *written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      // A full disk shows as a short write, as DOS reports it.
+      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return kDosOk;
+      return DosErrorFromErrno(errno);
+    }
+    if (n == 0) break;
+    *written += static_cast<uint32_t>(n);
+  }
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::FileSize(FileHandle handle, uint32_t* size) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0) {
+    *size = 0;
+    return DosErrorFromErrno(errno);
+  }
+  *size = Saturate(st.st_size);
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::Truncate(FileHandle handle, uint32_t size) {
+  if (::ftruncate(handle, static_cast<off_t>(size)) != 0) return DosErrorFromErrno(errno);
+  return kDosOk;
+}
+
+// Region locks are open-file-description locks: they belong to this open
+// file, survive the closing of other descriptors of the same file, and
+// conflict with the classic fcntl record locks of other programs.
+static uint16_t SetRegionLock(FileHandle handle, short type, uint32_t offset, uint32_t length) {
+  if (length == 0) return kDosOk;
+  struct flock fl = {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(length);
+  fl.l_pid = 0;
+  while (::fcntl(handle, F_OFD_SETLK, &fl) != 0) {
+    switch (errno) {
+      case EINTR: continue;
+      case EAGAIN:
+      case EACCES: return kDosLockViolation;
+      case ENOLCK:
+      case ENOSYS:
+      case EOPNOTSUPP: return kDosInvalidFunction;  // no locking here: counts as held
+      case EBADF:
+        // A file open for reading only can hold a shared lock at most.
+        if (type == F_WRLCK) {
+          fl.l_type = type = F_RDLCK;
+          continue;
+        }
+        return kDosInvalidHandle;
+      default: return DosErrorFromErrno(errno);
+    }
+  }
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::LockRegion(FileHandle handle, uint32_t offset, uint32_t length) {
+  return SetRegionLock(handle, F_WRLCK, offset, length);
+}
+
+uint16_t PosixPlatform::UnlockRegion(FileHandle handle, uint32_t offset, uint32_t length) {
+  return SetRegionLock(handle, F_UNLCK, offset, length);
+}
+
+uint16_t PosixPlatform::DeleteFile(const std::string& path) {
+  std::string host;
+  if (uint16_t rc = HostPath(path, &host)) return rc;
+  if (::unlink(host.c_str()) != 0) return PathError(errno, host);
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::RenameFile(const std::string& from, const std::string& to) {
+  std::string hostFrom, hostTo;
+  if (uint16_t rc = HostPath(from, &hostFrom)) return rc;
+  if (uint16_t rc = HostPath(to, &hostTo)) return rc;
+  if (::renameat2(AT_FDCWD, hostFrom.c_str(), AT_FDCWD, hostTo.c_str(), RENAME_NOREPLACE) == 0)
+    return kDosOk;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return PathError(errno, hostFrom);
+  // The file system cannot rename without replacing: a hard link fails on
+  // an existing target just the same.
+  if (::link(hostFrom.c_str(), hostTo.c_str()) != 0) return PathError(errno, hostFrom);
+  if (::unlink(hostFrom.c_str()) != 0) return PathError(errno, hostFrom);
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::MakeDirectory(const std::string& path) {
+  std::string host;
+  if (uint16_t rc = HostPath(path, &host)) return rc;
+  if (::mkdir(host.c_str(), 0777) != 0) return PathError(errno, host);
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::RemoveDirectory(const std::string& path) {
+  std::string host;
+  if (uint16_t rc = HostPath(path, &host)) return rc;
+  if (::rmdir(host.c_str()) != 0) return PathError(errno, host);
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::GetCurrentDir(std::string* dir) {
+  std::unique_ptr<char, void (*)(void*)> cwd(::getcwd(nullptr, 0), std::free);
+  if (!cwd) return DosErrorFromErrno(errno);
+  *dir = cwd.get();
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::SetCurrentDir(const std::string& path) {
+  std::string host;
+  if (uint16_t rc = HostPath(path, &host)) return rc;
+  if (::chdir(host.c_str()) != 0) return errno == ENOENT ? kDosPathNotFound : PathError(errno, host);
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::FindFiles(const std::string& pattern, uint8_t attrMask,
+                                  std::vector<DirEntry>* found, bool firstOnly) {
+  found->clear();
+  std::string host;
+  if (uint16_t rc = HostPath(pattern, &host)) return rc;
+  size_t slash = host.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "" : host.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
+
+  if (!HasWildcard(name)) {
+    struct stat st;
+    if (host.empty() || ::stat(host.c_str(), &st) != 0) {
+      return host.empty() ? kDosFileNotFound : PathError(errno, host);
+    }
+    DirEntry e;
+    e.name = name.empty() ? host : name;
+    e.attr = AttributesOf(name, st);
+    e.size = S_ISREG(st.st_mode) ? Saturate(st.st_size) : 0;
+    if (!MaskAllows(e.attr, attrMask)) return kDosNoMoreFiles;
+    found->push_back(std::move(e));
+    return kDosOk;
+  }
+
+  std::string dirPath = dir.empty() ? "." : dir;
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dirPath.c_str()), ::closedir);
+  if (!d) return errno == ENOENT ? kDosPathNotFound : DosErrorFromErrno(errno);
+  while (struct dirent* ent = ::readdir(d.get())) {
+    std::string entryName = ent->d_name;
+    if (entryName == "." || entryName == "..") continue;
+    if (!WildcardMatch(name, entryName)) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(d.get()), ent->d_name, &st, 0) != 0) continue;
+    DirEntry e;
+    e.name = entryName;
+    e.attr = AttributesOf(entryName, st);
+    e.size = S_ISREG(st.st_mode) ? Saturate(st.st_size) : 0;
+    if (!MaskAllows(e.attr, attrMask)) continue;
+    found->push_back(std::move(e));
+    if (firstOnly) break;
+  }
+  return found->empty() ? kDosNoMoreFiles : kDosOk;
+}
+
+ClockReading PosixPlatform::Now() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm tm;
+  ::localtime_r(&ts.tv_sec, &tm);
+  ClockReading r;
+  r.year = static_cast<uint16_t>(tm.tm_year + 1900);
+  r.month = static_cast<uint16_t>(tm.tm_mon + 1);
+  r.day = static_cast<uint16_t>(tm.tm_mday);
+  r.dayOfWeek = static_cast<uint16_t>(tm.tm_wday);
+  r.hour = static_cast<uint16_t>(tm.tm_hour);
+  r.minute = static_cast<uint16_t>(tm.tm_min);
+  r.second = static_cast<uint16_t>(tm.tm_sec > 59 ? 59 : tm.tm_sec);
+  r.hundredths = static_cast<uint16_t>(ts.tv_nsec / 10000000);
+  return r;
+}
+
+void PosixPlatform::SleepMs(uint32_t ms) {
+  struct timespec req = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  while (::nanosleep(&req, &req) != 0 && errno == EINTR) {
+  }
+}
+
+std::optional<std::string> PosixPlatform::GetEnv(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+TerminalConsole& PosixPlatform::Console() {
+  if (!console_) console_ = std::make_unique<TerminalConsole>(STDOUT_FILENO);
+  return *console_;
+}
+
+void PosixPlatform::ClearScreen() { Console().ClearScreen(); }
+void PosixPlatform::GotoXY(int column, int row) { Console().GotoXY(column, row); }
+void PosixPlatform::TextColor(int color) { Console().TextColor(color); }
+void PosixPlatform::TextBackground(int color) { Console().TextBackground(color); }
+void PosixPlatform::SetCursorVisible(bool on) { Console().SetCursorVisible(on); }
+void PosixPlatform::ConsoleWrite(const std::string& text) { Console().Write(text); }
+void PosixPlatform::ConsoleEndLine() { Console().EndLine(); }
+void PosixPlatform::Tone(uint32_t hertz) { Console().Tone(hertz); }
+void PosixPlatform::StdoutBanner(const std::vector<std::string>& ansiLines,
+                                 const std::string& plainLine) {
+  Console().Banner(ansiLines, plainLine);
+}
+void PosixPlatform::StdoutWrite(const std::string& text) { Console().StdoutWrite(text); }
+
+}  // namespace vantrel
