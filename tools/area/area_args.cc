@@ -1,0 +1,189 @@
+#include "area/area_args.h"
+
+#include <charconv>
+#include <map>
+#include <set>
+
+namespace vantrel::area_tool {
+
+namespace {
+
+struct CommandForm {
+  Command command;
+  size_t minPositionals;  // SPEC included
+  size_t maxPositionals;
+  std::set<std::string> options;
+};
+
+const std::map<std::string, CommandForm>& CommandForms() {
+  static const std::map<std::string, CommandForm> forms = {
+      {"create", {Command::kCreate, 1, 1, {"--max-msgs", "--keep-days"}}},
+      {"list", {Command::kList, 1, 1, {"--json"}}},
+      {"read", {Command::kRead, 2, 2, {"--json"}}},
+      {"post",
+       {Command::kPost, 1, 1,
+        {"--from", "--to", "--subject", "--orig", "--dest", "--kind", "--private", "--kludge"}}},
+      {"delete", {Command::kDelete, 2, 2, {}}},
+      {"count", {Command::kCount, 1, 1, {}}},
+      {"lastread", {Command::kLastRead, 2, 3, {}}},
+  };
+  return forms;
+}
+
+// Options that stand alone; every other option takes the next argument.
+bool IsSwitch(const std::string& option) { return option == "--json" || option == "--private"; }
+
+// A whole decimal number within [0, max].
+std::optional<uint64_t> ParseNumber(const std::string& text, uint64_t max) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || value > max) return std::nullopt;
+  return value;
+}
+
+std::optional<NetAddress> ParseAddressArgument(const std::string& text) {
+  NetAddress addr;
+  if (text.empty() || !ParseAddress(text, NetAddress{}, addr)) return std::nullopt;
+  return addr;
+}
+
+ParseOutcome Refuse(const std::string& why) { return ParseOutcome{std::nullopt, why}; }
+
+}  // namespace
+
+std::string UsageText() {
+  return "usage:\n"
+         "  vantrel-area create SPEC [--max-msgs N] [--keep-days N]\n"
+         "  vantrel-area list SPEC [--json]\n"
+         "  vantrel-area read SPEC NUMBER [--json]\n"
+         "  vantrel-area post SPEC --from NAME --to NAME --subject TEXT [--orig ADDR]\n"
+         "               [--dest ADDR] [--kind local|echo|net] [--private] [--kludge LINE]...\n"
+         "               (the message text on standard input)\n"
+         "  vantrel-area delete SPEC NUMBER\n"
+         "  vantrel-area count SPEC\n"
+         "  vantrel-area lastread SPEC USER [NUMBER]\n"
+         "SPEC is a type letter and the area path, e.g. J/var/spool/fido/jam/stats\n";
+}
+
+ParseOutcome ParseArguments(const std::vector<std::string>& args) {
+  if (args.empty()) return Refuse("no command given");
+  const auto formIt = CommandForms().find(args[0]);
+  if (formIt == CommandForms().end()) return Refuse("unknown command '" + args[0] + "'");
+  const CommandForm& form = formIt->second;
+
+  Arguments out;
+  out.command = form.command;
+  std::vector<std::string> positionals;
+  std::map<std::string, std::vector<std::string>> options;  // option -> its values
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+      positionals.push_back(arg);
+      continue;
+    }
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (const size_t eq = arg.find('='); eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    if (form.options.count(name) == 0) {
+      return Refuse("option " + name + " does not belong to '" + args[0] + "'");
+    }
+    if (IsSwitch(name)) {
+      if (value) return Refuse("option " + name + " takes no value");
+      options[name].push_back("");
+      continue;
+    }
+    if (!value) {
+      if (i + 1 >= args.size()) return Refuse("option " + name + " needs a value");
+      value = args[++i];
+    }
+    if (name != "--kludge" && options.count(name) != 0) {
+      return Refuse("option " + name + " given twice");
+    }
+    options[name].push_back(*value);
+  }
+
+  if (positionals.size() < form.minPositionals || positionals.size() > form.maxPositionals) {
+    return Refuse("wrong number of arguments for '" + args[0] + "'");
+  }
+  out.spec = positionals[0];
+  if (out.spec.empty()) return Refuse("empty area specification");
+  auto option = [&options](const std::string& name) -> const std::string* {
+    auto it = options.find(name);
+    return it == options.end() ? nullptr : &it->second.front();
+  };
+  out.json = option("--json") != nullptr;
+
+  switch (out.command) {
+    case Command::kCreate:
+      for (const auto& [name, target] :
+           {std::pair{"--max-msgs", &out.maxMessages}, std::pair{"--keep-days", &out.keepDays}}) {
+        if (const std::string* text = option(name)) {
+          auto n = ParseNumber(*text, UINT16_MAX);
+          if (!n) return Refuse(std::string(name) + " wants a number from 0 to 65535");
+          *target = static_cast<uint16_t>(*n);
+        }
+      }
+      break;
+    case Command::kRead:
+    case Command::kDelete: {
+      auto n = ParseNumber(positionals[1], INT32_MAX);
+      if (!n || *n == 0) return Refuse("message number must be a number from 1 to 2147483647");
+      out.number = static_cast<int32_t>(*n);
+      out.hasNumber = true;
+      break;
+    }
+    case Command::kLastRead: {
+      auto user = ParseNumber(positionals[1], UINT32_MAX);
+      if (!user) return Refuse("user must be a number from 0 to 4294967295");
+      out.user = static_cast<int32_t>(static_cast<uint32_t>(*user));
+      if (positionals.size() == 3) {
+        auto n = ParseNumber(positionals[2], INT32_MAX);
+        if (!n) return Refuse("message number must be a number from 0 to 2147483647");
+        out.number = static_cast<int32_t>(*n);
+        out.hasNumber = true;
+      }
+      break;
+    }
+    case Command::kPost: {
+      for (const char* required : {"--from", "--to", "--subject"}) {
+        if (!option(required)) return Refuse(std::string("post needs ") + required);
+      }
+      out.fromName = *option("--from");
+      out.toName = *option("--to");
+      out.subject = *option("--subject");
+      for (const auto& [name, target] :
+           {std::pair{"--orig", &out.origAddress}, std::pair{"--dest", &out.destAddress}}) {
+        if (const std::string* text = option(name)) {
+          auto addr = ParseAddressArgument(*text);
+          if (!addr) return Refuse(std::string(name) + " wants an address zone:net/node.point");
+          *target = *addr;
+        }
+      }
+      if (const std::string* kind = option("--kind")) {
+        if (*kind == "local") {
+          out.kind = MailKind::kLocal;
+        } else if (*kind == "echo") {
+          out.kind = MailKind::kEcho;
+        } else if (*kind == "net") {
+          out.kind = MailKind::kNet;
+        } else {
+          return Refuse("--kind wants local, echo or net");
+        }
+      }
+      out.privateFlag = option("--private") != nullptr;
+      if (auto it = options.find("--kludge"); it != options.end()) out.kludges = it->second;
+      break;
+    }
+    case Command::kList:
+    case Command::kCount:
+      break;
+  }
+  return ParseOutcome{out, ""};
+}
+
+}  // namespace vantrel::area_tool

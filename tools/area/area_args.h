@@ -1,0 +1,57 @@
+// The command line of vantrel-area: which command, on which area, with
+// which options. Parsing only checks the form of the arguments; whether the
+// area exists is the commands' business.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "msgbase/net_address.h"
+
+namespace vantrel::area_tool {
+
+enum class Command { kCreate, kList, kRead, kPost, kDelete, kCount, kLastRead };
+
+// The mail kind of a posted message, as SetMailKind takes it.
+enum class MailKind : uint8_t { kLocal = 0, kEcho = 1, kNet = 2 };
+
+struct Arguments {
+  Command command = Command::kList;
+  std::string spec;  // type letter and area path
+  bool json = false;
+
+  // create
+  uint16_t maxMessages = 0;
+  uint16_t keepDays = 0;
+
+  // read, delete: the message; lastread: the number to store, if given
+  int32_t number = 0;
+  bool hasNumber = false;
+  // lastread
+  int32_t user = 0;
+
+  // post; texts are UTF-8 as given on the command line
+  std::string fromName;
+  std::string toName;
+  std::string subject;
+  NetAddress origAddress;
+  NetAddress destAddress;
+  MailKind kind = MailKind::kLocal;
+  bool privateFlag = false;
+  std::vector<std::string> kludges;
+};
+
+struct ParseOutcome {
+  std::optional<Arguments> arguments;
+  std::string error;  // why the arguments were refused
+};
+
+// Parses the arguments after the program name.
+ParseOutcome ParseArguments(const std::vector<std::string>& args);
+
+// The usage text printed with a refused command line.
+std::string UsageText();
+
+}  // namespace vantrel::area_tool

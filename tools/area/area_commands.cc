@@ -1,0 +1,217 @@
+#include "area/area_commands.h"
+
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "area/json_view.h"
+#include "area/message_view.h"
+#include "area/text_view.h"
+#include "msgbase/area_open.h"
+#include "support/clock_text.h"
+#include "support/cp437.h"
+#include "support/text_util.h"
+
+namespace vantrel::area_tool {
+
+namespace {
+
+// An open area that is closed when the command ends, however it ends.
+class OpenedArea {
+ public:
+  OpenedArea() = default;
+  ~OpenedArea() { Close(); }
+  OpenedArea(const OpenedArea&) = delete;
+  OpenedArea& operator=(const OpenedArea&) = delete;
+
+  bool Open(const std::string& spec) { return OpenMessageArea(area_, spec); }
+  // True when the area closed cleanly (or was not open).
+  bool Close() { return area_ ? CloseMessageArea(area_) : true; }
+  MessageBase& operator*() { return *area_; }
+  MessageBase* operator->() { return area_.get(); }
+
+ private:
+  MessageArea area_;
+};
+
+int Fail(std::ostream& err, const std::string& why) {
+  err << "vantrel-area: " << why << "\n";
+  return kExitFailed;
+}
+
+int Refuse(std::ostream& err, const std::string& why) {
+  err << "vantrel-area: " << why << "\n";
+  return kExitUsage;
+}
+
+// Puts the area on message `number` and reads its header; false when the
+// area's index holds no such message (never saved, or deleted).
+bool ReadMessage(MessageBase& area, int32_t number) {
+  area.SeekFrom(number);
+  if (!area.PositionValid()) return false;
+  area.ReadHeader();
+  return area.GetMsgNumber() == number;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+int Create(const Arguments& args, std::ostream& err) {
+  MessageArea area;
+  if (!MakeMessageArea(area, args.spec)) return Fail(err, "cannot use area " + args.spec);
+  // Creating over an existing area would start its numbering and counters
+  // afresh under the feet of every program that uses it.
+  if (area->AreaExists()) {
+    DisposeMessageArea(area);
+    return Fail(err, "area " + args.spec + " already exists");
+  }
+  const uint16_t status = area->CreateArea(args.maxMessages, args.keepDays);
+  DisposeMessageArea(area);
+  if (status != 0) {
+    return Fail(err, "cannot create area " + args.spec + " (error " + std::to_string(status) + ")");
+  }
+  return kExitOk;
+}
+
+int List(const Arguments& args, std::ostream& out, std::ostream& err) {
+  OpenedArea area;
+  if (!area.Open(args.spec)) return Fail(err, "cannot open area " + args.spec);
+  std::vector<MessageView> messages;
+  for (area->SeekFrom(1); area->PositionValid(); area->SeekNext()) {
+    area->ReadHeader();
+    messages.push_back(ViewHeader(*area));
+  }
+  out << (args.json ? ListJson(messages) : ListText(messages));
+  return kExitOk;
+}
+
+int Read(const Arguments& args, std::ostream& out, std::ostream& err) {
+  OpenedArea area;
+  if (!area.Open(args.spec)) return Fail(err, "cannot open area " + args.spec);
+  if (!ReadMessage(*area, args.number)) {
+    return Fail(err, "area " + args.spec + " holds no message " + std::to_string(args.number));
+  }
+  MessageView view = ViewHeader(*area);
+  ViewText(*area, view);
+  out << (args.json ? MessageJson(view) : MessageText(view));
+  return kExitOk;
+}
+
+int Delete(const Arguments& args, std::ostream& err) {
+  OpenedArea area;
+  if (!area.Open(args.spec)) return Fail(err, "cannot open area " + args.spec);
+  const std::string what = "message " + std::to_string(args.number);
+  if (!ReadMessage(*area, args.number)) return Fail(err, "area " + args.spec + " holds no " + what);
+  if (area->GetDeletedFlag()) return Fail(err, what + " is already marked deleted");
+  area->DeleteMessage();
+  // DeleteMessage reports nothing; the area itself tells whether it worked.
+  if (ReadMessage(*area, args.number)) return Fail(err, "could not delete " + what);
+  if (!area.Close()) return Fail(err, "could not close area " + args.spec);
+  return kExitOk;
+}
+
+int Count(const Arguments& args, std::ostream& out, std::ostream& err) {
+  OpenedArea area;
+  if (!area.Open(args.spec)) return Fail(err, "cannot open area " + args.spec);
+  out << area->CountMessages() << "\n";
+  return kExitOk;
+}
+
+int LastRead(const Arguments& args, std::ostream& out, std::ostream& err) {
+  OpenedArea area;
+  if (!area.Open(args.spec)) return Fail(err, "cannot open area " + args.spec);
+  if (!args.hasNumber) {
+    out << area->GetLastRead(args.user) << "\n";
+    return kExitOk;
+  }
+  area->SetLastRead(args.user, args.number);
+  if (area->GetLastRead(args.user) != args.number) {
+    return Fail(err, "could not store the last-read message");
+  }
+  return kExitOk;
+}
+
+int Post(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  const auto fromName = Utf8ToCp437(args.fromName);
+  const auto toName = Utf8ToCp437(args.toName);
+  const auto subject = Utf8ToCp437(args.subject);
+  if (!fromName || !toName || !subject) {
+    return Refuse(err, "names and subject must be UTF-8 text that code page 437 can hold");
+  }
+  std::vector<std::string> kludges;
+  for (const std::string& line : args.kludges) {
+    auto converted = Utf8ToCp437(line);
+    if (!converted) return Refuse(err, "--kludge lines must be text that code page 437 can hold");
+    kludges.push_back(std::string(1, kControlChar) + *converted);
+  }
+  const std::string input{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto body = Utf8ToCp437(input);
+  if (!body) return Fail(err, "the message text must be UTF-8 that code page 437 can hold");
+
+  OpenedArea area;
+  if (!area.Open(args.spec)) return Fail(err, "cannot open area " + args.spec);
+  area->BeginNewMessage();
+  for (const std::string& kludge : kludges) area->WriteKludge(kludge);
+  for (const std::string& line : SplitLines(*body)) area->WriteLine(line);
+
+  // The header in the order the daily report sets it.
+  area->SetFromName(*fromName);
+  area->SetToName(*toName);
+  area->SetSubject(*subject);
+  area->SetPrivateFlag(args.privateFlag);
+  const DosDateTime now = PackedNow();
+  area->SetDateText(DateText(now));
+  area->SetTimeText(TimeText(now));
+  area->SetLocalFlag(true);
+  area->SetMailKind(static_cast<uint8_t>(args.kind));
+  if (args.kind == MailKind::kEcho) area->SetEchoFlag(true);
+  area->SetOrigAddress(args.origAddress);
+  area->SetDestAddress(args.destAddress);
+
+  const uint16_t status = area->SaveMessage();
+  if (status != 0) return Fail(err, "could not save the message (error " + std::to_string(status) + ")");
+  const int32_t number = area->GetMsgNumber();
+  if (!area.Close()) return Fail(err, "could not close area " + args.spec);
+  out << number << "\n";
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunCommand(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (args.spec.size() - 1 > kMaxAreaPath) {
+    return Refuse(err, "area path longer than " + std::to_string(kMaxAreaPath) + " characters");
+  }
+  switch (args.command) {
+    case Command::kCreate:
+      return Create(args, err);
+    case Command::kList:
+      return List(args, out, err);
+    case Command::kRead:
+      return Read(args, out, err);
+    case Command::kPost:
+      return Post(args, in, out, err);
+    case Command::kDelete:
+      return Delete(args, err);
+    case Command::kCount:
+      return Count(args, out, err);
+    case Command::kLastRead:
+      return LastRead(args, out, err);
+  }
+  return kExitUsage;
+}
+
+}  // namespace vantrel::area_tool
