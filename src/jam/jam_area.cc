@@ -1,0 +1,159 @@
+// Construction, the area path, opening, closing and creating the area, and
+// the nested area lock.
+#include <array>
+#include <new>
+
+#include "jam/jam_message_base.h"
+#include "jam/unix_time.h"
+#include "support/clock_text.h"
+#include "support/text_util.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr size_t kBasePathLimit = 124;  // room for the extension in 128
+constexpr size_t kControlBufferSize = 2001;
+constexpr size_t kIndexWindowRecords = 501;
+constexpr size_t kTextBufferSize = 4001;
+
+// The first byte of the header file is the area's lock byte.
+constexpr uint32_t kLockOffset = 0;
+constexpr uint32_t kLockLength = 1;
+
+}  // namespace
+
+JamMessageBase::JamMessageBase()
+    : controlBuffer(kControlBufferSize, 0),
+      headerBuffer(kJamHeaderBufferSize, 0),
+      indexWindow(kIndexWindowRecords),
+      textBuffer(kTextBufferSize, 0) {}
+
+JamMessageBase::~JamMessageBase() { JamDiscardSpill(); }
+
+void JamMessageBase::Destroy(bool /*freeObject*/) {
+  JamDiscardSpill();
+  std::vector<uint8_t>().swap(controlBuffer);
+  std::vector<uint8_t>().swap(headerBuffer);
+  std::vector<JamIndexRecord>().swap(indexWindow);
+  std::vector<uint8_t>().swap(textBuffer);
+}
+
+void JamMessageBase::SetAreaPath(const std::string& path) {
+  basePath = path.substr(0, kBasePathLimit);
+}
+
+uint16_t JamMessageBase::OpenArea() {
+  lockDepth = 0;
+  AssignFileChecked(headerFile, basePath + ".jhr");
+  AssignFileChecked(textFile, basePath + ".jdt");
+  AssignFileChecked(indexFile, basePath + ".jdx");
+  uint16_t rc = kDosOk;
+  OpenMode = kOpenReadWriteDenyNone;
+  if (!ResetRetry(headerFile, 1)) {
+    rc = LastFileError;
+  } else {
+    // The lock byte at offset 0 is not read: another program may hold it.
+    std::array<uint8_t, kJamHeaderInfoSize> raw{};
+    Encode(headerInfo, raw);
+    uint16_t got = 0;
+    SeekChecked(headerFile, 1);
+    if (!BlockReadRetry(headerFile, raw.data() + 1, kJamHeaderInfoSize - 1, got)) {
+      rc = LastFileError;
+    } else {
+      headerInfo = DecodeJamHeaderInfo(raw);
+    }
+  }
+  if (rc == kDosOk) {
+    OpenMode = kOpenReadWriteDenyNone;
+    if (!ResetRetry(textFile, 1)) rc = LastFileError;
+  }
+  if (rc == kDosOk) {
+    OpenMode = kOpenReadWriteDenyNone;
+    if (!ResetRetry(indexFile, kJamIndexRecordSize)) rc = LastFileError;
+  }
+  indexWindowFirst = -10;
+  indexWindowCount = 0;
+  textWindowStart = -10;
+  textWindowFill = 0;
+  if (rc != kDosOk) {
+    // An area that did not open holds no files.
+    if (headerFile.IsOpen()) CloseFile(headerFile);
+    if (textFile.IsOpen()) CloseFile(textFile);
+    if (indexFile.IsOpen()) CloseFile(indexFile);
+  }
+  return rc;
+}
+
+uint16_t JamMessageBase::CloseArea() {
+  uint16_t rc = CloseFile(headerFile);
+  uint16_t textRc = CloseFile(textFile);
+  uint16_t indexRc = CloseFile(indexFile);
+  if (rc == kDosOk) rc = textRc;
+  if (rc == kDosOk) rc = indexRc;
+  return rc;
+}
+
+bool JamMessageBase::AreaExists() { return FileExists(basePath + ".jhr"); }
+
+uint16_t JamMessageBase::CreateArea(uint16_t /*maxMessages*/, uint16_t /*keepDays*/) {
+  // The directory part: everything up to the last path separator (both
+  // the DOS and the host separator count).
+  const size_t slash = basePath.find_last_of("\\/");
+  if (slash != std::string::npos && slash > 0) CreateDirPath(basePath.substr(0, slash + 1));
+
+  std::vector<uint8_t> raw;
+  try {
+    raw.assign(kJamHeaderInfoSize, 0);
+  } catch (const std::bad_alloc&) {
+    return kJamNoMemory;
+  }
+  JamHeaderInfo fresh;
+  fresh.signature = kJamSignature;
+  fresh.dateCreated = static_cast<uint32_t>(DosToUnix(PackedNow()));
+  fresh.passwordCrc = kJamNoCrc;
+  fresh.baseNumber = 1;
+  Encode(fresh, std::span<uint8_t, kJamHeaderInfoSize>(raw.data(), kJamHeaderInfoSize));
+  uint16_t rc = WriteFileStart(basePath + ".jhr", raw.data(), kJamHeaderInfoSize);
+  // The other three files are made empty when missing and left alone when
+  // they exist; readers refuse an area without its last-read file.
+  for (const char* ext : {".jlr", ".jdt", ".jdx"}) {
+    if (rc == kDosOk) rc = WriteFileStart(basePath + ext, nullptr, 0);
+  }
+  return rc;
+}
+
+bool JamMessageBase::LockArea() {
+  if (lockDepth == 0) {
+    if (LockRangeRetry(headerFile, kLockOffset, kLockLength) != kDosOk) return false;
+    // The header info as it stands now, once nobody else can change it.
+    std::array<uint8_t, kJamHeaderInfoSize> raw{};
+    Encode(headerInfo, raw);
+    uint16_t got = 0;
+    SeekChecked(headerFile, 0);
+    if (!BlockReadRetry(headerFile, raw.data(), kJamHeaderInfoSize, got)) {
+      UnlockRange(headerFile, kLockOffset, kLockLength);
+      return false;
+    }
+    headerInfo = DecodeJamHeaderInfo(raw);
+  }
+  ++lockDepth;
+  return true;
+}
+
+bool JamMessageBase::UnlockArea() {
+  if (lockDepth == 0) return false;
+  if (lockDepth > 1) {
+    --lockDepth;
+    return true;
+  }
+  std::array<uint8_t, kJamHeaderInfoSize> raw{};
+  Encode(headerInfo, raw);
+  SeekChecked(headerFile, 0);
+  const bool written = BlockWriteRetry(headerFile, raw.data(), kJamHeaderInfoSize);
+  const uint16_t unlocked = UnlockRange(headerFile, kLockOffset, kLockLength);
+  lockDepth = 0;
+  return written && unlocked == kDosOk;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,99 @@
+// The index window and the seek operations over message numbers.
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "jam/jam_message_base.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr uint16_t kIndexWindowLoad = 500;
+// The window starts this many records before the one asked for, so that
+// stepping backwards stays inside it.
+constexpr int64_t kIndexWindowLead = 30;
+
+}  // namespace
+
+int64_t JamMessageBase::JamHighest() {
+  return static_cast<int64_t>(FileSizeOf(indexFile)) + JamBase() - 1;
+}
+
+uint16_t JamMessageBase::JamLoadIndexWindow() {
+  if (indexWindowFirst < 0) indexWindowFirst = 0;
+  std::array<uint8_t, kIndexWindowLoad * kJamIndexRecordSize> raw{};
+  uint16_t got = 0;
+  SeekChecked(indexFile, static_cast<uint32_t>(indexWindowFirst));
+  const bool ok = BlockReadRetry(indexFile, raw.data(), kIndexWindowLoad, got);
+  got = std::min(got, kIndexWindowLoad);
+  for (uint16_t i = 0; i < got; ++i) {
+    indexWindow[i] = DecodeJamIndexRecord(
+        std::span<const uint8_t, kJamIndexRecordSize>(raw.data() + i * kJamIndexRecordSize,
+                                                      kJamIndexRecordSize));
+  }
+  indexWindowCount = got;
+  return ok ? kDosOk : LastFileError;
+}
+
+uint16_t JamMessageBase::JamLocateIndex(int64_t& record) {
+  record = currentNumber - JamBase();
+  if (record >= indexWindowFirst && record < int64_t{indexWindowFirst} + indexWindowCount) {
+    return kDosOk;
+  }
+  indexWindowFirst = static_cast<int32_t>(
+      std::clamp<int64_t>(record - kIndexWindowLead, 0, std::numeric_limits<int32_t>::max()));
+  return JamLoadIndexWindow();
+}
+
+const JamIndexRecord* JamMessageBase::JamCurrentRecord() {
+  const int64_t record = currentNumber - JamBase();
+  if (record < indexWindowFirst || record >= int64_t{indexWindowFirst} + indexWindowCount) {
+    return nullptr;  // past the end of the index file as it was read
+  }
+  return &indexWindow[static_cast<size_t>(record - indexWindowFirst)];
+}
+
+bool JamMessageBase::JamCurrentHoldsMessage() {
+  int64_t record = 0;
+  lastStatus = JamLocateIndex(record);
+  const JamIndexRecord* rec = JamCurrentRecord();
+  return rec != nullptr && rec->HoldsMessage();
+}
+
+uint16_t JamMessageBase::JamWriteIndexRecord(int64_t record, const JamIndexRecord& rec) {
+  if (record < 0 || record > std::numeric_limits<int32_t>::max()) return kDosInvalidParameter;
+  std::array<uint8_t, kJamIndexRecordSize> raw{};
+  Encode(rec, raw);
+  SeekChecked(indexFile, static_cast<uint32_t>(record));
+  if (!BlockWriteRetry(indexFile, raw.data(), 1)) return LastFileError;
+  if (record >= indexWindowFirst && record < int64_t{indexWindowFirst} + indexWindowCount) {
+    indexWindow[static_cast<size_t>(record - indexWindowFirst)] = rec;
+  }
+  return kDosOk;
+}
+
+void JamMessageBase::SeekFrom(int32_t n) {
+  currentNumber = std::max<int64_t>(int64_t{n} - 1, JamBase() - 1);
+  SeekNext();
+}
+
+void JamMessageBase::SeekNext() {
+  const int64_t highest = JamHighest();
+  if (highest >= currentNumber) ++currentNumber;
+  while (currentNumber <= highest && !JamCurrentHoldsMessage()) ++currentNumber;
+}
+
+void JamMessageBase::SeekPrevious() {
+  const int64_t highest = JamHighest();
+  if (currentNumber >= JamBase()) --currentNumber;
+  // Numbers above the highest one hold no message.
+  if (currentNumber > highest) currentNumber = highest;
+  while (currentNumber >= JamBase() && !JamCurrentHoldsMessage()) --currentNumber;
+}
+
+bool JamMessageBase::PositionValid() {
+  return JamBase() <= currentNumber && currentNumber <= JamHighest();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,204 @@
+// A message area in the JAM format: four files sharing the base path
+// (.jhr headers, .jdt texts, .jdx index, .jlr last-read records), shared
+// with tossers, readers and gateways at the same moment. Changes to the area
+// run under a one-byte region lock on offset 0 of the header file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "jam/jam_records.h"
+#include "msgbase/message_base.h"
+#include "support/file_access.h"
+
+namespace vantrel {
+
+// Status when the area lock cannot be taken.
+inline constexpr uint16_t kJamLockFailed = 5;
+// Status when memory runs out.
+inline constexpr uint16_t kJamNoMemory = 500;
+
+class JamMessageBase final : public MessageBase {
+ public:
+  // Obtains every buffer; throws std::bad_alloc when memory runs out, so
+  // that no object exists then.
+  JamMessageBase();
+  // Removes a spill file that a message left behind; area files are closed
+  // by CloseArea, not here.
+  ~JamMessageBase() override;
+
+  void Destroy(bool freeObject) override;
+  void SetAreaPath(const std::string& path) override;
+  uint16_t OpenArea() override;
+  uint16_t CloseArea() override;
+  uint16_t CreateArea(uint16_t maxMessages, uint16_t keepDays) override;
+  bool AreaExists() override;
+  bool LockArea() override;
+  bool UnlockArea() override;
+  void SetDestAddress(const NetAddress& addr) override;
+  void SetOrigAddress(const NetAddress& addr) override;
+  void SetFromName(const std::string& name) override;
+  void SetToName(const std::string& name) override;
+  void SetSubject(const std::string& subject) override;
+  void SetCost(uint16_t cost) override;
+  void SetReplyTo(int32_t number) override;
+  void SetFirstReply(int32_t number) override;
+  void SetDateText(const std::string& date) override;
+  void SetTimeText(const std::string& time) override;
+  void SetLocalFlag(bool on) override;
+  void SetHoldFlag(bool on) override;
+  void SetReceivedFlag(bool on) override;
+  void SetPrivateFlag(bool on) override;
+  void SetCrashFlag(bool on) override;
+  void SetDirectFlag(bool on) override;
+  void SetKillSentFlag(bool on) override;
+  void SetSentFlag(bool on) override;
+  void SetFileAttachFlag(bool on) override;
+  void SetReceiptRequestFlag(bool on) override;
+  void SetAuditRequestFlag(bool on) override;
+  void SetIsReceiptFlag(bool on) override;
+  void SetFileRequestFlag(bool on) override;
+  void WriteChar(char c) override;
+  void WriteKludge(const std::string& line) override;
+  uint16_t SaveMessage() override;
+  char ReadChar() override;
+  bool AtTextEnd() override;
+  std::string ReadLine(uint16_t maxLen) override;
+  std::string GetMsgIdText() override;
+  std::string GetFromName() override;
+  std::string GetToName() override;
+  std::string GetSubject() override;
+  uint16_t GetCost() override;
+  std::string GetDateText() override;
+  std::string GetTimeText() override;
+  int32_t GetReplyTo() override;
+  int32_t GetFirstReply() override;
+  int32_t GetNextReply() override;
+  void SetNextReply(int32_t number) override;
+  int32_t GetMsgNumber() override;
+  void GetOrigAddress(NetAddress& addr) override;
+  void GetDestAddress(NetAddress& addr) override;
+  bool GetLocalFlag() override;
+  bool GetHoldFlag() override;
+  bool GetCrashFlag() override;
+  bool GetDirectFlag() override;
+  bool GetKillSentFlag() override;
+  bool GetSentFlag() override;
+  bool GetFileAttachFlag() override;
+  bool GetReceiptRequestFlag() override;
+  bool GetAuditRequestFlag() override;
+  bool GetIsReceiptFlag() override;
+  bool GetFileRequestFlag() override;
+  bool GetReceivedFlag() override;
+  bool GetPrivateFlag() override;
+  bool GetDeletedFlag() override;
+  bool GetUnscannedFlag() override;
+  int32_t GetPosition() override;
+  void SetPosition(int32_t n) override;
+  void ReadHeader() override;
+  void RewindText() override;
+  void BeginNewMessage() override;
+  void SeekFrom(int32_t n) override;
+  void SeekNext() override;
+  void SeekPrevious() override;
+  bool PositionValid() override;
+  void FindAddresseeFirst(const std::string& name, const std::string& alias) override;
+  void FindAddresseeNext() override;
+  bool FindAddresseeFound() override;
+  int32_t GetHighestNumber() override;
+  void SetMailKind(uint8_t kind) override;
+  void RewriteHeader() override;
+  void DeleteMessage() override;
+  int32_t CountMessages() override;
+  int32_t GetLastRead(int32_t user) override;
+  void SetLastRead(int32_t user, int32_t number) override;
+  int32_t GetTextPosition() override;
+  void SetTextPosition(int32_t p) override;
+  int32_t GetHighestActiveNumber() override;
+
+  // I/O error number of the last file step of an operation without a result.
+  uint16_t LastStatus() const { return lastStatus; }
+
+ private:
+  // ---- Writing (jam_write.cc, jam_save.cc).
+  void JamAddSubfield(uint16_t id, const std::string& value);
+  // Closes and deletes the spill file, if any; results go to lastStatus.
+  void JamDiscardSpill();
+  uint16_t JamWriteText(uint32_t textSize);
+  uint16_t JamAppendMessage();
+
+  // ---- Reading (jam_index.cc, jam_read.cc, jam_search.cc).
+  int64_t JamBase() const { return headerInfo.baseNumber; }
+  // Number of records in the index file plus baseNumber - 1.
+  int64_t JamHighest();
+  uint16_t JamLocateIndex(int64_t& record);
+  uint16_t JamLoadIndexWindow();
+  // The index record of currentNumber when it is in the window, else null
+  // (JamLocateIndex first).
+  const JamIndexRecord* JamCurrentRecord();
+  bool JamCurrentHoldsMessage();
+  // Reads the header at offset into headerBuffer and decodes its fixed part.
+  uint16_t JamReadHeaderAt(uint32_t offset);
+  // Walks the subfields of the header just read; `only` limits the walk to
+  // one id (the addressee search), -1 takes every id.
+  void JamWalkSubfields(int only);
+  void JamAddControlLine(const std::string& line);
+  uint16_t JamWriteIndexRecord(int64_t record, const JamIndexRecord& rec);
+  int32_t JamFindLastRead(FileVar& file, int32_t user);
+  void JamSetAttribute(uint32_t bit, bool on);
+  bool JamHasAttribute(uint32_t bit) const { return (header.attributes & bit) != 0; }
+
+  // ---- The area.
+  FileVar headerFile;
+  FileVar textFile;
+  FileVar indexFile;
+  std::string basePath;
+  JamHeaderInfo headerInfo;
+  NetAddress destAddress;
+  NetAddress origAddress;
+  std::string fromName;
+  std::string toName;
+  std::string subject;
+  std::string msgDate;
+  std::string msgTime;
+  // Kept wider than a message number so that stepping past the last
+  // number of a damaged index can never overflow.
+  int64_t currentNumber = 0;
+  std::string scanName;
+  std::string scanAlias;
+  uint32_t scanNameCrc = 0;
+  uint32_t scanAliasCrc = 0;
+  int32_t textPos = 0;
+  int32_t textEnd = 0;
+  int32_t textWindowStart = 0;
+  uint16_t textWindowFill = 0;
+  uint8_t mailKind = 0;
+  FileVar spillFile;
+  std::string spillName;
+  // Error met while spilling the text being built; such a text is never
+  // saved.
+  uint16_t spillStatus = 0;
+  int32_t lockDepth = 0;
+  int32_t indexWindowFirst = -30;
+  uint16_t indexWindowCount = 0;
+  std::vector<uint8_t> controlBuffer;
+  uint16_t controlLength = 0;
+
+  // ---- Buffers.
+  // The message being built or read: the fixed part is kept decoded in
+  // `header`; subfields follow at offset 76 of headerBuffer.
+  std::vector<uint8_t> headerBuffer;
+  JamMessageHeader header;
+  // Bytes of headerBuffer that the last header read delivered.
+  uint32_t headerBytes = 0;
+  std::vector<JamIndexRecord> indexWindow;
+  std::vector<uint8_t> textBuffer;
+  uint16_t lastStatus = 0;
+
+  // The MSGID value of the header read last, one for the whole program and
+  // shared by every JAM object.
+  static std::string msgIdValue;
+};
+
+}  // namespace vantrel

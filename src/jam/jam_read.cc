@@ -1,0 +1,267 @@
+// Reading a message: its header with the subfields (control lines rebuilt
+// for the reader), and its text character by character and line by line.
+// Every length and offset taken from the area is bounded before use.
+#include <algorithm>
+#include <limits>
+
+#include "jam/jam_message_base.h"
+#include "jam/unix_time.h"
+#include "support/text_util.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr uint32_t kTextWindowSize = 4001;
+// The text window starts this many bytes before the one asked for.
+constexpr int32_t kTextWindowLead = 80;
+constexpr uint16_t kControlLimit = 2000;
+constexpr char kSoftLineEnd = static_cast<char>(0x8D);
+
+// How many characters of a subfield's value are taken; 0 = not used.
+size_t ValueLimit(uint16_t id) {
+  switch (id) {
+    case kJamOAddress:
+    case kJamDAddress: return 128;
+    case kJamSenderName:
+    case kJamReceiverName: return 65;
+    case kJamSubject:
+    case kJamEnclosedFile:
+    case kJamFileRequestName: return 100;
+    case kJamMsgId:
+    case kJamReplyId:
+    case kJamPid:
+    case kJamTrace:
+    case kJamFtsKludge:
+    case kJamSeenBy2D:
+    case kJamPath2D:
+    case kJamFlags: return 240;
+    default: return 0;
+  }
+}
+
+// The text a control subfield's value is prefixed with for the reader.
+const char* ControlPrefix(uint16_t id) {
+  switch (id) {
+    case kJamMsgId: return "\x01MSGID: ";
+    case kJamReplyId: return "\x01REPLY: ";
+    case kJamPid: return "\x01PID: ";
+    case kJamTrace: return "\x01Via ";
+    case kJamFtsKludge: return "\x01";
+    case kJamSeenBy2D: return "SEEN-BY: ";
+    case kJamPath2D: return "\x01PATH: ";
+    case kJamFlags: return "\x01""FLAGS: ";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+uint16_t JamMessageBase::JamReadHeaderAt(uint32_t offset) {
+  uint16_t got = 0;
+  SeekChecked(headerFile, offset);
+  const bool ok = BlockReadRetry(headerFile, headerBuffer.data(), kJamHeaderBufferSize, got);
+  headerBytes = ok ? std::min<uint32_t>(got, kJamHeaderBufferSize) : 0;
+  if (!ok) return LastFileError;
+  // A header cut short by the end of the file reads as zeros, never as
+  // what an earlier header left in the buffer.
+  if (headerBytes < kJamHeaderFixedSize) {
+    std::fill(headerBuffer.begin() + headerBytes, headerBuffer.begin() + kJamHeaderFixedSize, 0);
+  }
+  header = DecodeJamMessageHeader(
+      std::span<const uint8_t, kJamHeaderFixedSize>(headerBuffer.data(), kJamHeaderFixedSize));
+  return kDosOk;
+}
+
+void JamMessageBase::JamAddControlLine(const std::string& line) {
+  for (char c : line) {
+    if (controlLength <= kControlLimit) controlBuffer[controlLength++] = static_cast<uint8_t>(c);
+  }
+  if (controlLength <= kControlLimit) controlBuffer[controlLength++] = static_cast<uint8_t>(kCR);
+}
+
+void JamMessageBase::JamWalkSubfields(int only) {
+  const uint64_t avail = headerBytes > kJamHeaderFixedSize ? headerBytes - kJamHeaderFixedSize : 0;
+  const uint8_t* area = headerBuffer.data() + kJamHeaderFixedSize;
+  // p counts from 1 and addresses byte p - 1 of the subfield area.
+  uint64_t p = 1;
+  while (p < kJamSubfieldRoom && p <= header.subfieldLength) {
+    const uint64_t at = p - 1;
+    if (at + kJamSubfieldHeadSize > avail) break;
+    const JamSubfield sub = DecodeJamSubfield(
+        std::span<const uint8_t, kJamSubfieldHeadSize>(area + at, kJamSubfieldHeadSize));
+    const size_t length = std::min<size_t>(sub.dataLength % 256, ValueLimit(sub.id));
+    if (at + kJamSubfieldHeadSize + length > avail) break;
+    p += kJamSubfieldHeadSize + uint64_t{sub.dataLength};
+    if (only >= 0 && sub.id != only) continue;
+    const std::string value(reinterpret_cast<const char*>(area + at + kJamSubfieldHeadSize), length);
+    switch (sub.id) {
+      case kJamOAddress:
+        origAddress = NetAddress{};
+        ParseAddress(value, NetAddress{}, origAddress);
+        break;
+      case kJamDAddress:
+        destAddress = NetAddress{};
+        ParseAddress(value, NetAddress{}, destAddress);
+        break;
+      case kJamSenderName: fromName = value; break;
+      case kJamReceiverName: toName = value; break;
+      case kJamSubject: subject = value; break;
+      case kJamEnclosedFile:
+        if (GetFileAttachFlag()) subject = value;
+        break;
+      case kJamFileRequestName:
+        if (GetFileRequestFlag()) subject = value;
+        break;
+      default:
+        if (const char* prefix = ControlPrefix(sub.id)) {
+          JamAddControlLine(prefix + value);
+          if (sub.id == kJamMsgId) msgIdValue = value;
+        }
+        break;
+    }
+  }
+}
+
+void JamMessageBase::ReadHeader() {
+  lastStatus = kDosOk;
+  msgIdValue.clear();
+  wrapFlag = false;
+  fromName.clear();
+  toName.clear();
+  subject.clear();
+  controlLength = 0;
+  // A message without address subfields has no addresses, whatever the
+  // message read before it had.
+  origAddress = NetAddress{};
+  destAddress = NetAddress{};
+  if (!PositionValid()) return;
+  int64_t record = 0;
+  lastStatus = JamLocateIndex(record);
+  if (lastStatus != kDosOk) return;
+  const JamIndexRecord* rec = JamCurrentRecord();
+  if (rec == nullptr) {
+    lastStatus = kDosReadPastEnd;
+    return;
+  }
+  lastStatus = JamReadHeaderAt(rec->headerOffset);
+  if (lastStatus != kDosOk) return;
+  DateTimeRec written;
+  UnixToDateTime(static_cast<int32_t>(header.dateWritten), written);
+  msgDate = FormatDateMask(written, "MM-DD-YY");
+  msgTime = FormatDateMask(written, "HH:II");
+  JamWalkSubfields(-1);
+}
+
+namespace {
+
+// Where the current message's text begins, kept within the positions a
+// 32-bit text position can hold.
+int32_t TextStart(const JamMessageHeader& header) {
+  return static_cast<int32_t>(
+      std::min<uint32_t>(header.textOffset, std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+void JamMessageBase::RewindText() {
+  wrapFlag = false;
+  const int32_t start = TextStart(header);
+  textEnd = static_cast<int32_t>(std::min<int64_t>(
+      int64_t{start} + header.textLength - 1, std::numeric_limits<int32_t>::max() - 1));
+  textPos = controlLength > 0 ? -static_cast<int32_t>(controlLength) : start;
+}
+
+char JamMessageBase::ReadChar() {
+  const int32_t start = TextStart(header);
+  if (textPos < 0) {
+    if (textPos < -static_cast<int32_t>(controlLength)) textPos = -static_cast<int32_t>(controlLength);
+    if (textPos < 0) {
+      const char c = static_cast<char>(controlBuffer[static_cast<size_t>(controlLength + textPos)]);
+      ++textPos;
+      if (textPos == 0) textPos = start;
+      return c;
+    }
+    textPos = start;
+  }
+  if (textPos == std::numeric_limits<int32_t>::max()) return 0;
+  if (textPos < textWindowStart || int64_t{textPos} >= int64_t{textWindowStart} + textWindowFill) {
+    textWindowStart = std::max(textPos - kTextWindowLead, 0);
+    uint16_t got = 0;
+    SeekChecked(textFile, static_cast<uint32_t>(textWindowStart));
+    lastStatus = BlockReadRetry(textFile, textBuffer.data(), kTextWindowSize, got) ? kDosOk
+                                                                                 : LastFileError;
+    textWindowFill = std::min<uint16_t>(got, kTextWindowSize);
+  }
+  const int32_t at = textPos - textWindowStart;
+  char c = 0;
+  if (at < textWindowFill) {
+    c = static_cast<char>(textBuffer[static_cast<size_t>(at)]);
+  } else {
+    // The text file ends before the text does: this is the last character.
+    textEnd = std::min(textEnd, textPos);
+  }
+  ++textPos;
+  return c;
+}
+
+bool JamMessageBase::AtTextEnd() {
+  return textPos >= 0 && (textPos > textEnd || textPos < TextStart(header));
+}
+
+std::string JamMessageBase::ReadLine(uint16_t maxLen) {
+  // A line always holds at least one character, so that every call moves
+  // on, and at most 255.
+  const size_t limit = std::clamp<uint16_t>(maxLen, 1, 255);
+  const bool continued = wrapFlag;
+  wrapFlag = true;
+  std::string line;
+  bool breakKnown = false;
+  size_t breakLength = 0;
+  int32_t breakPos = 0;
+  bool droppedBlank = false;
+  bool ended = false;
+  char c = 0;
+  int32_t before = textPos;  // position of the character in c
+  auto next = [&]() {
+    if (AtTextEnd()) return false;
+    before = textPos;
+    c = ReadChar();
+    return true;
+  };
+  bool fromText = next();
+  while (fromText && line.size() < limit && !ended) {
+    if (c == 0 || c == kLF) {
+      // dropped
+    } else if (c == kCR) {
+      ended = true;
+      wrapFlag = false;
+    } else if (c == kSoftLineEnd) {
+      ended = true;
+    } else if (c == ' ' && continued && line.empty() && !droppedBlank) {
+      droppedBlank = true;
+    } else {
+      line += c;
+      if (c == ' ') {
+        breakKnown = true;
+        breakLength = line.size();
+        breakPos = textPos;
+      }
+    }
+    if (!ended) fromText = next();
+  }
+  if (!ended && fromText) {
+    // The limit was reached and one more character read.
+    if (breakKnown) {
+      line.resize(breakLength);
+      textPos = breakPos;
+    } else {
+      // No blank to cut at: the line keeps its characters and the extra
+      // one starts the next line.
+      textPos = before;
+    }
+  }
+  return TrimRightChar(line, ' ');
+}
+
+}  // namespace vantrel

@@ -1,0 +1,61 @@
+#include "msgbase/area_open.h"
+
+#include <new>
+
+#include "jam/jam_message_base.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr size_t kAreaPathLimit = 128;
+
+// The class the type letter selects, or none. A constructor that cannot get
+// its memory leaves no object.
+MessageArea Construct(char letter) {
+  try {
+    switch (letter) {
+      case 'J': return std::make_unique<JamMessageBase>();
+      // Squish (S) and *.MSG (F) areas are not available yet.
+      default: return nullptr;
+    }
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+bool MakeMessageArea(MessageArea& area, const std::string& spec) {
+  area.reset();
+  if (spec.empty()) return false;
+  char letter = spec[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  area = Construct(letter);
+  if (!area) return false;
+  area->SetAreaPath(spec.substr(1, kAreaPathLimit));
+  return true;
+}
+
+bool OpenMessageArea(MessageArea& area, const std::string& spec) {
+  if (!MakeMessageArea(area, spec)) return false;
+  if (area->OpenArea() != 0) {
+    DisposeMessageArea(area);
+    return false;
+  }
+  return true;
+}
+
+bool CloseMessageArea(MessageArea& area) {
+  if (!area) return false;
+  const bool closed = area->CloseArea() == 0;
+  DisposeMessageArea(area);
+  return closed;
+}
+
+void DisposeMessageArea(MessageArea& area) {
+  if (area) area->Destroy(true);
+  area.reset();
+}
+
+}  // namespace vantrel
