@@ -1,0 +1,157 @@
+#include "run/frontdoor_files.h"
+
+#include <vector>
+
+#include "run/run_helpers.h"
+#include "support/coding.h"
+#include "support/path_tests.h"
+#include "support/text_util.h"
+
+namespace vantrel::run {
+
+namespace {
+
+constexpr uint16_t kLastInName = 0;
+constexpr uint16_t kLastInDetail = 31;
+constexpr uint16_t kLastOutName = 84;
+constexpr uint16_t kLastOutDetail = 115;
+constexpr uint16_t kDisplayCounts = 168;
+constexpr uint16_t kReportCounts = 196;
+static_assert(kReportCounts + kCallCountsSize == kLastCallSize);
+
+constexpr int kSummedTasks = 8;
+
+// Where a task's file lives: the system directory, trimmed of blanks at
+// both ends, immediately followed by the file name.
+std::string TaskFilePath(const FrontDoorState& fd, const std::string& fileName) {
+  return Cut255(TrimLeadingBlanks(TrimTrailingBlanks(fd.systemDirectory)) + fileName);
+}
+
+}  // namespace
+
+CallCounts DecodeCallCounts(const uint8_t* b) {
+  CallCounts c;
+  c.callsIn = GetU16(b + 0);
+  c.callsOut = GetU16(b + 2);
+  c.bbsCalls = GetU16(b + 4);
+  c.filesReceived = GetU16(b + 6);
+  c.filesSent = GetU16(b + 8);
+  c.filesRequested = GetU16(b + 14);
+  c.bytesReceived = GetI32(b + 20);
+  c.bytesSent = GetI32(b + 24);
+  return c;
+}
+
+void EncodeCallCounts(const CallCounts& c, uint8_t* b) {
+  PutU16(b + 0, c.callsIn);
+  PutU16(b + 2, c.callsOut);
+  PutU16(b + 4, c.bbsCalls);
+  PutU16(b + 6, c.filesReceived);
+  PutU16(b + 8, c.filesSent);
+  PutU16(b + 14, c.filesRequested);
+  PutI32(b + 20, c.bytesReceived);
+  PutI32(b + 24, c.bytesSent);
+}
+
+LastCallRecord DecodeLastCallRecord(const uint8_t* r) {
+  LastCallRecord rec;
+  rec.lastInName = GetShortString(r + kLastInName, 30);
+  rec.lastInDetail = GetShortString(r + kLastInDetail, 52);
+  rec.lastOutName = GetShortString(r + kLastOutName, 30);
+  rec.lastOutDetail = GetShortString(r + kLastOutDetail, 52);
+  rec.displayCounts = DecodeCallCounts(r + kDisplayCounts);
+  rec.reportCounts = DecodeCallCounts(r + kReportCounts);
+  return rec;
+}
+
+void EncodeLastCallRecord(const LastCallRecord& rec, uint8_t* r) {
+  PutShortString(r + kLastInName, 30, rec.lastInName);
+  PutShortString(r + kLastInDetail, 52, rec.lastInDetail);
+  PutShortString(r + kLastOutName, 30, rec.lastOutName);
+  PutShortString(r + kLastOutDetail, 52, rec.lastOutDetail);
+  EncodeCallCounts(rec.displayCounts, r + kDisplayCounts);
+  EncodeCallCounts(rec.reportCounts, r + kReportCounts);
+}
+
+void AddCounts(CallCounts& sum, const CallCounts& add) {
+  sum.callsIn = static_cast<uint16_t>(sum.callsIn + add.callsIn);
+  sum.callsOut = static_cast<uint16_t>(sum.callsOut + add.callsOut);
+  sum.bbsCalls = static_cast<uint16_t>(sum.bbsCalls + add.bbsCalls);
+  sum.filesReceived = static_cast<uint16_t>(sum.filesReceived + add.filesReceived);
+  sum.filesSent = static_cast<uint16_t>(sum.filesSent + add.filesSent);
+  sum.filesRequested = static_cast<uint16_t>(sum.filesRequested + add.filesRequested);
+  // Byte counters wrap modulo 2^32 like the 32-bit registers they came from.
+  sum.bytesReceived = static_cast<int32_t>(static_cast<uint32_t>(sum.bytesReceived) +
+                                           static_cast<uint32_t>(add.bytesReceived));
+  sum.bytesSent = static_cast<int32_t>(static_cast<uint32_t>(sum.bytesSent) +
+                                       static_cast<uint32_t>(add.bytesSent));
+}
+
+std::string SystemDirectoryOf(const uint8_t* setup) {
+  std::string dir;
+  for (uint16_t i = 0; i < kSystemDirSize; ++i) {
+    uint8_t b = setup[kSystemDirOffset + i];
+    if (b != 0) dir += static_cast<char>(b);
+  }
+  return dir;
+}
+
+std::string LastCallFileName(int task) {
+  if (task == 1) return "LASTCALL.FD";
+  if (task >= 2 && task <= 99) return "LASTC0" + TwoDigitText(LongToStr(task)) + ".FD";
+  return "";
+}
+
+bool LocateFrontDoor(RunIo& io, FrontDoorState& fd) {
+  std::string value = io.platform().GetEnv("FD").value_or("");
+  fd.fdDirectory = Cut255(SetTrailingBackslash(Cut255(value), true));
+  return PathExists(Cut255(fd.fdDirectory + "SETUP.FD"));
+}
+
+void ReadSetup(RunIo& io, FrontDoorState& fd) {
+  std::vector<uint8_t> setup(kSetupRecordSize, 0);
+  RecordFile file(io, Cut255(fd.fdDirectory + "SETUP.FD"), kSetupRecordSize);
+  file.Open(Check::kUnguarded);
+  file.Read(setup.data(), Check::kUnguarded);
+  file.Close(Check::kUnguarded);
+  // A short file still yields the bytes it has; the error stays pending
+  // and ends the run at the next guarded step.
+  fd.systemDirectory = SystemDirectoryOf(setup.data());
+}
+
+void SumTaskCounters(RunIo& io, FrontDoorState& fd) {
+  fd.totals = CallTotals{};
+  for (int task = 1; task <= kSummedTasks; ++task) {
+    std::string fileName = LastCallFileName(task);
+    std::string path = TaskFilePath(fd, fileName);
+    if (!PathExists(path)) continue;
+    ShowStatus(io, task == 1 ? "Reading LASTCALL.FD     " : "Reading " + fileName);
+    io.platform().SleepMs(700);
+    uint8_t record[kLastCallSize] = {};
+    RecordFile file(io, path, kLastCallSize);
+    file.Open(Check::kGuarded);
+    file.Read(record, Check::kGuarded);
+    file.Close(Check::kGuarded);
+    LastCallRecord rec = DecodeLastCallRecord(record);
+    AddCounts(fd.totals.displayCounts, rec.displayCounts);
+    AddCounts(fd.totals.reportCounts, rec.reportCounts);
+  }
+}
+
+void ReadOwnLastCall(RunIo& io, const StatsConfig& config, FrontDoorState& fd) {
+  fd.ownLastCall = LastCallRecord{};
+  std::string fileName = LastCallFileName(config.taskNumber);
+  if (fileName.empty()) return;
+  std::string path = TaskFilePath(fd, fileName);
+  if (!PathExists(path)) return;
+  ShowStatus(io, "Reading " + fileName + "      ", Check::kUnguarded);
+  io.platform().SleepMs(700);
+  uint8_t record[kLastCallSize] = {};
+  RecordFile file(io, path, kLastCallSize);
+  file.Open(Check::kUnguarded);
+  file.Read(record, Check::kUnguarded);
+  file.Close(Check::kUnguarded);
+  if (!io.HasPending()) fd.ownLastCall = DecodeLastCallRecord(record);
+}
+
+}  // namespace vantrel::run

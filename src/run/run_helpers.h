@@ -1,0 +1,30 @@
+// Small routines of the statistics run: the status line, task-number text,
+// blank trimming for FrontDoor's directory name and the warning beep.
+#pragma once
+
+#include <string>
+
+#include "run/run_io.h"
+
+namespace vantrel::run {
+
+inline constexpr char kVersion[] = "3.00";
+
+// Writes text in white at column 11 of row 16, the inner row of the status
+// box, and ends the line.
+void ShowStatus(RunIo& io, const std::string& text, Check check = Check::kGuarded);
+
+// The last two characters of a longer text, "0" + a one-character text,
+// anything else unchanged: 2 -> "02", 12 -> "12", 123 -> "23".
+std::string TwoDigitText(const std::string& s);
+// Remove blanks (code 32 only) at the start, respectively the end.
+std::string TrimLeadingBlanks(const std::string& s);
+std::string TrimTrailingBlanks(const std::string& s);
+
+// 800 Hz for 150 ms, 600 Hz for 100 ms, then silence.
+void Beep(Platform& platform);
+
+// Cuts a text to the 255 characters a run's string holds.
+std::string Cut255(std::string s);
+
+}  // namespace vantrel::run

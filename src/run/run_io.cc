@@ -1,0 +1,219 @@
+#include "run/run_io.h"
+
+#include <utility>
+
+namespace vantrel::run {
+
+namespace {
+
+constexpr size_t kMaxLine = 255;
+constexpr uint32_t kReadChunk = 256;
+
+}  // namespace
+
+void RunIo::Fail(uint16_t code, const std::string& location) {
+  if (pending_ != 0 || code == 0) return;
+  pending_ = code;
+  location_ = location;
+}
+
+void RunIo::Finish(Check check) {
+  if (check == Check::kGuarded && pending_ != 0) throw RunHalt{pending_, location_};
+}
+
+void RunIo::Write(const std::string& text, Check check) {
+  if (!HasPending()) platform_.ConsoleWrite(text);
+  Finish(check);
+}
+
+void RunIo::EndLine(Check check) {
+  if (!HasPending()) platform_.ConsoleEndLine();
+  Finish(check);
+}
+
+void RunIo::Banner(const std::vector<std::string>& ansiLines, const std::string& plainLine,
+                   Check check) {
+  if (!HasPending()) platform_.StdoutBanner(ansiLines, plainLine);
+  Finish(check);
+}
+
+// ---- Record files.
+
+RecordFile::RecordFile(RunIo& io, std::string name, uint32_t recordSize)
+    : io_(io), name_(std::move(name)), recordSize_(recordSize) {}
+
+RecordFile::~RecordFile() {
+  // A run that ends early leaves no handle behind.
+  if (handle_ != kNoHandle) io_.platform().CloseFile(handle_);
+}
+
+void RecordFile::Open(Check check) {
+  if (!io_.HasPending()) {
+    if (handle_ != kNoHandle) {
+      io_.platform().CloseFile(handle_);
+      handle_ = kNoHandle;
+    }
+    io_.Fail(io_.platform().OpenFile(name_, 0x40, &handle_), "opening " + name_);
+    position_ = 0;
+  }
+  io_.Finish(check);
+}
+
+void RecordFile::Create(Check check) {
+  if (!io_.HasPending()) {
+    if (handle_ != kNoHandle) {
+      io_.platform().CloseFile(handle_);
+      handle_ = kNoHandle;
+    }
+    io_.Fail(io_.platform().CreateFile(name_, &handle_), "creating " + name_);
+    position_ = 0;
+  }
+  io_.Finish(check);
+}
+
+void RecordFile::Read(uint8_t* record, Check check) {
+  if (!io_.HasPending()) {
+    if (handle_ == kNoHandle) {
+      io_.Fail(kDosInvalidHandle, "reading " + name_);
+    } else {
+      uint32_t got = 0;
+      uint16_t rc = io_.platform().ReadAt(handle_, position_, record, recordSize_, &got);
+      position_ += got;
+      if (rc == 0 && got < recordSize_) rc = kDosReadPastEnd;
+      io_.Fail(rc, "reading " + name_);
+    }
+  }
+  io_.Finish(check);
+}
+
+void RecordFile::Write(const uint8_t* record, Check check) {
+  if (!io_.HasPending()) {
+    if (handle_ == kNoHandle) {
+      io_.Fail(kDosInvalidHandle, "writing " + name_);
+    } else {
+      uint32_t written = 0;
+      uint16_t rc = io_.platform().WriteAt(handle_, position_, record, recordSize_, &written);
+      position_ += written;
+      if (rc == 0 && written < recordSize_) rc = kDosShortWrite;
+      io_.Fail(rc, "writing " + name_);
+    }
+  }
+  io_.Finish(check);
+}
+
+void RecordFile::Close(Check check) {
+  if (!io_.HasPending()) {
+    FileHandle handle = handle_;
+    handle_ = kNoHandle;
+    io_.Fail(handle == kNoHandle ? uint16_t{kDosInvalidHandle} : io_.platform().CloseFile(handle),
+             "closing " + name_);
+  }
+  io_.Finish(check);
+}
+
+// ---- Text files.
+
+TextFile::TextFile(RunIo& io, std::string name) : io_(io), name_(std::move(name)) {}
+
+TextFile::~TextFile() {
+  if (handle_ != kNoHandle) io_.platform().CloseFile(handle_);
+}
+
+void TextFile::Open(Check check) {
+  if (!io_.HasPending()) {
+    if (handle_ != kNoHandle) {
+      io_.platform().CloseFile(handle_);
+      handle_ = kNoHandle;
+    }
+    io_.Fail(io_.platform().OpenFile(name_, 0x40, &handle_), "opening " + name_);
+    position_ = 0;
+  }
+  io_.Finish(check);
+}
+
+void TextFile::Create(Check check) {
+  if (!io_.HasPending()) {
+    if (handle_ != kNoHandle) {
+      io_.platform().CloseFile(handle_);
+      handle_ = kNoHandle;
+    }
+    io_.Fail(io_.platform().CreateFile(name_, &handle_), "creating " + name_);
+    position_ = 0;
+  }
+  io_.Finish(check);
+}
+
+void TextFile::WriteLine(const std::string& line, Check check) {
+  if (!io_.HasPending()) {
+    if (handle_ == kNoHandle) {
+      io_.Fail(kDosInvalidHandle, "writing " + name_);
+    } else {
+      std::string bytes = line + "\r\n";
+      uint32_t written = 0;
+      uint16_t rc = io_.platform().WriteAt(handle_, position_, bytes.data(),
+                                           static_cast<uint32_t>(bytes.size()), &written);
+      position_ += written;
+      if (rc == 0 && written < bytes.size()) rc = kDosShortWrite;
+      io_.Fail(rc, "writing " + name_);
+    }
+  }
+  io_.Finish(check);
+}
+
+std::string TextFile::ReadLine(Check check) {
+  std::string line;
+  if (!io_.HasPending()) {
+    if (handle_ == kNoHandle) {
+      io_.Fail(kDosInvalidHandle, "reading " + name_);
+    } else {
+      char chunk[kReadChunk];
+      bool done = false;
+      while (!done) {
+        uint32_t got = 0;
+        uint16_t rc = io_.platform().ReadAt(handle_, position_, chunk, kReadChunk, &got);
+        if (rc != 0) {
+          io_.Fail(rc, "reading " + name_);
+          break;
+        }
+        if (got == 0) break;  // end of file ends the line
+        uint32_t i = 0;
+        for (; i < got; ++i) {
+          char c = chunk[i];
+          if (c == '\r' || c == '\n') {
+            done = true;
+            ++i;
+            // CR LF is one line end; a lone CR or LF is one as well.
+            if (c == '\r') {
+              if (i < got) {
+                if (chunk[i] == '\n') ++i;
+              } else {
+                char next = 0;
+                uint32_t more = 0;
+                if (io_.platform().ReadAt(handle_, position_ + i, &next, 1, &more) == 0 &&
+                    more == 1 && next == '\n')
+                  ++i;
+              }
+            }
+            break;
+          }
+          if (line.size() < kMaxLine) line += c;
+        }
+        position_ += i;
+      }
+    }
+  }
+  io_.Finish(check);
+  return line;
+}
+
+void TextFile::Close(Check check) {
+  if (!io_.HasPending()) {
+    FileHandle handle = handle_;
+    handle_ = kNoHandle;
+    io_.Fail(handle == kNoHandle ? uint16_t{kDosInvalidHandle} : io_.platform().CloseFile(handle),
+             "closing " + name_);
+  }
+  io_.Finish(check);
+}
+
+}  // namespace vantrel::run
