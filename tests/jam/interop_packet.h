@@ -100,4 +100,44 @@ class PacketWriter {
   std::vector<PackedMessage> messages_;
 };
 
+// Reads the packed messages of a packet that a tosser wrote; an empty
+// result for anything that is not a whole packet.
+inline std::vector<PackedMessage> ReadPacket(const std::string& bytes) {
+  std::vector<PackedMessage> messages;
+  size_t pos = 58;
+  auto word = [&bytes](size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
+                                 (static_cast<uint8_t>(bytes[at + 1]) << 8));
+  };
+  // A NUL-terminated text starting at pos, at most `limit` bytes before the NUL.
+  auto text = [&bytes, &pos](size_t limit, std::string& out) {
+    const size_t end = bytes.find('\0', pos);
+    if (end == std::string::npos || end - pos > limit) return false;
+    out = bytes.substr(pos, end - pos);
+    pos = end + 1;
+    return true;
+  };
+  if (bytes.size() < 60 || word(18) != 2) return {};
+  while (pos + 2 <= bytes.size() && word(pos) == 2) {
+    if (pos + 34 > bytes.size()) return {};
+    PackedMessage m;
+    m.orig.node = word(pos + 2);
+    m.dest.node = word(pos + 4);
+    m.orig.net = word(pos + 6);
+    m.dest.net = word(pos + 8);
+    m.attribute = word(pos + 10);
+    m.cost = word(pos + 12);
+    m.dateTime = bytes.substr(pos + 14, 20);
+    m.dateTime.resize(m.dateTime.find('\0') == std::string::npos ? 20 : m.dateTime.find('\0'));
+    pos += 34;
+    if (!text(35, m.toName) || !text(35, m.fromName) || !text(71, m.subject) ||
+        !text(bytes.size(), m.text)) {
+      return {};
+    }
+    messages.push_back(m);
+  }
+  if (pos + 2 > bytes.size() || word(pos) != 0) return {};
+  return messages;
+}
+
 }  // namespace vantrel::testing
