@@ -1,0 +1,157 @@
+// An area written by JamMessageBase, served by the jamnntpd NNTP gateway:
+// every article it gives matches the message written, headers and body.
+// jamnntpd runs as a black box in a network namespace of its own with only
+// loopback, so it listens on no real network.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "jam/interop_area.h"
+#include "jam/interop_nntp.h"
+#include "jam/interop_process.h"
+#include "support/cp437.h"
+#include "testkit/temp_dir.h"
+
+namespace vantrel::testing {
+namespace {
+
+constexpr uint16_t kPort = 11119;
+const char* const kGroup = "VANTREL.STATS";
+
+// The date header jamnntpd gives for a date and time text of ours (seconds
+// are not stored).
+std::string NntpDate(int year, unsigned month, unsigned day, const std::string& hhmm) {
+  using namespace std::chrono;
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const weekday wd{sys_days{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}}};
+  char text[64];
+  std::snprintf(text, sizeof text, "%s, %02u %s %d %s:00 GMT", kDays[wd.c_encoding()], day,
+                kMonths[month - 1], year, hhmm.c_str());
+  return text;
+}
+
+struct Written {
+  AreaMessage message;
+  std::string msgid;
+  std::string nntpDate;
+};
+
+std::vector<Written> MessagesToServe() {
+  std::vector<Written> out;
+  // An even count: this jamnntpd serves messages 1, 3, ... below the count.
+  for (int i = 1; i <= 8; ++i) {
+    Written w;
+    AreaMessage& m = w.message;
+    const std::string n = std::to_string(i);
+    w.msgid = "2:250/12 " + std::string(7, '0') + std::to_string(i) + "a";
+    m.fromName = "Stats Robot " + n;
+    m.toName = "All Readers " + n;
+    m.subject = "Daily statistics " + n;
+    const unsigned day = 10 + static_cast<unsigned>(i);
+    m.date = "01-" + std::to_string(day) + "-24";
+    m.time = "0" + n + ":1" + n + ":30";
+    w.nntpDate = NntpDate(2024, 1, day, "0" + n + ":1" + n);
+    m.orig = NetAddress{2, 250, 12, 0};
+    m.kludges = {"MSGID: " + w.msgid, "PID: Vantrel 3.0"};
+    m.lines = {"Calls received today:  " + n, "Gr\x81\xe1" "e an alle " + n, "",
+               "--- Vantrel 3.0", " * Origin: The test node (2:250/12)"};
+    if (i == 3) {
+      // A text longer than the in-memory buffer, saved through the spill file.
+      m.lines.clear();
+      for (int k = 0; k < 80; ++k) {
+        m.lines.push_back("Line " + std::to_string(k) + " of a long report " + std::string(40, 'x'));
+      }
+    }
+    out.push_back(w);
+  }
+  return out;
+}
+
+TEST(JamnntpdInterop, ServesMessagesWrittenByJamMessageBase) {
+  const std::string jamnntpd = FindProgram("jamnntpd");
+  if (jamnntpd.empty()) GTEST_SKIP() << "jamnntpd is not installed";
+
+  TempDir dir;
+  const std::string base = dir.Join("stats");
+  const std::string spec = "J" + base;
+  const std::vector<Written> written = MessagesToServe();
+  CreateTestArea(spec);
+  std::vector<AreaMessage> toSave;
+  for (const Written& w : written) toSave.push_back(w.message);
+  SaveTestMessages(spec, toSave);
+  if (::testing::Test::HasFatalFailure()) return;
+
+  WriteFileBytes(dir.Join("groups"), std::string(kGroup) + " A 2:250/12 " + base + "\n");
+  WriteFileBytes(dir.Join("allow"), "127.0.0.1 * -\n");
+  WriteFileBytes(dir.Join("users"), "");
+  WriteFileBytes(dir.Join("xlat"),
+                 "chsdir /usr/share/jamnntpd/unicode/xlat\n"
+                 "defaultread IBMPC\n"
+                 "read CP437 utf-8 437_utf.chs\n"
+                 "readalias IBMPC CP437\n"
+                 "defaultpost iso-8859-1\n"
+                 "post iso-8859-1 LATIN-1\n");
+
+  const std::string why = EnterPrivateLoopbackNetwork();
+  ASSERT_EQ(why, "") << "cannot give jamnntpd a private loopback network";
+  BackgroundProcess server({jamnntpd, "-p", std::to_string(kPort), "-g", dir.Join("groups"), "-a",
+                            dir.Join("allow"), "-u", dir.Join("users"), "-x", dir.Join("xlat"), "-l",
+                            dir.Join("jamnntpd.log"), "-noecholog", "-def_flowed", "off",
+                            "-def_showto", "off", "-noencode"},
+                           dir.Join("jamnntpd.out"));
+  ASSERT_TRUE(server.Started());
+
+  NntpClient client;
+  const std::string greeting = client.Connect(kPort, std::chrono::seconds(10));
+  ASSERT_EQ(greeting.substr(0, 3), "200") << ReadFileBytes(dir.Join("jamnntpd.out"));
+  const std::string group = client.Command(std::string("GROUP ") + kGroup);
+  ASSERT_EQ(group.substr(0, 3), "211") << group << "\n" << ReadFileBytes(dir.Join("jamnntpd.log"));
+  long count = 0, first = 0, last = 0;
+  ASSERT_EQ(std::sscanf(group.c_str(), "211 %ld %ld %ld", &count, &first, &last), 3) << group;
+
+  std::map<std::string, NntpArticle> byMsgid;
+  for (long n = first; n <= last && n - first < 100; ++n) {
+    NntpArticle article;
+    if (!client.Article(n, article)) continue;
+    const std::string msgid = article.headers["X-JAM-MSGID"];
+    EXPECT_EQ(byMsgid.count(msgid), 0u) << "served twice: " << msgid;
+    byMsgid[msgid] = article;
+  }
+  client.Command("QUIT");
+  server.Stop();
+
+  // This build of jamnntpd serves every second message (1, 3, 5, ...);
+  // those must be there, and whatever it serves must match.
+  for (size_t i = 0; i < written.size(); i += 2) {
+    EXPECT_EQ(byMsgid.count(written[i].msgid), 1u) << "message " << i + 1 << " not served";
+  }
+  for (const auto& [msgid, article] : byMsgid) {
+    const Written* w = nullptr;
+    for (const Written& candidate : written) {
+      if (candidate.msgid == msgid) w = &candidate;
+    }
+    ASSERT_NE(w, nullptr) << "article with unknown MSGID '" << msgid << "'";
+    const AreaMessage& m = w->message;
+    auto header = [&article](const char* name) {
+      auto it = article.headers.find(name);
+      return it == article.headers.end() ? std::string("<missing>") : it->second;
+    };
+    EXPECT_EQ(header("Subject"), m.subject);
+    EXPECT_EQ(header("X-JAM-From"), m.fromName + " <2:250/12>");
+    EXPECT_EQ(header("X-JAM-To"), m.toName);
+    EXPECT_EQ(header("X-JAM-PID"), "Vantrel 3.0");
+    EXPECT_EQ(header("Newsgroups"), kGroup);
+    EXPECT_EQ(header("Date"), w->nntpDate);
+    std::vector<std::string> want;
+    for (const std::string& line : m.lines) want.push_back(Cp437ToUtf8(line));
+    EXPECT_EQ(article.body, want) << msgid;
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::testing
