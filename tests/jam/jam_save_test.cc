@@ -1,0 +1,484 @@
+// Writing and saving messages: the bytes of the four files, control lines
+// turned into subfields, dates, long texts through the spill file, and
+// saves that fail leaving the area as it was.
+#include <gtest/gtest.h>
+
+#include "jam/crc32.h"
+#include "jam_test_area.h"
+
+namespace vantrel::testing {
+namespace {
+
+TEST(JamCreate, MakesFourLowerCaseFilesWithAFreshHeaderInfo) {
+  JamTestArea area;
+  area.platform.SetClock(2026, 12, 22, 12, 0, 0);
+  auto jam = area.Make();
+  ASSERT_EQ(jam->CreateArea(100, 30), 0);
+  const std::string expected = Bytes()
+                                   .Text(std::string("JAM\0", 4))
+                                   .U32(1797940800)  // 2026-12-22 12:00:00
+                                   .U32(0)           // modCounter
+                                   .U32(0)           // activeCount
+                                   .U32(0xFFFFFFFF)  // no password
+                                   .U32(1)           // baseNumber
+                                   .Zeros(1000)
+                                   .str();
+  EXPECT_EQ(area.Read(".jhr"), expected);
+  for (const char* ext : {".jdt", ".jdx", ".jlr"}) {
+    EXPECT_TRUE(HostFileExists(area.File(ext))) << ext;
+    EXPECT_EQ(area.Read(ext), "") << ext;
+  }
+  EXPECT_TRUE(jam->AreaExists());
+  ASSERT_EQ(jam->OpenArea(), 0);
+  EXPECT_EQ(jam->GetHighestNumber(), 0);
+  EXPECT_EQ(jam->CountMessages(), 0);
+  EXPECT_EQ(jam->CloseArea(), 0);
+}
+
+TEST(JamCreate, OverAnExistingAreaRewritesOnlyTheHeaderInfo) {
+  JamTestArea area;
+  auto jam = area.Create();
+  ASSERT_EQ(SaveSimple(*jam, {}), 0);
+  ASSERT_EQ(jam->CloseArea(), 0);
+  const std::string headers = area.Read(".jhr").substr(1024);
+  const std::string text = area.Read(".jdt"), index = area.Read(".jdx");
+  area.Write(".jlr", "0123456789abcdef");
+  area.platform.SetClock(2027, 1, 2, 3, 4, 6);
+
+  ASSERT_EQ(jam->CreateArea(0, 0), 0);
+  const JamHeaderInfo info = area.Info();
+  EXPECT_EQ(info.activeCount, 0u);
+  EXPECT_EQ(info.modCounter, 0u);
+  EXPECT_EQ(info.dateCreated, 1798859046u);  // 2027-01-02 03:04:06
+  EXPECT_EQ(area.Read(".jhr").substr(1024), headers);
+  EXPECT_EQ(area.Read(".jdt"), text);
+  EXPECT_EQ(area.Read(".jdx"), index);
+  EXPECT_EQ(area.Read(".jlr"), "0123456789abcdef");
+}
+
+TEST(JamCreate, MakesMissingDirectoriesOfThePath) {
+  JamTestArea area;
+  JamMessageBase jam;
+  jam.SetAreaPath(area.dir.Join("echo/stats/area"));
+  ASSERT_EQ(jam.CreateArea(0, 0), 0);
+  EXPECT_TRUE(HostFileExists(area.dir.Join("echo/stats/area.jhr")));
+  EXPECT_EQ(jam.OpenArea(), 0);
+  EXPECT_EQ(jam.CloseArea(), 0);
+}
+
+TEST(JamOpen, AMissingAreaIsNotCreated) {
+  JamTestArea area;
+  auto jam = area.Make();
+  EXPECT_EQ(jam->OpenArea(), kDosFileNotFound);
+  EXPECT_FALSE(jam->AreaExists());
+  EXPECT_TRUE(area.StrayFiles().empty());
+  EXPECT_FALSE(HostFileExists(area.File(".jhr")));
+}
+
+TEST(JamOpen, FindsAnAreaWhoseFilesHaveUpperCaseExtensions) {
+  JamTestArea area;
+  {
+    auto jam = area.Create();
+    ASSERT_EQ(jam->CloseArea(), 0);
+  }
+  for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"}) {
+    std::string upper = ext;
+    for (char& c : upper) c = static_cast<char>(std::toupper(c));
+    std::filesystem::rename(area.File(ext), area.File(upper));
+  }
+  auto jam = area.Open();
+  EXPECT_TRUE(jam->AreaExists());
+  ASSERT_EQ(SaveSimple(*jam, {}), 0);
+  ASSERT_EQ(jam->CloseArea(), 0);
+  EXPECT_EQ(ReadFileBytes(area.File(".JDT")), "Hello\r");
+  EXPECT_EQ(ReadFileBytes(area.File(".JDX")).size(), 8u);
+  EXPECT_FALSE(HostFileExists(area.File(".jdt")));
+  EXPECT_FALSE(HostFileExists(area.File(".jhr")));
+}
+
+// One message, every byte of every file written out by hand.
+TEST(JamSave, OneMessageByteForByte) {
+  JamTestArea area;
+  area.platform.SetClock(2026, 12, 22, 12, 0, 0);
+  auto jam = area.Create();
+  jam->BeginNewMessage();
+  jam->WriteKludge("\x01MSGID: 2:280/1 12345678");
+  jam->WriteLine("Hello");
+  jam->SetFromName("Sysop");
+  jam->SetToName("All");
+  jam->SetSubject("Stats");
+  jam->SetDateText("12-21-96");
+  jam->SetTimeText("18:30");
+  jam->SetLocalFlag(true);
+  jam->SetOrigAddress({2, 280, 1, 0});
+  jam->SetDestAddress({2, 280, 2, 0});
+  ASSERT_EQ(jam->SaveMessage(), 0);
+  ASSERT_EQ(jam->CloseArea(), 0);
+
+  const std::string subfields = Bytes()
+                                    .Subfield(4, "2:280/1 12345678")
+                                    .Subfield(3, "All")
+                                    .Subfield(2, "Sysop")
+                                    .Subfield(6, "Stats")
+                                    .Subfield(1, "2:280/2")
+                                    .Subfield(0, "2:280/1")
+                                    .str();
+  ASSERT_EQ(subfields.size(), 91u);
+  const std::string header = Bytes()
+                                 .Text(std::string("JAM\0", 4))
+                                 .U16(1)           // revision
+                                 .U16(0)           // reservedWord
+                                 .U32(91)          // subfieldLength
+                                 .U32(0)           // timesRead
+                                 .U32(0x22D995C0)  // msgIdCrc of "2:280/1 12345678"
+                                 .U32(0xFFFFFFFF)  // replyCrc: none
+                                 .U32(0)           // replyTo
+                                 .U32(0)           // firstReply
+                                 .U32(0)           // nextReply
+                                 .U32(851193000)   // dateWritten 1996-12-21 18:30
+                                 .U32(0)           // dateReceived
+                                 .U32(1797940800)  // dateProcessed 2026-12-22 12:00
+                                 .U32(1)           // messageNumber
+                                 .U32(0x00800001)  // local, local mail
+                                 .U32(0)           // attributes2
+                                 .U32(0)           // textOffset
+                                 .U32(6)           // textLength
+                                 .U32(0xFFFFFFFF)  // passwordCrc
+                                 .U32(0)           // cost
+                                 .str();
+  const std::string info = Bytes()
+                               .Text(std::string("JAM\0", 4))
+                               .U32(1797940800)
+                               .U32(1)  // modCounter
+                               .U32(1)  // activeCount
+                               .U32(0xFFFFFFFF)
+                               .U32(1)
+                               .Zeros(1000)
+                               .str();
+  EXPECT_EQ(area.Read(".jhr"), info + header + subfields);
+  EXPECT_EQ(area.Read(".jdt"), "Hello\r");
+  EXPECT_EQ(area.Read(".jdx"), Bytes().U32(0xC4E78E22).U32(1024).str());  // crc of "all"
+  EXPECT_EQ(area.Read(".jlr"), "");
+  EXPECT_TRUE(area.StrayFiles().empty());
+}
+
+TEST(JamSave, SecondMessageFollowsTheFirst) {
+  JamTestArea area;
+  auto jam = area.Create();
+  ASSERT_EQ(SaveSimple(*jam, {.body = "One\r"}), 0);
+  ASSERT_EQ(SaveSimple(*jam, {.to = "Bob", .body = "Two\r"}), 0);
+  const auto index = area.Index();
+  ASSERT_EQ(index.size(), 2u);
+  EXPECT_EQ(index[1].toCrc, JamStringCrc("bob"));
+  const JamMessageHeader second = area.HeaderAt(index[1].headerOffset);
+  EXPECT_EQ(index[1].headerOffset, 1024 + 76 + area.HeaderAt(1024).subfieldLength);
+  EXPECT_EQ(second.messageNumber, 2u);
+  EXPECT_EQ(second.textOffset, 4u);
+  EXPECT_EQ(area.TextAt(index[1].headerOffset), "Two\r");
+  EXPECT_EQ(area.Info().activeCount, 2u);
+  EXPECT_EQ(area.Info().modCounter, 2u);
+}
+
+TEST(JamSave, NumbersFollowTheIndexAndTheBaseNumber) {
+  JamTestArea area;
+  auto jam = area.Create();
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(SaveSimple(*jam, {}), 0);
+  EXPECT_EQ(area.HeaderAt(area.Index()[4].headerOffset).messageNumber, 5u);
+  ASSERT_EQ(SaveSimple(*jam, {}), 0);
+  EXPECT_EQ(area.HeaderAt(area.Index()[5].headerOffset).messageNumber, 6u);
+  area.Patch(".jhr", 20, Bytes().U32(100).str());  // baseNumber
+  ASSERT_EQ(SaveSimple(*jam, {}), 0);
+  EXPECT_EQ(area.HeaderAt(area.Index()[6].headerOffset).messageNumber, 106u);
+  EXPECT_EQ(jam->GetHighestNumber(), 106);
+}
+
+struct KludgeCase {
+  const char* name;
+  std::string line;
+  std::vector<SubfieldSeen> want;
+  uint32_t msgIdCrc = kJamNoCrc;
+  uint32_t replyCrc = kJamNoCrc;
+};
+
+TEST(JamSave, ControlLinesBecomeSubfields) {
+  const std::string longPid = "\x01PID: " + std::string(50, 'p');
+  const std::string longMsgId = "\x01MSGID: " + std::string(120, 'm');
+  const KludgeCase cases[] = {
+      {"msgid", "\x01MSGID: 2:280/1 12345678", {{4, "2:280/1 12345678"}}, 0x22D995C0},
+      {"msgid without ^A", "MSGID: 2:280/1 12345678", {{4, "2:280/1 12345678"}}, 0x22D995C0},
+      {"msgid colons and blanks", "\x01MSGID:::  2:280/1 12345678  ", {{4, "2:280/1 12345678"}},
+       0x22D995C0},
+      {"msgid cut to 100", longMsgId, {{4, std::string(100, 'm')}},
+       JamStringCrc(std::string(100, 'm'))},
+      {"pid", "\x01PID: Vantrel 3.0", {{7, "Vantrel 3.0"}}},
+      {"pid cut to 40", longPid, {{7, std::string(40, 'p')}}},
+      {"reply", "\x01REPLY: 2:280/5 abcdef01", {{5, "2:280/5 abcdef01"}}, kJamNoCrc,
+       JamStringCrc("2:280/5 abcdef01")},
+      {"path", "\x01PATH: 280/1 280/2", {{2002, "280/1 280/2"}}},
+      {"intl dropped", "\x01INTL 2:280/2 2:280/1", {}},
+      {"topt dropped", "\x01TOPT 2", {}},
+      {"fmpt dropped", "\x01""FMPT 1", {}},
+      {"flags", "\x01""FLAGS DIR", {{2000, "FLAGS DIR"}}},
+      {"other trimmed", "\x01  TZUTC: 0100  ", {{2000, "TZUTC: 0100"}}},
+      {"keyword case matters", "\x01msgid: 1:2/3 4", {{2000, "msgid: 1:2/3 4"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JamTestArea area;
+    auto jam = area.Create();
+    ASSERT_EQ(SaveSimple(*jam, {.from = "", .to = "", .subject = "", .kludges = {c.line}}), 0);
+    EXPECT_EQ(area.SubfieldsAt(1024), c.want);
+    EXPECT_EQ(area.HeaderAt(1024).msgIdCrc, c.msgIdCrc);
+    EXPECT_EQ(area.HeaderAt(1024).replyCrc, c.replyCrc);
+    EXPECT_EQ(area.Read(".jdt"), "Hello\r");  // control lines never go into the text
+  }
+}
+
+TEST(JamSave, SubfieldsOfTheDailyReportComeInTheirOrder) {
+  JamTestArea area;
+  auto jam = area.Create();
+  jam->BeginNewMessage();
+  jam->WriteKludge("\x01MSGID: 2:280/1 1");
+  jam->WriteKludge("\x01PID: Vantrel");
+  jam->WriteKludge("\x01INTL 2:280/2 2:280/1");
+  jam->WriteLine("Body");
+  jam->SetFileRequestFlag(true);
+  jam->SetSubject("FILES");
+  jam->SetToName("Bob");
+  jam->SetOrigAddress({2, 280, 1, 3});
+  ASSERT_EQ(jam->SaveMessage(), 0);
+  // File request: the subject is subfield 11; an all-zero destination and
+  // an empty sender give none.
+  const std::vector<SubfieldSeen> want = {
+      {4, "2:280/1 1"}, {7, "Vantrel"}, {3, "Bob"}, {11, "FILES"}, {0, "2:280/1.3"}};
+  EXPECT_EQ(area.SubfieldsAt(1024), want);
+}
+
+struct DateCase {
+  std::string date, time;
+  uint32_t want;
+};
+
+TEST(JamSave, DateWrittenComesFromTheDateAndTimeTexts) {
+  const DateCase cases[] = {
+      {"12-31-99", "23:59", 946684740},  {"01-01-00", "00:00", 946684800},
+      {"03-15-96", "18:30", 826914600},  {"01-01-80", "00:00", 315532800},
+      {"12-31-79", "23:59", 3471292740}, {"12-21-96", "18:30:45", 851193000},
+  };
+  JamTestArea area;
+  auto jam = area.Create();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].date + " " + cases[i].time);
+    jam->BeginNewMessage();
+    jam->SetToName("All");
+    jam->SetDateText(cases[i].date);
+    jam->SetTimeText(cases[i].time);
+    ASSERT_EQ(jam->SaveMessage(), 0);
+    EXPECT_EQ(area.HeaderAt(area.Index()[i].headerOffset).dateWritten, cases[i].want);
+  }
+}
+
+TEST(JamSave, DateAndTimeDefaultToNow) {
+  JamTestArea area;
+  area.platform.SetClock(2026, 12, 22, 9, 41, 30);
+  auto jam = area.Create();
+  jam->BeginNewMessage();
+  EXPECT_EQ(jam->GetDateText(), "12-22-26");
+  EXPECT_EQ(jam->GetTimeText(), "09:41");
+  jam->SetToName("All");
+  ASSERT_EQ(jam->SaveMessage(), 0);
+  EXPECT_EQ(area.HeaderAt(1024).dateWritten, 1797940800u - 3 * 3600 + 41 * 60);
+}
+
+TEST(JamSave, MailKindSetsItsAttributeBit) {
+  const std::pair<int, uint32_t> cases[] = {
+      {0, 0x00800000}, {1, 0x01000000}, {2, 0x02000000}, {3, 0}};
+  JamTestArea area;
+  auto jam = area.Create();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    jam->BeginNewMessage();
+    jam->SetToName("All");
+    jam->SetMailKind(static_cast<uint8_t>(cases[i].first));
+    jam->SetPrivateFlag(true);
+    ASSERT_EQ(jam->SaveMessage(), 0);
+    EXPECT_EQ(area.HeaderAt(area.Index()[i].headerOffset).attributes, cases[i].second | 0x4)
+        << cases[i].first;
+  }
+}
+
+struct LineEndCase {
+  const char* name;
+  std::string written;
+  std::string stored;
+};
+
+TEST(JamSave, ALastLineWithoutCarriageReturnGetsCrLf) {
+  const LineEndCase cases[] = {
+      {"ends with CR", "one\rtwo\r", "one\rtwo\r"},
+      {"ends without CR", "one\rtwo", "one\rtwo\r\n"},
+      {"CR then LF", "one\r\n", "one\r\n"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JamTestArea area;
+    auto jam = area.Create();
+    ASSERT_EQ(SaveSimple(*jam, {.body = c.written}), 0);
+    EXPECT_EQ(area.Read(".jdt"), c.stored);
+    EXPECT_EQ(area.HeaderAt(1024).textLength, c.stored.size());
+  }
+}
+
+TEST(JamWrite, WrapFlagFollowsTheLastCharacterWritten) {
+  JamTestArea area;
+  auto jam = area.Create();
+  jam->BeginNewMessage();
+  jam->WriteChar('a');
+  EXPECT_TRUE(jam->LineWasWrapped());
+  jam->WriteChar('\r');
+  EXPECT_FALSE(jam->LineWasWrapped());
+  jam->WriteChar('\n');
+  EXPECT_FALSE(jam->LineWasWrapped());
+  jam->WriteChar('b');
+  EXPECT_TRUE(jam->LineWasWrapped());
+  jam->WriteKludge("\x01PID: x");  // control lines leave it alone
+  EXPECT_TRUE(jam->LineWasWrapped());
+}
+
+TEST(JamSave, SubfieldsStayBelow4000Bytes) {
+  JamTestArea area;
+  auto jam = area.Create();
+  jam->BeginNewMessage();
+  // Each control line takes 8 + 92 = 100 bytes: 39 of them fill 3900
+  // bytes; a 40th would reach 4000 and is dropped, a smaller one fits.
+  for (int i = 0; i < 40; ++i) jam->WriteKludge("\x01" + std::string(92, static_cast<char>('A' + i % 26)));
+  jam->WriteKludge("\x01" + std::string(91, 'z'));  // 3900 + 99 = 3999: fits
+  jam->WriteKludge("\x01" "x");                      // no room left
+  jam->SetToName("All");                             // dropped as well
+  ASSERT_EQ(jam->SaveMessage(), 0);
+  const auto seen = area.SubfieldsAt(1024);
+  ASSERT_EQ(seen.size(), 40u);
+  EXPECT_EQ(seen.back(), (SubfieldSeen{2000, std::string(91, 'z')}));
+  EXPECT_EQ(area.HeaderAt(1024).subfieldLength, 3999u);
+  EXPECT_EQ(area.Read(".jhr").size(), 1024u + 76 + 3999);
+}
+
+// A text of n characters: lines of 60 characters, each ending with CR.
+std::string LongText(size_t n) {
+  std::string text;
+  for (size_t i = 0; i < n; ++i) text += (i % 61 == 60) ? '\r' : static_cast<char>('a' + i % 26);
+  return text;
+}
+
+struct SpillCase {
+  size_t length;
+  bool spills;
+};
+
+TEST(JamSave, TextsOver4000CharactersGoThroughASpillFile) {
+  const SpillCase cases[] = {{3999, false}, {4000, false}, {4001, true}, {8000, true},
+                             {8001, true},  {12345, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    JamTestArea area;
+    auto jam = area.Create();
+    std::string text = LongText(c.length - 1) + '\r';
+    jam->BeginNewMessage();
+    const size_t first = std::min<size_t>(4000, text.size());
+    jam->WriteText(text.substr(0, first));
+    EXPECT_TRUE(area.StrayFiles().empty());
+    jam->WriteText(text.substr(first));
+    const auto stray = area.StrayFiles();
+    ASSERT_EQ(stray.size(), c.spills ? 1u : 0u);
+    if (c.spills) {
+      // The spill file holds whole buffers of 4000 characters.
+      const std::string spilled = ReadFileBytes(area.dir.Join(stray[0]));
+      EXPECT_EQ(spilled.size() % 4000, 0u);
+      EXPECT_EQ(spilled, text.substr(0, spilled.size()));
+    }
+    jam->SetToName("All");
+    ASSERT_EQ(jam->SaveMessage(), 0);
+    EXPECT_TRUE(area.StrayFiles().empty());
+    EXPECT_EQ(area.Read(".jdt"), text);
+    EXPECT_EQ(area.HeaderAt(1024).textLength, c.length);
+    jam->SeekFrom(1);
+    jam->ReadHeader();
+    std::string back;
+    jam->RewindText();
+    while (!jam->AtTextEnd()) back += jam->ReadChar();
+    EXPECT_EQ(back, text);
+  }
+}
+
+TEST(JamSave, ALongTextFollowsEarlierMessages) {
+  JamTestArea area;
+  auto jam = area.Create();
+  ASSERT_EQ(SaveSimple(*jam, {.body = "first\r"}), 0);
+  const std::string text = LongText(9000) + "\r";
+  ASSERT_EQ(SaveSimple(*jam, {.body = text}), 0);
+  ASSERT_EQ(SaveSimple(*jam, {.body = "third\r"}), 0);
+  const auto index = area.Index();
+  EXPECT_EQ(area.TextAt(index[1].headerOffset), text);
+  EXPECT_EQ(area.HeaderAt(index[1].headerOffset).textOffset, 6u);
+  EXPECT_EQ(area.TextAt(index[2].headerOffset), "third\r");
+  EXPECT_EQ(area.Read(".jdt"), "first\r" + text + "third\r");
+}
+
+TEST(JamSave, ATextThatCouldNotSpillIsNeverSaved) {
+  JamTestArea area;
+  auto jam = area.Create();
+  ASSERT_EQ(SaveSimple(*jam, {}), 0);
+  const std::string before[] = {area.Read(".jhr"), area.Read(".jdt"), area.Read(".jdx")};
+  {
+    // A current directory that is gone: no spill file can be made there.
+    TempDir gone;
+    ScopedCurrentDir cwd(gone.path());
+    std::filesystem::remove(gone.path());
+    jam->BeginNewMessage();
+    jam->WriteText(LongText(5000));
+    jam->SetToName("All");
+    EXPECT_NE(jam->SaveMessage(), 0);
+    std::filesystem::create_directory(gone.path());
+  }
+  EXPECT_EQ(area.Read(".jhr"), before[0]);
+  EXPECT_EQ(area.Read(".jdt"), before[1]);
+  EXPECT_EQ(area.Read(".jdx"), before[2]);
+  // The next message is saved normally.
+  ASSERT_EQ(SaveSimple(*jam, {.body = "next\r"}), 0);
+  EXPECT_EQ(area.TextAt(area.Index()[1].headerOffset), "next\r");
+}
+
+TEST(JamSave, AnUnsavedLongMessageLeavesNoSpillFile) {
+  JamTestArea area;
+  {
+    auto jam = area.Create();
+    jam->BeginNewMessage();
+    jam->WriteText(LongText(4500));
+    EXPECT_EQ(area.StrayFiles().size(), 1u);
+    jam->BeginNewMessage();  // the long message is abandoned
+    EXPECT_TRUE(area.StrayFiles().empty());
+    jam->WriteText(LongText(4500));
+    EXPECT_EQ(area.StrayFiles().size(), 1u);
+    EXPECT_EQ(jam->CloseArea(), 0);
+  }
+  EXPECT_TRUE(area.StrayFiles().empty());
+}
+
+TEST(JamSave, ASecondSaveStoresTheSameMessageAgain) {
+  JamTestArea area;
+  auto jam = area.Create();
+  ASSERT_EQ(SaveSimple(*jam, {.body = "same\r"}), 0);
+  ASSERT_EQ(jam->SaveMessage(), 0);
+  EXPECT_EQ(area.Read(".jdt"), "same\rsame\r");
+  EXPECT_EQ(area.Info().activeCount, 2u);
+  // A spilled text is gone once saved, so it is not stored a second time
+  // half empty.
+  ASSERT_EQ(SaveSimple(*jam, {.body = LongText(4500)}), 0);
+  const std::string text = area.Read(".jdt");
+  EXPECT_NE(jam->SaveMessage(), 0);
+  EXPECT_EQ(area.Read(".jdt"), text);
+  EXPECT_EQ(area.Info().activeCount, 3u);
+}
+
+}  // namespace
+}  // namespace vantrel::testing

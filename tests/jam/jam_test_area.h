@@ -1,0 +1,189 @@
+// Helpers for the JamMessageBase tests: a fresh area in a temporary
+// directory (which is also the current directory, where spill files go),
+// the fake platform installed, and readers for the raw area files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "jam/jam_message_base.h"
+#include "jam/jam_records.h"
+#include "support/coding.h"
+#include "testkit/fake_platform.h"
+#include "testkit/temp_dir.h"
+
+namespace vantrel::testing {
+
+// Little-endian bytes written out by hand for expectations and fixtures.
+class Bytes {
+ public:
+  Bytes& U16(uint16_t v) {
+    bytes_ += static_cast<char>(v & 0xFF);
+    bytes_ += static_cast<char>(v >> 8);
+    return *this;
+  }
+  Bytes& U32(uint32_t v) {
+    U16(static_cast<uint16_t>(v & 0xFFFF));
+    return U16(static_cast<uint16_t>(v >> 16));
+  }
+  Bytes& Text(const std::string& s) {
+    bytes_ += s;
+    return *this;
+  }
+  Bytes& Zeros(size_t n) {
+    bytes_.append(n, '\0');
+    return *this;
+  }
+  // One subfield: id, idHigh 0, length, data.
+  Bytes& Subfield(uint16_t id, const std::string& data) {
+    return U16(id).U16(0).U32(static_cast<uint32_t>(data.size())).Text(data);
+  }
+  const std::string& str() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+struct SubfieldSeen {
+  uint16_t id;
+  std::string data;
+  bool operator==(const SubfieldSeen&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const SubfieldSeen& s) {
+  return os << "{" << s.id << ", \"" << s.data << "\"}";
+}
+
+class JamTestArea {
+ public:
+  JamTestArea() : scoped_(platform) {}
+
+  TempDir dir;
+  FakePlatform platform;
+
+  // The base path of the area (no extension).
+  std::string base() const { return dir.Join("area"); }
+  std::string File(const std::string& ext) const { return base() + ext; }
+  std::string Read(const std::string& ext) const { return ReadFileBytes(File(ext)); }
+  void Write(const std::string& ext, const std::string& bytes) const {
+    WriteFileBytes(File(ext), bytes);
+  }
+  // Overwrites bytes of an area file at offset.
+  void Patch(const std::string& ext, size_t offset, const std::string& bytes) const {
+    std::string all = Read(ext);
+    if (all.size() < offset + bytes.size()) all.resize(offset + bytes.size(), '\0');
+    all.replace(offset, bytes.size(), bytes);
+    Write(ext, all);
+  }
+
+  std::unique_ptr<JamMessageBase> Make() const {
+    auto jam = std::make_unique<JamMessageBase>();
+    jam->SetAreaPath(base());
+    return jam;
+  }
+  // Creates the area and opens it.
+  std::unique_ptr<JamMessageBase> Create() const {
+    auto jam = Make();
+    EXPECT_EQ(jam->CreateArea(0, 0), 0);
+    EXPECT_EQ(jam->OpenArea(), 0);
+    return jam;
+  }
+  std::unique_ptr<JamMessageBase> Open() const {
+    auto jam = Make();
+    EXPECT_EQ(jam->OpenArea(), 0);
+    return jam;
+  }
+
+  // Files in the temporary directory other than the area's own.
+  std::vector<std::string> StrayFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("area.", 0) != 0) names.push_back(name);
+    }
+    return names;
+  }
+
+  JamHeaderInfo Info() const {
+    const std::string raw = Read(".jhr");
+    EXPECT_GE(raw.size(), kJamHeaderInfoSize);
+    std::vector<uint8_t> bytes(raw.begin(), raw.begin() + std::min<size_t>(raw.size(), 1024));
+    bytes.resize(kJamHeaderInfoSize, 0);
+    return DecodeJamHeaderInfo(std::span<const uint8_t, kJamHeaderInfoSize>(bytes.data(), 1024));
+  }
+  std::vector<JamIndexRecord> Index() const {
+    const std::string raw = Read(".jdx");
+    std::vector<JamIndexRecord> records;
+    for (size_t at = 0; at + 8 <= raw.size(); at += 8) {
+      records.push_back(DecodeJamIndexRecord(std::span<const uint8_t, 8>(
+          reinterpret_cast<const uint8_t*>(raw.data() + at), 8)));
+    }
+    return records;
+  }
+  // The fixed header at offset of the header file.
+  JamMessageHeader HeaderAt(uint32_t offset) const {
+    const std::string raw = Read(".jhr");
+    EXPECT_LE(offset + 76, raw.size());
+    return DecodeJamMessageHeader(std::span<const uint8_t, 76>(
+        reinterpret_cast<const uint8_t*>(raw.data() + offset), 76));
+  }
+  // The subfields of the header at offset, in file order.
+  std::vector<SubfieldSeen> SubfieldsAt(uint32_t offset) const {
+    const std::string raw = Read(".jhr");
+    const JamMessageHeader h = HeaderAt(offset);
+    std::vector<SubfieldSeen> seen;
+    size_t at = offset + 76;
+    const size_t end = at + h.subfieldLength;
+    while (at + 8 <= end && end <= raw.size()) {
+      const auto* p = reinterpret_cast<const uint8_t*>(raw.data() + at);
+      const uint32_t length = GetU32(p + 4);
+      seen.push_back({GetU16(p), raw.substr(at + 8, length)});
+      at += 8 + length;
+    }
+    return seen;
+  }
+  // The stored text of the header at offset.
+  std::string TextAt(uint32_t offset) const {
+    const JamMessageHeader h = HeaderAt(offset);
+    return Read(".jdt").substr(h.textOffset, h.textLength);
+  }
+
+ private:
+  ScopedPlatform scoped_;
+  // Spill files are made in the current directory.
+  ScopedCurrentDir cwd_{dir.path()};
+};
+
+// One message with the given fields, saved; the result of SaveMessage.
+struct SimpleMessage {
+  std::string from = "Sysop";
+  std::string to = "All";
+  std::string subject = "Stats";
+  std::string body = "Hello\r";
+  std::vector<std::string> kludges = {};
+};
+
+inline uint16_t SaveSimple(MessageBase& jam, const SimpleMessage& m) {
+  jam.BeginNewMessage();
+  for (const auto& k : m.kludges) jam.WriteKludge(k);
+  jam.WriteText(m.body);
+  jam.SetFromName(m.from);
+  jam.SetToName(m.to);
+  jam.SetSubject(m.subject);
+  return jam.SaveMessage();
+}
+
+// Every line of the current message's text as ReadLine(maxLen) gives it.
+inline std::vector<std::string> AllLines(MessageBase& jam, uint16_t maxLen, size_t bound = 10000) {
+  std::vector<std::string> lines;
+  jam.RewindText();
+  while (!jam.AtTextEnd() && lines.size() < bound) lines.push_back(jam.ReadLine(maxLen));
+  return lines;
+}
+
+}  // namespace vantrel::testing
