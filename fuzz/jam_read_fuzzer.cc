@@ -1,0 +1,139 @@
+// Feeds arbitrary bytes as the files of a JAM area to every reading
+// operation: opening, seeking both ways, headers with their subfields and
+// control lines, texts line by line, the addressee search and the last-read
+// records. Reading a damaged area must never crash, never touch memory
+// outside a buffer and always come to an end.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "fuzz/jam_fuzz_input.h"
+#include "msgbase/area_open.h"
+#include "support/platform.h"
+
+namespace {
+
+std::string& AreaDir() {
+  static std::string dir;
+  return dir;
+}
+
+void RemoveAreaDir() {
+  std::error_code ec;
+  if (!AreaDir().empty()) std::filesystem::remove_all(AreaDir(), ec);
+}
+
+// Replaces the file's contents with bytes, through the platform layer.
+bool PutFile(const std::string& path, const std::string& bytes) {
+  vantrel::Platform& platform = vantrel::CurrentPlatform();
+  vantrel::FileHandle handle = vantrel::kNoHandle;
+  if (platform.CreateFile(path, &handle) != 0) return false;
+  uint32_t written = 0;
+  const bool ok = bytes.empty() ||
+                  (platform.WriteAt(handle, 0, bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                    &written) == 0 &&
+                   written == bytes.size());
+  platform.CloseFile(handle);
+  return ok;
+}
+
+// Bounds that keep one input quick even when the area claims millions of
+// messages or gigabytes of text.
+constexpr int kMaxMessages = 64;
+constexpr int kMaxLines = 400;
+constexpr int kMaxChars = 2000;
+
+void ReadText(vantrel::MessageBase& area, uint16_t width) {
+  area.RewindText();
+  for (int i = 0; i < kMaxLines && !area.AtTextEnd(); ++i) {
+    area.ReadLine(width);
+    area.LineWasWrapped();
+  }
+}
+
+void ReadMessage(vantrel::MessageBase& area, int which) {
+  area.ReadHeader();
+  area.GetMsgNumber();
+  area.GetSequenceNumber();
+  area.GetFromName();
+  area.GetToName();
+  area.GetSubject();
+  area.GetDateText();
+  area.GetTimeText();
+  area.GetMsgIdText();
+  area.GetReplyTo();
+  area.GetFirstReply();
+  area.GetNextReply();
+  area.GetCost();
+  vantrel::NetAddress addr;
+  area.GetOrigAddress(addr);
+  area.GetDestAddress(addr);
+  area.GetPrivateFlag();
+  area.GetDeletedFlag();
+  area.GetFileAttachFlag();
+  area.GetFileRequestFlag();
+  switch (which % 3) {
+    case 0:
+      ReadText(area, 254);
+      break;
+    case 1:
+      ReadText(area, static_cast<uint16_t>(1 + which % 79));
+      break;
+    default:
+      area.RewindText();
+      for (int i = 0; i < kMaxLines && !area.AtTextEnd(); ++i) area.ReadTextLine(79);
+      area.RewindText();
+      for (int i = 0; i < kMaxChars && !area.AtTextEnd(); ++i) area.ReadChar();
+      break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::random_device random;
+  const auto base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100 && AreaDir().empty(); ++attempt) {
+    const auto dir = base / ("vantrel-fuzz-" + std::to_string(random()));
+    std::error_code ec;
+    if (std::filesystem::create_directory(dir, ec)) AreaDir() = dir.string();
+  }
+  if (AreaDir().empty()) return 1;
+  std::atexit(RemoveAreaDir);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const vantrel::fuzz::JamAreaBytes bytes = vantrel::fuzz::SplitFuzzInput(data, size);
+  const std::string base = AreaDir() + "/area";
+  if (!PutFile(base + ".jhr", bytes.header) || !PutFile(base + ".jdt", bytes.text) ||
+      !PutFile(base + ".jdx", bytes.index) || !PutFile(base + ".jlr", bytes.lastRead)) {
+    return 0;
+  }
+
+  vantrel::MessageArea area;
+  if (!vantrel::OpenMessageArea(area, "J" + base)) return 0;
+  area->GetHighestNumber();
+  area->CountMessages();
+  area->GetHighestActiveNumber();
+
+  int read = 0;
+  for (area->SeekFrom(1); area->PositionValid() && read < kMaxMessages; area->SeekNext()) {
+    ReadMessage(*area, read++);
+  }
+  // Backwards from the top, and a message picked by number.
+  area->SeekFrom(area->GetHighestNumber());
+  for (int i = 0; i < kMaxMessages && area->PositionValid(); ++i) area->SeekPrevious();
+  area->SetPosition(size > 12 ? data[12] : 1);
+  if (area->PositionValid()) ReadMessage(*area, 2);
+
+  area->FindAddresseeFirst("All", "Sysop");
+  for (int i = 0; i < kMaxMessages && area->FindAddresseeFound(); ++i) area->FindAddresseeNext();
+
+  for (int32_t user : {0, 1, 7, -1}) area->GetLastRead(user);
+  vantrel::CloseMessageArea(area);
+  return 0;
+}
