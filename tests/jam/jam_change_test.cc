@@ -1,0 +1,176 @@
+// Changes to existing messages (rewriting a header, deleting), the search
+// for messages to a user, and the last-read file.
+#include <gtest/gtest.h>
+
+#include "jam_test_area.h"
+
+namespace vantrel::testing {
+namespace {
+
+TEST(JamDelete, MarksHeaderAndIndexAndCountsOnce) {
+  JamTestArea area;
+  auto jam = area.Create();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(SaveSimple(*jam, {}), 0);
+  const uint32_t offset = area.Index()[1].headerOffset;
+  jam->SeekFrom(2);
+  jam->ReadHeader();
+  jam->DeleteMessage();
+  EXPECT_EQ(jam->LastStatus(), 0);
+  EXPECT_TRUE(jam->GetDeletedFlag());
+  EXPECT_EQ(area.Index()[1], (JamIndexRecord{0xFFFFFFFF, 0xFFFFFFFF}));
+  EXPECT_EQ(area.Index()[0].headerOffset, 1024u);
+  EXPECT_EQ(area.HeaderAt(offset).attributes, 0x80800000u);
+  EXPECT_EQ(area.Info().activeCount, 2u);
+  EXPECT_EQ(area.Info().modCounter, 4u);
+  EXPECT_EQ(jam->CountMessages(), 2);
+
+  // A second delete of the same message changes nothing.
+  jam->DeleteMessage();
+  jam->SeekFrom(2);
+  jam->SetPosition(2);
+  jam->ReadHeader();
+  jam->DeleteMessage();
+  EXPECT_EQ(area.Info().activeCount, 2u);
+  EXPECT_EQ(area.Info().modCounter, 4u);
+  EXPECT_TRUE(area.Index()[2].HoldsMessage());
+}
+
+TEST(JamDelete, ByAnotherReaderWhoReadTheHeaderEarlier) {
+  JamTestArea area;
+  auto jam = area.Create();
+  ASSERT_EQ(SaveSimple(*jam, {}), 0);
+  ASSERT_EQ(SaveSimple(*jam, {}), 0);
+  auto first = area.Open();
+  auto second = area.Open();
+  for (auto* reader : {first.get(), second.get()}) {
+    reader->SeekFrom(1);
+    reader->ReadHeader();
+    ASSERT_FALSE(reader->GetDeletedFlag());
+  }
+  first->DeleteMessage();
+  second->DeleteMessage();
+  EXPECT_EQ(area.Info().activeCount, 1u);
+  EXPECT_EQ(area.Info().modCounter, 3u);
+  EXPECT_TRUE(second->GetDeletedFlag());
+}
+
+TEST(JamDelete, WritesOnlyTheRecordOfTheMessage) {
+  JamTestArea area;
+  auto jam = area.Create();
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(SaveSimple(*jam, {}), 0);
+  auto reader = area.Open();
+  reader->SeekFrom(1);  // loads the index window
+  // Another program deletes message 3 after the window was read.
+  auto other = area.Open();
+  other->SetPosition(3);
+  other->ReadHeader();
+  other->DeleteMessage();
+  reader->SetPosition(2);
+  reader->ReadHeader();
+  reader->DeleteMessage();
+  const auto index = area.Index();
+  EXPECT_FALSE(index[1].HoldsMessage());
+  EXPECT_FALSE(index[2].HoldsMessage());  // not brought back from the old window
+  EXPECT_TRUE(index[3].HoldsMessage());
+  EXPECT_EQ(area.Info().activeCount, 2u);
+}
+
+TEST(JamRewriteHeader, WritesTheFixedPartInPlace) {
+  JamTestArea area;
+  auto jam = area.Create();
+  ASSERT_EQ(SaveSimple(*jam, {}), 0);
+  ASSERT_EQ(SaveSimple(*jam, {.to = "Bob"}), 0);
+  const std::string before = area.Read(".jhr");
+  const uint32_t offset = area.Index()[1].headerOffset;
+  jam->SeekFrom(2);
+  jam->ReadHeader();
+  jam->SetReceivedFlag(true);
+  jam->SetNextReply(9);
+  jam->RewriteHeader();
+  EXPECT_EQ(jam->LastStatus(), 0);
+  const std::string after = area.Read(".jhr");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, offset + 32), before.substr(0, offset + 32));
+  EXPECT_EQ(area.HeaderAt(offset).nextReply, 9u);
+  EXPECT_EQ(area.HeaderAt(offset).attributes & 0x8, 0x8u);
+  EXPECT_EQ(after.substr(offset + 76), before.substr(offset + 76));  // subfields untouched
+  EXPECT_EQ(area.Info().modCounter, 2u);
+}
+
+TEST(JamRewriteHeader, NeverWritesOverTheHeaderInfoForADamagedIndex) {
+  JamTestArea area;
+  auto jam = area.Create();
+  ASSERT_EQ(SaveSimple(*jam, {}), 0);
+  jam->SeekFrom(1);
+  jam->ReadHeader();
+  area.Patch(".jdx", 4, Bytes().U32(16).str());
+  auto other = area.Open();
+  other->SeekFrom(1);
+  other->RewriteHeader();
+  EXPECT_NE(other->LastStatus(), 0);
+  EXPECT_EQ(area.Info().signature, kJamSignature);
+  EXPECT_EQ(area.Info().activeCount, 1u);
+}
+
+TEST(JamFindAddressee, FindsUnreceivedMessagesToNameOrAlias) {
+  JamTestArea area;
+  auto jam = area.Create();
+  const char* to[] = {"John Doe", "Someone", "JOHN DOE", "Johnny", "john doe", "Sysop"};
+  for (const char* name : to) ASSERT_EQ(SaveSimple(*jam, {.to = name}), 0);
+  jam->SeekFrom(5);
+  jam->ReadHeader();
+  jam->SetReceivedFlag(true);
+  jam->RewriteHeader();
+
+  std::vector<int32_t> found;
+  for (jam->FindAddresseeFirst("john doe", "SYSOP"); jam->FindAddresseeFound();
+       jam->FindAddresseeNext()) {
+    jam->ReadHeader();
+    found.push_back(jam->GetMsgNumber());
+  }
+  EXPECT_EQ(found, (std::vector<int32_t>{1, 3, 6}));
+  EXPECT_FALSE(jam->PositionValid());
+}
+
+TEST(JamLastRead, StoresAndFindsRecordsPerUser) {
+  JamTestArea area;
+  auto jam = area.Create();
+  EXPECT_EQ(jam->GetLastRead(7), 0);
+  jam->SetLastRead(7, 42);
+  EXPECT_EQ(jam->GetLastRead(7), 42);
+  EXPECT_EQ(area.Read(".jlr"), Bytes().U32(7).U32(7).U32(42).U32(42).str());
+  jam->SetLastRead(8, 5);
+  jam->SetLastRead(7, 50);  // in place
+  EXPECT_EQ(area.Read(".jlr").size(), 32u);
+  EXPECT_EQ(jam->GetLastRead(7), 50);
+  EXPECT_EQ(jam->GetLastRead(8), 5);
+  EXPECT_EQ(jam->GetLastRead(9), 0);
+  EXPECT_EQ(jam->LastStatus(), 0);
+}
+
+TEST(JamLastRead, SearchesEveryBlockAndTakesTheLastMatchOfABlock) {
+  JamTestArea area;
+  auto jam = area.Create();
+  Bytes file;
+  for (uint32_t i = 0; i < 150; ++i) file.U32(1000 + i).U32(1000 + i).U32(i).U32(i);
+  file.U32(5).U32(5).U32(1).U32(1).U32(5).U32(5).U32(2).U32(2);  // user 5 twice, block 2
+  area.Write(".jlr", file.str());
+  EXPECT_EQ(jam->GetLastRead(1120), 120);
+  EXPECT_EQ(jam->GetLastRead(5), 2);
+  jam->SetLastRead(5, 77);
+  EXPECT_EQ(area.Read(".jlr").substr(151 * 16, 16), Bytes().U32(5).U32(5).U32(77).U32(77).str());
+  EXPECT_EQ(area.Read(".jlr").size(), 152u * 16);
+}
+
+TEST(JamLastRead, NothingIsStoredWithoutALastReadFile) {
+  JamTestArea area;
+  auto jam = area.Create();
+  std::filesystem::remove(area.File(".jlr"));
+  jam->SetLastRead(7, 42);
+  EXPECT_EQ(jam->LastStatus(), kDosFileNotFound);
+  EXPECT_FALSE(HostFileExists(area.File(".jlr")));
+  EXPECT_EQ(jam->GetLastRead(7), 0);
+}
+
+}  // namespace
+}  // namespace vantrel::testing
