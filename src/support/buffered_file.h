@@ -14,13 +14,13 @@ namespace vantrel {
 class BufferedFile {
  public:
   // Init: an empty, closed window of bufSize bytes. ok() is false when the
-  // buffer could not be had.
+  // buffer could not be had or bufSize is 0; such an object opens nothing.
   explicit BufferedFile(uint16_t bufSize);
   virtual ~BufferedFile();  // Done
   BufferedFile(const BufferedFile&) = delete;
   BufferedFile& operator=(const BufferedFile&) = delete;
 
-  bool ok() const { return !buffer.empty() || BufSize == 0; }
+  bool ok() const { return !buffer.empty(); }
 
   virtual bool Open(const std::string& name, uint8_t mode);
   virtual bool Close();
@@ -42,6 +42,10 @@ class BufferedFile {
   bool Dirty = false;
   bool IsOpen = false;
   int32_t Pos = 0;
+  // The length the file is known to have: its size when opened, raised by
+  // every write-back to the end of the window written. Unlike FileLen it is
+  // the length itself, so it tells exactly which positions hold file bytes.
+  int32_t dataEnd = 0;
 };
 
 }  // namespace vantrel
