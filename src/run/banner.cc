@@ -59,8 +59,8 @@ std::vector<std::string> BannerLines() {
     lines.push_back(side + Right(10) + kEsc + "[1;36m" + Blocks(kLogoVan[i]) + kEsc + "[s");
     lines.push_back(kEsc + "[u  " + kEsc + "[1;37m" + Blocks(kLogoTrel[i]) + Right(11) + side);
   }
-  lines.push_back(side + " " + kEsc + "[0;37mVersion Number " + kEsc + "[36m-" + Right(21) +
-                  "FrontDoor statistics & reports" + side);
+  lines.push_back(side + " " + kEsc + "[0;37mVersion Number " + kEsc + "[36m-" + Right(25) +
+                  "Statistics for FrontDoor" + Right(2) + side);
   lines.push_back(side + Right(1) + kCyan + "by the Vantrel developers" + Right(42) + side);
   lines.push_back(kFrame + Chr(kDoubleBottomLeft) + Repeat(68, kDoubleHorizontal) +
                   Chr(kDoubleBottomRight));

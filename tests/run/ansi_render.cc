@@ -1,0 +1,108 @@
+#include "ansi_render.h"
+
+#include <sstream>
+#include <vector>
+
+namespace vantrel::run::testing {
+
+namespace {
+
+std::vector<int> Numbers(const std::string& params) {
+  std::vector<int> out;
+  std::stringstream in(params);
+  std::string part;
+  while (std::getline(in, part, ';')) out.push_back(part.empty() ? 0 : std::stoi(part));
+  return out;
+}
+
+}  // namespace
+
+void AnsiScreen::Feed(const std::string& bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      size_t j = i + 2;
+      while (j < bytes.size() && !((bytes[j] >= 'A' && bytes[j] <= 'Z') ||
+                                   (bytes[j] >= 'a' && bytes[j] <= 'z')))
+        ++j;
+      if (j >= bytes.size()) {
+        ++faults_;
+        return;
+      }
+      Sequence(bytes.substr(i + 2, j - i - 2), bytes[j]);
+      i = j;
+    } else if (c == '\r') {
+      column_ = 1;
+    } else if (c == '\n') {
+      ++row_;
+    } else {
+      Put(c);
+    }
+  }
+}
+
+void AnsiScreen::Put(char c) {
+  if (column_ > 80) {  // line wrap is on
+    column_ = 1;
+    ++row_;
+  }
+  if (row_ < 1 || row_ > 25) {
+    ++faults_;
+    return;
+  }
+  cells_[row_ - 1][column_ - 1] = AnsiCell{c, fg_ + (bold_ ? 8 : 0), bg_};
+  ++column_;
+}
+
+void AnsiScreen::Sequence(const std::string& params, char final) {
+  if (!params.empty() && params[0] == '?') return;  // modes (line wrap)
+  std::vector<int> n = Numbers(params);
+  switch (final) {
+    case 'H':
+      row_ = n.size() > 0 && n[0] > 0 ? n[0] : 1;
+      column_ = n.size() > 1 && n[1] > 0 ? n[1] : 1;
+      break;
+    case 'C':
+      column_ += n.empty() || n[0] == 0 ? 1 : n[0];
+      if (column_ > 80) column_ = 80;
+      break;
+    case 's':
+      savedColumn_ = column_;
+      savedRow_ = row_;
+      break;
+    case 'u':
+      column_ = savedColumn_;
+      row_ = savedRow_;
+      break;
+    case 'J':
+      cells_ = {};
+      column_ = row_ = 1;
+      break;
+    case 'm':
+      if (n.empty()) n.push_back(0);
+      for (int a : n) {
+        if (a == 0) {
+          fg_ = 7;
+          bg_ = 0;
+          bold_ = false;
+        } else if (a == 1) {
+          bold_ = true;
+        } else if (a >= 30 && a <= 37) {
+          fg_ = a - 30;
+        } else if (a >= 40 && a <= 47) {
+          bg_ = a - 40;
+        }
+      }
+      break;
+    default:
+      ++faults_;
+  }
+}
+
+std::string AnsiScreen::Row(int row) const {
+  std::string s;
+  for (const AnsiCell& c : cells_[row - 1]) s += c.ch;
+  return s;
+}
+
+}  // namespace vantrel::run::testing

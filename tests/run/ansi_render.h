@@ -1,0 +1,39 @@
+// A small ANSI terminal for tests: feeds bytes through cursor placement,
+// cursor moves, save/restore and colour selections onto an 80 x 25 grid,
+// so that a test can look at the screen a BBS caller would see.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace vantrel::run::testing {
+
+struct AnsiCell {
+  char ch = ' ';
+  int fg = 7;  // 0-7, plus 8 when bold
+  int bg = 0;
+};
+
+class AnsiScreen {
+ public:
+  void Feed(const std::string& bytes);
+  std::string Row(int row) const;  // 80 characters
+  const AnsiCell& At(int column, int row) const { return cells_[row - 1][column - 1]; }
+  int column() const { return column_; }
+  int row() const { return row_; }
+  // Bytes written outside the grid or escape sequences it did not know.
+  int faults() const { return faults_; }
+
+ private:
+  void Sequence(const std::string& params, char final);
+  void Put(char c);
+
+  std::array<std::array<AnsiCell, 80>, 25> cells_{};
+  int column_ = 1, row_ = 1;
+  int savedColumn_ = 1, savedRow_ = 1;
+  int fg_ = 7, bg_ = 0;
+  bool bold_ = false;
+  int faults_ = 0;
+};
+
+}  // namespace vantrel::run::testing
