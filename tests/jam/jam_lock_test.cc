@@ -1,0 +1,282 @@
+// The area lock (nested, on byte 0 of the header file, shared with other
+// programs' locks), saves that fail leaving the area as it was, and several
+// processes saving into one area at once.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "jam/crc32.h"
+#include "jam_test_area.h"
+
+namespace vantrel::testing {
+namespace {
+
+// Takes the lock byte of the area the way another program does, through a
+// file description of its own.
+class ForeignLock {
+ public:
+  explicit ForeignLock(const std::string& jhr) {
+    AssignFileChecked(file_, jhr);
+    OpenMode = kOpenReadWriteDenyNone;
+    EXPECT_TRUE(ResetRetry(file_, 1));
+  }
+  uint16_t Lock() { return LockRange(file_, 0, 1); }
+  uint16_t Unlock() { return UnlockRange(file_, 0, 1); }
+
+ private:
+  FileVar file_;
+};
+
+TEST(JamLock, NestsAndLocksOnlyOnTheOutermostCall) {
+  JamTestArea area;
+  auto jam = area.Create();
+  ForeignLock other(area.File(".jhr"));
+  EXPECT_FALSE(jam->UnlockArea());
+  ASSERT_TRUE(jam->LockArea());
+  ASSERT_TRUE(jam->LockArea());
+  EXPECT_EQ(other.Lock(), kDosLockViolation);
+  EXPECT_TRUE(jam->UnlockArea());
+  EXPECT_EQ(other.Lock(), kDosLockViolation);
+  EXPECT_TRUE(jam->UnlockArea());
+  EXPECT_EQ(other.Lock(), 0);
+  EXPECT_EQ(other.Unlock(), 0);
+  EXPECT_FALSE(jam->UnlockArea());
+}
+
+TEST(JamLock, AHeldLockMakesChangesFailAfterTheRetries) {
+  JamTestArea area;
+  auto jam = area.Create();
+  ASSERT_EQ(SaveSimple(*jam, {}), 0);
+  const std::string before[] = {area.Read(".jhr"), area.Read(".jdt"), area.Read(".jdx")};
+  ForeignLock other(area.File(".jhr"));
+  ASSERT_EQ(other.Lock(), 0);
+  area.platform.sleeps.clear();
+  EXPECT_EQ(SaveSimple(*jam, {}), kJamLockFailed);
+  EXPECT_EQ(area.platform.sleeps, std::vector<uint32_t>(150, 100));
+  jam->SeekFrom(1);
+  jam->ReadHeader();
+  jam->DeleteMessage();
+  EXPECT_EQ(jam->LastStatus(), kJamLockFailed);
+  jam->RewriteHeader();
+  EXPECT_EQ(jam->LastStatus(), kJamLockFailed);
+  EXPECT_EQ(area.Read(".jhr"), before[0]);
+  EXPECT_EQ(area.Read(".jdt"), before[1]);
+  EXPECT_EQ(area.Read(".jdx"), before[2]);
+  ASSERT_EQ(other.Unlock(), 0);
+  EXPECT_EQ(jam->SaveMessage(), 0);
+  EXPECT_EQ(area.Info().activeCount, 2u);
+}
+
+TEST(JamLock, ConflictsWithTheRecordLocksOfOtherPrograms) {
+  JamTestArea area;
+  auto jam = area.Create();
+  int toChild[2], toParent[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(toParent), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Another program: a classic fcntl lock on the first byte.
+    int fd = open(area.File(".jhr").c_str(), O_RDWR);
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_len = 1;
+    char c = fcntl(fd, F_SETLK, &fl) == 0 ? 'L' : 'x';
+    if (write(toParent[1], &c, 1) != 1) _exit(2);
+    if (read(toChild[0], &c, 1) != 1) _exit(2);
+    // While our area lock is held, the other program cannot lock.
+    fl.l_type = F_UNLCK;
+    fcntl(fd, F_SETLK, &fl);
+    c = 'U';
+    if (write(toParent[1], &c, 1) != 1) _exit(2);
+    if (read(toChild[0], &c, 1) != 1) _exit(2);
+    fl.l_type = F_WRLCK;
+    c = fcntl(fd, F_SETLK, &fl) == 0 ? 'L' : 'B';
+    if (write(toParent[1], &c, 1) != 1) _exit(2);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  ASSERT_EQ(c, 'L');
+  EXPECT_EQ(SaveSimple(*jam, {}), kJamLockFailed);
+  ASSERT_EQ(write(toChild[1], "go", 1), 1);
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  ASSERT_EQ(c, 'U');
+  ASSERT_TRUE(jam->LockArea());
+  ASSERT_EQ(write(toChild[1], "go", 1), 1);
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  EXPECT_EQ(c, 'B');  // blocked by our lock
+  EXPECT_TRUE(jam->UnlockArea());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
+}
+
+TEST(JamLock, CountersComeFromTheHeaderInfoAsItIsOnceLocked) {
+  JamTestArea area;
+  auto first = area.Create();
+  auto second = area.Open();
+  ASSERT_EQ(SaveSimple(*first, {.body = "1\r"}), 0);
+  ASSERT_EQ(SaveSimple(*second, {.body = "2\r"}), 0);
+  ASSERT_EQ(SaveSimple(*first, {.body = "3\r"}), 0);
+  EXPECT_EQ(area.Info().activeCount, 3u);
+  EXPECT_EQ(area.Info().modCounter, 3u);
+  const auto index = area.Index();
+  ASSERT_EQ(index.size(), 3u);
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(area.HeaderAt(index[i].headerOffset).messageNumber, i + 1);
+    EXPECT_EQ(area.TextAt(index[i].headerOffset), std::to_string(i + 1) + "\r");
+  }
+}
+
+TEST(JamLock, ReservedBytesOfTheHeaderInfoAreKept) {
+  JamTestArea area;
+  auto jam = area.Create();
+  std::string reserved(1000, '\0');
+  for (size_t i = 0; i < reserved.size(); ++i) reserved[i] = static_cast<char>(i * 7 + 3);
+  area.Patch(".jhr", 24, reserved);
+  ASSERT_EQ(SaveSimple(*jam, {}), 0);
+  jam->SeekFrom(1);
+  jam->ReadHeader();
+  jam->DeleteMessage();
+  EXPECT_EQ(area.Read(".jhr").substr(24, 1000), reserved);
+}
+
+// Writes half of the bytes of the n-th write after arming, then reports a
+// full disk.
+class FailingPlatform : public FakePlatform {
+ public:
+  int failAt = 0;  // 0 = never
+  uint16_t WriteAt(FileHandle handle, uint32_t offset, const void* buf, uint32_t count,
+                   uint32_t* written) override {
+    if (failAt > 0 && --failAt == 0) {
+      PosixPlatform::WriteAt(handle, offset, buf, count / 2, written);
+      return kDosDiskFull;
+    }
+    return PosixPlatform::WriteAt(handle, offset, buf, count, written);
+  }
+};
+
+struct FailCase {
+  const char* name;
+  size_t textLength;
+  int failAt;
+};
+
+TEST(JamSave, AFailedSaveLeavesTheAreaAsItWas) {
+  // Short text: text, header, index. Long text: rest to the spill file,
+  // two blocks to the text file, header, index.
+  const FailCase cases[] = {
+      {"text", 10, 1},           {"header", 10, 2},        {"index", 10, 3},
+      {"spill rest", 4500, 1},   {"text copy", 4500, 3},   {"long header", 4500, 4},
+      {"long index", 4500, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JamTestArea area;
+    FailingPlatform failing;
+    ScopedPlatform scoped(failing);
+    auto jam = area.Create();
+    ASSERT_EQ(SaveSimple(*jam, {.body = "first\r"}), 0);
+    const std::string before[] = {area.Read(".jhr"), area.Read(".jdt"), area.Read(".jdx")};
+    jam->BeginNewMessage();
+    jam->WriteText(std::string(c.textLength - 1, 'x') + "\r");
+    jam->SetToName("All");
+    failing.failAt = c.failAt;
+    EXPECT_EQ(jam->SaveMessage(), kDosDiskFull);
+    EXPECT_EQ(failing.failAt, 0);
+    EXPECT_EQ(area.Read(".jhr"), before[0]);
+    EXPECT_EQ(area.Read(".jdt"), before[1]);
+    EXPECT_EQ(area.Read(".jdx"), before[2]);
+    EXPECT_TRUE(area.StrayFiles().empty());
+    // The area goes on working.
+    ASSERT_EQ(SaveSimple(*jam, {.body = "next\r"}), 0);
+    EXPECT_EQ(area.TextAt(area.Index()[1].headerOffset), "next\r");
+    EXPECT_EQ(area.HeaderAt(area.Index()[1].headerOffset).messageNumber, 2u);
+    EXPECT_EQ(area.Info().activeCount, 2u);
+  }
+}
+
+// A platform whose lock pauses really pass, briefly, so that processes
+// contending for the lock take turns.
+class BriefSleepPlatform : public FakePlatform {
+ public:
+  void SleepMs(uint32_t /*ms*/) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+};
+
+TEST(JamConcurrency, SeveralProcessesSavingAtOnceLoseNothing) {
+  constexpr int kProcesses = 6;
+  constexpr int kMessages = 80;
+  JamTestArea area;
+  { auto jam = area.Create(); }
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      BriefSleepPlatform platform;
+      ScopedPlatform scoped(platform);
+      auto jam = area.Open();
+      int failures = 0;
+      for (int m = 0; m < kMessages; ++m) {
+        const std::string tag = "p" + std::to_string(p) + " m" + std::to_string(m);
+        // Every third message is long, so that saves also copy spill files.
+        const std::string body = m % 3 == 0 ? std::string(4100, 'a' + p) + tag + "\r" : tag + "\r";
+        if (SaveSimple(*jam, {.to = tag, .subject = tag, .body = body}) != 0) ++failures;
+      }
+      jam->CloseArea();
+      _exit(failures == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  const uint32_t total = kProcesses * kMessages;
+  const JamHeaderInfo info = area.Info();
+  EXPECT_EQ(info.activeCount, total);
+  EXPECT_EQ(info.modCounter, total);
+  const auto index = area.Index();
+  ASSERT_EQ(index.size(), total);
+  EXPECT_EQ(area.Read(".jdx").size(), total * 8u);
+  std::set<std::string> tags;
+  uint64_t headerBytes = 1024, textBytes = 0;
+  for (uint32_t k = 0; k < total; ++k) {
+    const JamMessageHeader h = area.HeaderAt(index[k].headerOffset);
+    ASSERT_EQ(h.signature, kJamSignature) << k;
+    EXPECT_EQ(h.messageNumber, k + 1);
+    EXPECT_EQ(index[k].headerOffset, headerBytes);  // headers back to back, none overlapping
+    EXPECT_EQ(h.textOffset, textBytes);
+    headerBytes += 76 + h.subfieldLength;
+    textBytes += h.textLength;
+    const auto subs = area.SubfieldsAt(index[k].headerOffset);
+    ASSERT_FALSE(subs.empty());
+    const std::string tag = subs[0].data;
+    const std::string text = area.TextAt(index[k].headerOffset);
+    EXPECT_EQ(text.substr(text.size() - tag.size() - 1), tag + "\r");
+    EXPECT_EQ(index[k].toCrc, JamStringCrc(tag));
+    tags.insert(tag);
+  }
+  EXPECT_EQ(tags.size(), total);
+  EXPECT_TRUE(area.StrayFiles().empty());  // every spill file removed
+  EXPECT_EQ(area.Read(".jhr").size(), headerBytes);
+  EXPECT_EQ(area.Read(".jdt").size(), textBytes);
+  auto reader = area.Open();
+  EXPECT_EQ(reader->CountMessages(), static_cast<int32_t>(total));
+  EXPECT_EQ(reader->GetHighestNumber(), static_cast<int32_t>(total));
+}
+
+}  // namespace
+}  // namespace vantrel::testing
