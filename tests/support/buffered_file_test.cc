@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "support/file_access.h"
+#include "support/platform.h"
+#include "testkit/fake_platform.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel {
 namespace {
 
+using testing::FakePlatform;
 using testing::HostFileExists;
 using testing::ReadFileBytes;
 using testing::TempDir;
@@ -26,6 +29,29 @@ std::string Pattern(size_t length, unsigned seed = 0) {
   for (size_t i = 0; i < length; ++i) s[i] = static_cast<char>((i * 7 + i / 251 + seed) & 0xFF);
   return s;
 }
+
+// Real files, with every transfer the file services make recorded.
+class TransferLog : public FakePlatform {
+ public:
+  struct Transfer {
+    uint32_t offset, count;
+    bool operator==(const Transfer&) const = default;
+  };
+  std::vector<Transfer> reads, writes;
+
+  uint16_t ReadAt(FileHandle handle, uint32_t offset, void* buf, uint32_t count,
+                  uint32_t* got) override {
+    reads.push_back({offset, count});
+    return FakePlatform::ReadAt(handle, offset, buf, count, got);
+  }
+  uint16_t WriteAt(FileHandle handle, uint32_t offset, const void* buf, uint32_t count,
+                   uint32_t* written) override {
+    writes.push_back({offset, count});
+    return FakePlatform::WriteAt(handle, offset, buf, count, written);
+  }
+};
+
+using Transfers = std::vector<TransferLog::Transfer>;
 
 class BufferedFileTest : public ::testing::Test {
  protected:
@@ -321,6 +347,57 @@ TEST_F(BufferedFileTest, OpeningAgainClosesThePreviousFileFirst) {
   EXPECT_EQ(ReadFileBytes(P("first.tmp")), "one");
   EXPECT_EQ(f.FileLen, 3);
   EXPECT_EQ(ReadAt(f, 0, 10), "two");
+}
+
+TEST_F(BufferedFileTest, AppendingWritesEachWindowBackOnce) {
+  TransferLog log;
+  ScopedPlatform scoped(log);
+  BufferedFile f(kWindow);
+  ASSERT_TRUE(f.Open(P("log.tmp"), kOpenReadWriteDenyNone));
+  const std::string all = Pattern(9000, 14);
+  ASSERT_TRUE(f.Write(all.data(), 190));
+  for (size_t i = 190; i < all.size(); ++i) ASSERT_TRUE(f.Write(&all[i], 1));
+  EXPECT_EQ(log.writes, (Transfers{{0, 3999}, {3999, 3999}}));
+  ASSERT_TRUE(f.Close());
+  EXPECT_EQ(log.writes, (Transfers{{0, 3999}, {3999, 3999}, {7998, 1002}}));
+  // Appending to a new file never reads: each new window starts at the end.
+  EXPECT_TRUE(log.reads.empty());
+  EXPECT_EQ(ReadFileBytes(P("log.tmp")), all);
+}
+
+TEST_F(BufferedFileTest, WindowsAreLoadedOnlyWhereAWriteDoesNotCoverThem) {
+  const std::string original = Pattern(10000, 15);
+  WriteFileBytes(P("cover.msg"), original);
+  TransferLog log;
+  ScopedPlatform scoped(log);
+  BufferedFile f(kWindow);
+  ASSERT_TRUE(f.Open(P("cover.msg"), kOpenReadWriteDenyNone));
+  const std::string bytes = Pattern(9000, 77);
+  ASSERT_TRUE(WriteAt(f, 500, bytes));
+  // Two whole windows are overwritten without reading; only the last, partly
+  // written one is read first.
+  EXPECT_EQ(log.reads, (Transfers{{8500, 4000}}));
+  EXPECT_EQ(log.writes, (Transfers{{500, 4000}, {4500, 4000}}));
+  ASSERT_TRUE(f.Close());
+  EXPECT_EQ(log.writes, (Transfers{{500, 4000}, {4500, 4000}, {8500, 1500}}));
+  std::string want = original;
+  want.replace(500, bytes.size(), bytes);
+  EXPECT_EQ(ReadFileBytes(P("cover.msg")), want);
+}
+
+TEST_F(BufferedFileTest, MovingAwayFromACleanWindowWritesNothing) {
+  const std::string original = Pattern(9000, 16);
+  WriteFileBytes(P("clean.msg"), original);
+  TransferLog log;
+  ScopedPlatform scoped(log);
+  BufferedFile f(kWindow);
+  ASSERT_TRUE(f.Open(P("clean.msg"), kOpenReadWriteDenyNone));
+  EXPECT_EQ(ReadAt(f, 10, 5), original.substr(10, 5));
+  EXPECT_EQ(ReadAt(f, 20, 5), original.substr(20, 5));  // same window: no read
+  EXPECT_EQ(ReadAt(f, 8000, 5), original.substr(8000, 5));
+  EXPECT_EQ(log.reads, (Transfers{{10, 4000}, {8000, 4000}}));
+  ASSERT_TRUE(f.Close());
+  EXPECT_TRUE(log.writes.empty());
 }
 
 TEST_F(BufferedFileTest, AClosedObjectTouchesNothing) {
