@@ -2,6 +2,7 @@
 // record are appended under the area lock, and the header info counters
 // raised. A save that fails takes back everything it appended, so the area
 // is left exactly as it was.
+#include <algorithm>
 #include <array>
 
 #include "jam/crc32.h"
@@ -77,8 +78,11 @@ uint16_t JamMessageBase::JamAppendMessage() {
   if (rc != kDosOk) return rc;
   const uint32_t indexCount = FileSizeOf(indexFile, &rc);
   if (rc != kDosOk) return rc;
-  const uint32_t headerSize = FileSizeOf(headerFile, &rc);
+  const uint32_t headerFileSize = FileSizeOf(headerFile, &rc);
   if (rc != kDosOk) return rc;
+  // A header never goes where the header info belongs, even in a header
+  // file cut short.
+  const uint32_t headerSize = std::max(headerFileSize, kJamHeaderInfoSize);
   header.textOffset = textSize;
   header.messageNumber = headerInfo.baseNumber + indexCount;  // highest number + 1
   header.textLength = static_cast<uint32_t>(textPos);
@@ -118,7 +122,7 @@ uint16_t JamMessageBase::JamAppendMessage() {
   }
   if (rc != kDosOk) {
     TruncateTo(textFile, textSize);
-    if (headerWritten) TruncateTo(headerFile, headerSize);
+    if (headerWritten) TruncateTo(headerFile, headerFileSize);
     // A later attempt adds the same subfields afresh.
     header.subfieldLength = subfieldsBefore;
   }
