@@ -1,0 +1,128 @@
+// Opening a message area by its type letter.
+#include "msgbase/area_open.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "jam/jam_message_base.h"
+#include "testkit/fake_platform.h"
+#include "testkit/temp_dir.h"
+
+// Lets a test make the next allocations fail, to see a constructor that
+// cannot get its memory.
+namespace {
+int failAllocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (failAllocations > 0) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace vantrel::testing {
+namespace {
+
+class AreaOpenTest : public ::testing::Test {
+ protected:
+  AreaOpenTest() : scoped_(platform_), cwd_(dir_.path()) {}
+
+  // Creates a JAM area at base (relative to the temporary directory).
+  void CreateJam(const std::string& base) {
+    JamMessageBase jam;
+    jam.SetAreaPath(base);
+    ASSERT_EQ(jam.CreateArea(0, 0), 0);
+  }
+
+  TempDir dir_;
+  FakePlatform platform_;
+  ScopedPlatform scoped_;
+  ScopedCurrentDir cwd_;
+};
+
+TEST_F(AreaOpenTest, TheTypeLetterSelectsTheFormat) {
+  CreateJam("stats");
+  struct Case {
+    std::string spec;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"Jstats", true},  {"jstats", true},  {"Sstats", false}, {"sstats", false},
+      {"Fstats", false}, {"Xstats", false}, {"", false},       {"J", false},
+      {"Jmissing", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spec);
+    MessageArea area;
+    EXPECT_EQ(OpenMessageArea(area, c.spec), c.opens);
+    EXPECT_EQ(area != nullptr, c.opens);
+    if (c.opens) {
+      EXPECT_NE(dynamic_cast<JamMessageBase*>(area.get()), nullptr);
+      EXPECT_TRUE(CloseMessageArea(area));
+    }
+    EXPECT_EQ(area, nullptr);
+  }
+  EXPECT_FALSE(HostFileExists(dir_.Join("missing.jhr")));  // nothing is created
+}
+
+TEST_F(AreaOpenTest, MakeGivesThePathAfterTheLetterAndOpensNothing) {
+  MessageArea area;
+  ASSERT_TRUE(MakeMessageArea(area, "Jfresh"));
+  EXPECT_FALSE(area->AreaExists());
+  ASSERT_EQ(area->CreateArea(0, 0), 0);
+  EXPECT_TRUE(HostFileExists(dir_.Join("fresh.jhr")));
+  DisposeMessageArea(area);
+  EXPECT_EQ(area, nullptr);
+  EXPECT_FALSE(MakeMessageArea(area, "Qfresh"));
+  EXPECT_EQ(area, nullptr);
+}
+
+TEST_F(AreaOpenTest, TheLetterAloneGivesAnEmptyPath) {
+  CreateJam("");  // the files ".jhr" and its siblings in the current directory
+  ASSERT_TRUE(HostFileExists(dir_.Join(".jhr")));
+  MessageArea area;
+  EXPECT_TRUE(OpenMessageArea(area, "J"));
+  EXPECT_TRUE(CloseMessageArea(area));
+}
+
+TEST_F(AreaOpenTest, ALongPathIsCut) {
+  // 128 characters reach the class, which keeps 124 of them.
+  const std::string base(124, 'a');
+  CreateJam(base);
+  MessageArea area;
+  EXPECT_TRUE(OpenMessageArea(area, "J" + base + std::string(60, 'b')));
+  EXPECT_TRUE(CloseMessageArea(area));
+}
+
+TEST_F(AreaOpenTest, CloseOfNoAreaReturnsFalse) {
+  MessageArea area;
+  EXPECT_FALSE(CloseMessageArea(area));
+  DisposeMessageArea(area);
+  EXPECT_EQ(area, nullptr);
+}
+
+TEST_F(AreaOpenTest, AFailedCloseStillReleasesTheArea) {
+  MessageArea area;
+  ASSERT_TRUE(MakeMessageArea(area, "Jnever-opened"));
+  EXPECT_FALSE(CloseMessageArea(area));  // no files were open
+  EXPECT_EQ(area, nullptr);
+}
+
+TEST_F(AreaOpenTest, NoMemoryForTheObjectGivesFalse) {
+  CreateJam("stats");
+  MessageArea area;
+  failAllocations = 1;
+  const bool made = MakeMessageArea(area, "Jstats");
+  failAllocations = 0;
+  EXPECT_FALSE(made);
+  EXPECT_EQ(area, nullptr);
+  EXPECT_TRUE(OpenMessageArea(area, "Jstats"));
+  EXPECT_TRUE(CloseMessageArea(area));
+}
+
+}  // namespace
+}  // namespace vantrel::testing
