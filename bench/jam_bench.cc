@@ -1,0 +1,95 @@
+// Saving and reading JAM messages, from the page cache: messages per second
+// for short report messages (300 characters of text, a MSGID and a PID
+// line), for long ones that go through the spill file, and for reading
+// every header and text of a 10,000-message area.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "bench_area.h"
+#include "msgbase/area_open.h"
+
+namespace vantrel::bench {
+namespace {
+
+void SaveMessages(benchmark::State& state, size_t textBytes) {
+  const int64_t perArea = state.range(0);
+  const std::string body = ReportBody(textBytes);
+  ScratchDir dir;
+  int64_t saved = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string base = dir.path() + "/area" + std::to_string(saved);
+    MessageArea area;
+    if (!CreateJamArea(base) || !OpenMessageArea(area, "J" + base)) {
+      state.SkipWithError("cannot create the area");
+      break;
+    }
+    state.ResumeTiming();
+    for (int64_t i = 0; i < perArea; ++i) {
+      if (SaveReport(*area, static_cast<uint32_t>(i), body) != 0) {
+        state.SkipWithError("SaveMessage failed");
+        break;
+      }
+    }
+    state.PauseTiming();
+    CloseMessageArea(area);
+    saved += perArea;
+    state.ResumeTiming();
+  }
+  state.counters["msgs/s"] = benchmark::Counter(static_cast<double>(saved), benchmark::Counter::kIsRate);
+}
+
+void BM_JamSaveShort(benchmark::State& state) { SaveMessages(state, 300); }
+BENCHMARK(BM_JamSaveShort)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_JamSaveLong(benchmark::State& state) { SaveMessages(state, 12000); }
+BENCHMARK(BM_JamSaveLong)->Arg(200)->Unit(benchmark::kMillisecond);
+
+void BM_JamReadAll(benchmark::State& state) {
+  const int64_t count = state.range(0);
+  ScratchDir dir;
+  const std::string spec = "J" + dir.path() + "/area";
+  {
+    MessageArea area;
+    if (!CreateJamArea(dir.path() + "/area") || !OpenMessageArea(area, spec)) {
+      state.SkipWithError("cannot create the area");
+      return;
+    }
+    const std::string body = ReportBody(300);
+    for (int64_t i = 0; i < count; ++i) SaveReport(*area, static_cast<uint32_t>(i), body);
+    CloseMessageArea(area);
+  }
+  MessageArea area;
+  if (!OpenMessageArea(area, spec)) {
+    state.SkipWithError("cannot open the area");
+    return;
+  }
+  int64_t read = 0;
+  size_t chars = 0;
+  for (auto _ : state) {
+    int64_t seen = 0;
+    for (area->SeekFrom(1); area->PositionValid(); area->SeekNext()) {
+      area->ReadHeader();
+      benchmark::DoNotOptimize(area->GetSubject());
+      area->RewindText();
+      while (!area->AtTextEnd()) chars += area->ReadLine(254).size();
+      ++seen;
+    }
+    if (seen != count) {
+      state.SkipWithError("not every message was read");
+      break;
+    }
+    read += seen;
+  }
+  benchmark::DoNotOptimize(chars);
+  CloseMessageArea(area);
+  state.counters["msgs/s"] = benchmark::Counter(static_cast<double>(read), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_JamReadAll)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vantrel::bench
+
+BENCHMARK_MAIN();
