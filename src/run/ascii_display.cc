@@ -33,7 +33,7 @@ std::vector<std::string> AsciiScreenLines(const LastCallRecord& own, const CallC
   const std::string v = Chr(kBoxVertical);
   return {
       " ",
-      " " + Chr(kBoxTopLeft) + Repeat(75, kBoxHorizontal) + Chr(kBoxTopRight),
+      std::string(" ") + Chr(kBoxTopLeft) + Repeat(75, kBoxHorizontal) + Chr(kBoxTopRight),
       kLeft + " The last call received was from:" + Repeat(42, ' ') + v,
       kLeft + " " + receivedLine + " " + v,
       kRule,
@@ -52,7 +52,7 @@ std::vector<std::string> AsciiScreenLines(const LastCallRecord& own, const CallC
       kLeft + Repeat(75, ' ') + v,
       kRule,
       CreditLine(),
-      " " + Chr(kBoxBottomLeft) + Repeat(75, kBoxHorizontal) + Chr(kBoxBottomRight),
+      std::string(" ") + Chr(kBoxBottomLeft) + Repeat(75, kBoxHorizontal) + Chr(kBoxBottomRight),
   };
 }
 
