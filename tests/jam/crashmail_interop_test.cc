@@ -5,93 +5,27 @@
 // a black box from a settings file written here.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "jam/interop_area.h"
-#include "jam/interop_packet.h"
+#include "jam/interop_crashmail.h"
 #include "jam/interop_process.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel::testing {
 namespace {
 
-const char* const kAreaTag = "VANTREL.TEST";
-const PacketAddress kUplink{2, 250, 1, 0};
-const PacketAddress kOurNode{2, 250, 12, 0};
-
-// One echomail message as it travels, with what a reader should see of it.
-struct TossedMessage {
-  PackedMessage packed;
-  std::string msgid;
-  std::vector<std::string> bodyLines;
-};
-
-std::vector<TossedMessage> EchomailBatch(const std::string& tag, int firstSerial, int count) {
-  std::vector<TossedMessage> out;
-  for (int i = firstSerial; i < firstSerial + count; ++i) {
-    const std::string n = std::to_string(i);
-    TossedMessage t;
-    t.msgid = "2:250/1 " + std::string(i < 10 ? 7 : 6, '0') + n;
-    t.bodyLines = {"Hello from the uplink, message " + n, "Gr\x81\xe1" "e, " + n, "",
-                   "--- Uplink tosser", " * Origin: The uplink (2:250/1)"};
-    PackedMessage& m = t.packed;
-    m.orig = kUplink;
-    m.dest = kOurNode;
-    m.dateTime = "1" + std::to_string(i % 10) + " Jan 24  12:0" + std::to_string(i % 10) + ":30";
-    m.toName = "Reader " + n;
-    m.fromName = "Writer " + n;
-    m.subject = "Uplink subject " + n;
-    m.text = "AREA:" + tag + "\r\x01MSGID: " + t.msgid + "\r\x01PID: Uplink 1.0\r";
-    for (const std::string& line : t.bodyLines) m.text += line + "\r";
-    m.text += "SEEN-BY: 250/1 12\r\x01PATH: 250/1\r";
-    out.push_back(t);
-  }
-  return out;
-}
-
 class CrashmailInteropTest : public ::testing::Test {
  protected:
   void SetUp() override {
     crashmail = FindProgram("crashmail");
     if (crashmail.empty()) GTEST_SKIP() << "crashmail is not installed";
-    for (const char* sub : {"in", "out", "tmp", "area"}) {
-      std::filesystem::create_directories(dir.Join(sub));
-    }
-    WriteFileBytes(settings,
-                   "SYSOP \"Test Sysop\"\n"
-                   "LOGFILE \"" + dir.Join("crashmail.log") + "\"\n"
-                   "LOGLEVEL 5\n"
-                   "STATSFILE \"" + dir.Join("crashmail.stats") + "\"\n"
-                   "DUPEFILE \"" + dir.Join("crashmail.dupes") + "\" 200\n"
-                   "DUPEMODE BAD\n"
-                   "INBOUND \"" + dir.Join("in") + "\"\n"
-                   "OUTBOUND \"" + dir.Join("out") + "\"\n"
-                   "TEMPDIR \"" + dir.Join("tmp") + "\"\n"
-                   "CREATEPKTDIR \"" + dir.Join("tmp") + "\"\n"
-                   "PACKETDIR \"" + dir.Join("out") + "\"\n"
-                   "AKA 2:250/12.0\n"
-                   "NODE 2:250/1.0 \"\" \"\"\n"
-                   "AREA \"BAD\" 2:250/12.0 JAM \"" + dir.Join("bad") + "\"\n"
-                   "AREA \"" + std::string(kAreaTag) + "\" 2:250/12.0 JAM \"" + base + "\"\n"
-                   "EXPORT 2:250/1.0\n");
   }
 
-  // Tosses the messages as one packet; fails the test unless crashmail
-  // reports every one of them imported (it exits 0 even when it gives up).
   void Toss(const std::vector<TossedMessage>& batch, const std::string& packetName) {
-    PacketWriter writer(kUplink, kOurNode, "");
-    for (const TossedMessage& t : batch) writer.Add(t.packed);
-    const std::string packet = dir.Join("in/" + packetName);
-    WriteFileBytes(packet, writer.Bytes());
-    const ProcessResult r = RunProcess({crashmail, "SETTINGS", settings, "TOSSFILE", packet},
-                                       ProcessOptions{dir.path(), {}, "", 60});
-    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    const std::regex imported("Imported messages: +" + std::to_string(batch.size()) + "\\b");
-    ASSERT_TRUE(std::regex_search(r.out, imported)) << r.out << r.err;
-    ASSERT_FALSE(HostFileExists(dir.Join("bad.jhr"))) << "crashmail put mail into BAD:\n" << r.out;
+    const std::string failure = setup.Toss(crashmail, batch, packetName);
+    ASSERT_EQ(failure, "");
   }
 
   // The message as JamMessageBase reads it is the one tossed.
@@ -150,12 +84,12 @@ class CrashmailInteropTest : public ::testing::Test {
   TempDir dir;
   std::string base = dir.Join("area/vantrel");
   std::string spec = "J" + base;
-  std::string settings = dir.Join("crashmail.prefs");
+  CrashmailSetup setup{dir, base};
   std::string crashmail;
 };
 
 TEST_F(CrashmailInteropTest, TossedMailReadsRightInAnAreaCrashmailCreated) {
-  const std::vector<TossedMessage> batch = EchomailBatch(kAreaTag, 1, 5);
+  const std::vector<TossedMessage> batch = EchomailBatch(1, 5);
   Toss(batch, "0000abcd.pkt");
   if (HasFatalFailure()) return;
   const std::vector<AreaMessage> read = ReadTestArea(spec);
@@ -165,7 +99,7 @@ TEST_F(CrashmailInteropTest, TossedMailReadsRightInAnAreaCrashmailCreated) {
 
 TEST_F(CrashmailInteropTest, SharedAreaKeepsEveryMessageReadable) {
   CreateTestArea(spec);
-  const std::vector<TossedMessage> first = EchomailBatch(kAreaTag, 1, 5);
+  const std::vector<TossedMessage> first = EchomailBatch(1, 5);
   Toss(first, "0000abcd.pkt");
   if (HasFatalFailure()) return;
   const std::vector<AreaMessage> tossed = ReadTestArea(spec);
@@ -177,7 +111,7 @@ TEST_F(CrashmailInteropTest, SharedAreaKeepsEveryMessageReadable) {
   SaveTestMessages(spec, ours);
   if (HasFatalFailure()) return;
   // ... and crashmail tosses after it, numbering on from what it finds.
-  const std::vector<TossedMessage> second = EchomailBatch(kAreaTag, 6, 3);
+  const std::vector<TossedMessage> second = EchomailBatch(6, 3);
   Toss(second, "0000abce.pkt");
   if (HasFatalFailure()) return;
 

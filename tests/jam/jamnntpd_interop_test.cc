@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jam/interop_area.h"
+#include "jam/interop_crashmail.h"
 #include "jam/interop_nntp.h"
 #include "jam/interop_process.h"
 #include "support/cp437.h"
@@ -72,6 +73,60 @@ std::vector<Written> MessagesToServe() {
   return out;
 }
 
+// Serves the area at base as kGroup through jamnntpd in a private loopback
+// network and fetches every article it offers, keyed by the message's
+// MSGID. Returns "" or why it could not.
+std::string FetchServedArticles(const std::string& jamnntpd, const TempDir& dir,
+                                const std::string& base,
+                                std::map<std::string, NntpArticle>& byMsgid) {
+  WriteFileBytes(dir.Join("groups"), std::string(kGroup) + " A 2:250/12 " + base + "\n");
+  WriteFileBytes(dir.Join("allow"), "127.0.0.1 * -\n");
+  WriteFileBytes(dir.Join("users"), "");
+  WriteFileBytes(dir.Join("xlat"),
+                 "chsdir /usr/share/jamnntpd/unicode/xlat\n"
+                 "defaultread IBMPC\n"
+                 "read CP437 utf-8 437_utf.chs\n"
+                 "readalias IBMPC CP437\n"
+                 "defaultpost iso-8859-1\n"
+                 "post iso-8859-1 LATIN-1\n");
+
+  const std::string why = EnterPrivateLoopbackNetwork();
+  if (!why.empty()) return "cannot give jamnntpd a private loopback network: " + why;
+  BackgroundProcess server({jamnntpd, "-p", std::to_string(kPort), "-g", dir.Join("groups"), "-a",
+                            dir.Join("allow"), "-u", dir.Join("users"), "-x", dir.Join("xlat"), "-l",
+                            dir.Join("jamnntpd.log"), "-noecholog", "-def_flowed", "off",
+                            "-def_showto", "off", "-noencode"},
+                           dir.Join("jamnntpd.out"));
+  if (!server.Started()) return "cannot start jamnntpd";
+
+  NntpClient client;
+  const std::string greeting = client.Connect(kPort, std::chrono::seconds(10));
+  if (greeting.substr(0, 3) != "200") {
+    return "no greeting from jamnntpd: " + greeting + "\n" + ReadFileBytes(dir.Join("jamnntpd.out"));
+  }
+  const std::string group = client.Command(std::string("GROUP ") + kGroup);
+  long count = 0, first = 0, last = 0;
+  if (std::sscanf(group.c_str(), "211 %ld %ld %ld", &count, &first, &last) != 3) {
+    return "GROUP answered: " + group + "\n" + ReadFileBytes(dir.Join("jamnntpd.log"));
+  }
+  std::string problems;
+  for (long n = first; n <= last && n - first < 1000; ++n) {
+    NntpArticle article;
+    if (!client.Article(n, article)) continue;
+    const std::string msgid = article.headers["X-JAM-MSGID"];
+    if (byMsgid.count(msgid) != 0) problems += "served twice: " + msgid + "\n";
+    byMsgid[msgid] = article;
+  }
+  client.Command("QUIT");
+  server.Stop();
+  return problems;
+}
+
+std::string Header(const NntpArticle& article, const char* name) {
+  auto it = article.headers.find(name);
+  return it == article.headers.end() ? std::string("<missing>") : it->second;
+}
+
 TEST(JamnntpdInterop, ServesMessagesWrittenByJamMessageBase) {
   const std::string jamnntpd = FindProgram("jamnntpd");
   if (jamnntpd.empty()) GTEST_SKIP() << "jamnntpd is not installed";
@@ -86,44 +141,8 @@ TEST(JamnntpdInterop, ServesMessagesWrittenByJamMessageBase) {
   SaveTestMessages(spec, toSave);
   if (::testing::Test::HasFatalFailure()) return;
 
-  WriteFileBytes(dir.Join("groups"), std::string(kGroup) + " A 2:250/12 " + base + "\n");
-  WriteFileBytes(dir.Join("allow"), "127.0.0.1 * -\n");
-  WriteFileBytes(dir.Join("users"), "");
-  WriteFileBytes(dir.Join("xlat"),
-                 "chsdir /usr/share/jamnntpd/unicode/xlat\n"
-                 "defaultread IBMPC\n"
-                 "read CP437 utf-8 437_utf.chs\n"
-                 "readalias IBMPC CP437\n"
-                 "defaultpost iso-8859-1\n"
-                 "post iso-8859-1 LATIN-1\n");
-
-  const std::string why = EnterPrivateLoopbackNetwork();
-  ASSERT_EQ(why, "") << "cannot give jamnntpd a private loopback network";
-  BackgroundProcess server({jamnntpd, "-p", std::to_string(kPort), "-g", dir.Join("groups"), "-a",
-                            dir.Join("allow"), "-u", dir.Join("users"), "-x", dir.Join("xlat"), "-l",
-                            dir.Join("jamnntpd.log"), "-noecholog", "-def_flowed", "off",
-                            "-def_showto", "off", "-noencode"},
-                           dir.Join("jamnntpd.out"));
-  ASSERT_TRUE(server.Started());
-
-  NntpClient client;
-  const std::string greeting = client.Connect(kPort, std::chrono::seconds(10));
-  ASSERT_EQ(greeting.substr(0, 3), "200") << ReadFileBytes(dir.Join("jamnntpd.out"));
-  const std::string group = client.Command(std::string("GROUP ") + kGroup);
-  ASSERT_EQ(group.substr(0, 3), "211") << group << "\n" << ReadFileBytes(dir.Join("jamnntpd.log"));
-  long count = 0, first = 0, last = 0;
-  ASSERT_EQ(std::sscanf(group.c_str(), "211 %ld %ld %ld", &count, &first, &last), 3) << group;
-
   std::map<std::string, NntpArticle> byMsgid;
-  for (long n = first; n <= last && n - first < 100; ++n) {
-    NntpArticle article;
-    if (!client.Article(n, article)) continue;
-    const std::string msgid = article.headers["X-JAM-MSGID"];
-    EXPECT_EQ(byMsgid.count(msgid), 0u) << "served twice: " << msgid;
-    byMsgid[msgid] = article;
-  }
-  client.Command("QUIT");
-  server.Stop();
+  ASSERT_EQ(FetchServedArticles(jamnntpd, dir, base, byMsgid), "");
 
   // This build of jamnntpd serves every second message (1, 3, 5, ...);
   // those must be there, and whatever it serves must match.
@@ -137,10 +156,7 @@ TEST(JamnntpdInterop, ServesMessagesWrittenByJamMessageBase) {
     }
     ASSERT_NE(w, nullptr) << "article with unknown MSGID '" << msgid << "'";
     const AreaMessage& m = w->message;
-    auto header = [&article](const char* name) {
-      auto it = article.headers.find(name);
-      return it == article.headers.end() ? std::string("<missing>") : it->second;
-    };
+    auto header = [&article = article](const char* name) { return Header(article, name); };
     EXPECT_EQ(header("Subject"), m.subject);
     EXPECT_EQ(header("X-JAM-From"), m.fromName + " <2:250/12>");
     EXPECT_EQ(header("X-JAM-To"), m.toName);
@@ -150,6 +166,49 @@ TEST(JamnntpdInterop, ServesMessagesWrittenByJamMessageBase) {
     std::vector<std::string> want;
     for (const std::string& line : m.lines) want.push_back(Cp437ToUtf8(line));
     EXPECT_EQ(article.body, want) << msgid;
+  }
+}
+
+// An area that crashmail tossed into, JamMessageBase saved into and crashmail
+// tossed into again: jamnntpd and JamMessageBase read the same messages.
+TEST(JamnntpdInterop, ServesAnAreaSharedWithCrashmailAsJamMessageBaseReadsIt) {
+  const std::string jamnntpd = FindProgram("jamnntpd");
+  if (jamnntpd.empty()) GTEST_SKIP() << "jamnntpd is not installed";
+  const std::string crashmail = FindProgram("crashmail");
+  if (crashmail.empty()) GTEST_SKIP() << "crashmail is not installed";
+
+  TempDir dir;
+  const std::string base = dir.Join("area/shared");
+  const std::string spec = "J" + base;
+  CrashmailSetup setup(dir, base);
+  ASSERT_EQ(setup.Toss(crashmail, EchomailBatch(1, 5), "0000abcd.pkt"), "");
+  std::vector<AreaMessage> ours;
+  for (int i = 0; i < 2; ++i) ours.push_back(MessagesToServe()[static_cast<size_t>(i)].message);
+  SaveTestMessages(spec, ours);
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_EQ(setup.Toss(crashmail, EchomailBatch(6, 3), "0000abce.pkt"), "");
+
+  const std::vector<AreaMessage> read = ReadTestArea(spec);
+  ASSERT_EQ(read.size(), 10u);
+  std::map<std::string, NntpArticle> byMsgid;
+  ASSERT_EQ(FetchServedArticles(jamnntpd, dir, base, byMsgid), "");
+
+  for (size_t i = 0; i < read.size(); i += 2) {
+    EXPECT_EQ(byMsgid.count(read[i].msgid), 1u) << "message " << i + 1 << " not served";
+  }
+  for (const auto& [msgid, article] : byMsgid) {
+    const AreaMessage* m = nullptr;
+    for (const AreaMessage& candidate : read) {
+      if (candidate.msgid == msgid) m = &candidate;
+    }
+    ASSERT_NE(m, nullptr) << "article with unknown MSGID '" << msgid << "'";
+    SCOPED_TRACE(msgid);
+    EXPECT_EQ(Header(article, "Subject"), m->subject);
+    EXPECT_EQ(Header(article, "X-JAM-From"), m->fromName + " <" + FormatAddress(m->orig) + ">");
+    EXPECT_EQ(Header(article, "X-JAM-To"), m->toName);
+    std::vector<std::string> want;
+    for (const std::string& line : m->textLines) want.push_back(Cp437ToUtf8(line));
+    EXPECT_EQ(article.body, want);
   }
 }
 
