@@ -1,9 +1,9 @@
-#include "ansi_render.h"
+#include "run/ansi_screen.h"
 
 #include <sstream>
 #include <vector>
 
-namespace vantrel::run::testing {
+namespace vantrel::run {
 
 namespace {
 
@@ -99,10 +99,33 @@ void AnsiScreen::Sequence(const std::string& params, char final) {
   }
 }
 
+std::string AnsiScreen::Lines(int rows, bool colours) const {
+  std::string out;
+  for (int r = 1; r <= rows && r <= 25; ++r) {
+    const auto& cells = cells_[r - 1];
+    int end = 80;
+    while (end > 0 && cells[end - 1].ch == ' ') --end;
+    int fg = -1, bg = -1;
+    for (int c = 0; c < end; ++c) {
+      const AnsiCell& cell = cells[c];
+      if (colours && (cell.fg != fg || cell.bg != bg)) {
+        fg = cell.fg;
+        bg = cell.bg;
+        out += "\x1b[0;" + std::string(fg >= 8 ? "1;" : "") + std::to_string(30 + (fg & 7)) +
+               ";" + std::to_string(40 + (bg & 7)) + "m";
+      }
+      out += cell.ch;
+    }
+    if (colours) out += "\x1b[0m";
+    out += "\n";
+  }
+  return out;
+}
+
 std::string AnsiScreen::Row(int row) const {
   std::string s;
   for (const AnsiCell& c : cells_[row - 1]) s += c.ch;
   return s;
 }
 
-}  // namespace vantrel::run::testing
+}  // namespace vantrel::run

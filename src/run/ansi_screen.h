@@ -1,16 +1,17 @@
-// A small ANSI terminal for tests: feeds bytes through cursor placement,
-// cursor moves, save/restore and colour selections onto an 80 x 25 grid,
-// so that a test can look at the screen a BBS caller would see.
+// A small ANSI terminal: feeds the bytes of a display file through cursor
+// placement, cursor moves, save/restore and colour selections onto an
+// 80 x 25 grid, the screen a BBS caller would see. The sample tool prints
+// it as plain lines; tests look at its cells.
 #pragma once
 
 #include <array>
 #include <string>
 
-namespace vantrel::run::testing {
+namespace vantrel::run {
 
 struct AnsiCell {
   char ch = ' ';
-  int fg = 7;  // 0-7, plus 8 when bold
+  int fg = 7;  // ANSI colour 0-7, plus 8 when bold
   int bg = 0;
 };
 
@@ -23,6 +24,9 @@ class AnsiScreen {
   int row() const { return row_; }
   // Bytes written outside the grid or escape sequences it did not know.
   int faults() const { return faults_; }
+  // Rows 1 to `rows` as lines (CP437), trailing blanks removed; with
+  // colours, each colour change becomes an SGR sequence.
+  std::string Lines(int rows, bool colours) const;
 
  private:
   void Sequence(const std::string& params, char final);
@@ -36,4 +40,4 @@ class AnsiScreen {
   int faults_ = 0;
 };
 
-}  // namespace vantrel::run::testing
+}  // namespace vantrel::run

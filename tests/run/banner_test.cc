@@ -2,7 +2,7 @@
 // label on row 8 and the status box on rows 14 to 17.
 #include <gtest/gtest.h>
 
-#include "ansi_render.h"
+#include "run/ansi_screen.h"
 #include "run/banner.h"
 #include "run_sandbox.h"
 

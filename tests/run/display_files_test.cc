@@ -1,7 +1,7 @@
 // The two display files, byte for byte, for every BBS program.
 #include <gtest/gtest.h>
 
-#include "ansi_render.h"
+#include "run/ansi_screen.h"
 #include "run_sandbox.h"
 
 namespace vantrel::run::testing {
