@@ -16,6 +16,7 @@ constexpr size_t kBasePathLimit = 124;  // room for the extension in 128
 constexpr size_t kControlBufferSize = 2001;
 constexpr size_t kIndexWindowRecords = 501;
 constexpr size_t kTextBufferSize = 4001;
+constexpr size_t kHeaderWindowSize = 32768;
 
 // The first byte of the header file is the area's lock byte.
 constexpr uint32_t kLockOffset = 0;
@@ -26,6 +27,7 @@ constexpr uint32_t kLockLength = 1;
 JamMessageBase::JamMessageBase()
     : controlBuffer(kControlBufferSize, 0),
       headerBuffer(kJamHeaderBufferSize, 0),
+      headerWindow(kHeaderWindowSize, 0),
       indexWindow(kIndexWindowRecords),
       textBuffer(kTextBufferSize, 0) {}
 
@@ -35,6 +37,8 @@ void JamMessageBase::Destroy(bool /*freeObject*/) {
   JamDiscardSpill();
   std::vector<uint8_t>().swap(controlBuffer);
   std::vector<uint8_t>().swap(headerBuffer);
+  std::vector<uint8_t>().swap(headerWindow);
+  headerWindowFill = 0;
   std::vector<JamIndexRecord>().swap(indexWindow);
   std::vector<uint8_t>().swap(textBuffer);
 }
@@ -76,6 +80,7 @@ uint16_t JamMessageBase::OpenArea() {
   indexWindowCount = 0;
   textWindowStart = -10;
   textWindowFill = 0;
+  headerWindowFill = 0;
   if (rc != kDosOk) {
     // An area that did not open holds no files.
     if (headerFile.IsOpen()) CloseFile(headerFile);

@@ -20,6 +20,7 @@ void JamMessageBase::FindAddresseeFirst(const std::string& name, const std::stri
   scanNameCrc = JamStringCrc(scanName);
   scanAliasCrc = JamStringCrc(scanAlias);
   currentNumber = JamBase() - 1;
+  headerWindowFill = 0;  // a new scan sees every header as it is now
   FindAddresseeNext();
 }
 
@@ -76,6 +77,7 @@ void JamMessageBase::RewriteHeader() {
       if (!BlockWriteRetry(headerFile, headerBuffer.data(), kJamHeaderFixedSize)) {
         lastStatus = LastFileError;
       }
+      headerWindowFill = 0;  // what it held of that header is old now
     }
   }
   UnlockArea();

@@ -38,9 +38,7 @@ uint16_t JamMessageBase::JamLoadIndexWindow() {
 
 uint16_t JamMessageBase::JamLocateIndex(int64_t& record) {
   record = currentNumber - JamBase();
-  if (record >= indexWindowFirst && record < int64_t{indexWindowFirst} + indexWindowCount) {
-    return kDosOk;
-  }
+  if (JamInIndexWindow(record)) return kDosOk;
   indexWindowFirst = static_cast<int32_t>(
       std::clamp<int64_t>(record - kIndexWindowLead, 0, std::numeric_limits<int32_t>::max()));
   return JamLoadIndexWindow();
@@ -48,9 +46,7 @@ uint16_t JamMessageBase::JamLocateIndex(int64_t& record) {
 
 const JamIndexRecord* JamMessageBase::JamCurrentRecord() {
   const int64_t record = currentNumber - JamBase();
-  if (record < indexWindowFirst || record >= int64_t{indexWindowFirst} + indexWindowCount) {
-    return nullptr;  // past the end of the index file as it was read
-  }
+  if (!JamInIndexWindow(record)) return nullptr;  // past the end of the index file as read
   return &indexWindow[static_cast<size_t>(record - indexWindowFirst)];
 }
 
@@ -67,21 +63,31 @@ uint16_t JamMessageBase::JamWriteIndexRecord(int64_t record, const JamIndexRecor
   Encode(rec, raw);
   SeekChecked(indexFile, static_cast<uint32_t>(record));
   if (!BlockWriteRetry(indexFile, raw.data(), 1)) return LastFileError;
-  if (record >= indexWindowFirst && record < int64_t{indexWindowFirst} + indexWindowCount) {
-    indexWindow[static_cast<size_t>(record - indexWindowFirst)] = rec;
-  }
+  if (JamInIndexWindow(record)) indexWindow[static_cast<size_t>(record - indexWindowFirst)] = rec;
   return kDosOk;
 }
 
 void JamMessageBase::SeekFrom(int32_t n) {
+  headerWindowFill = 0;  // a new scan sees every header as it is now
   currentNumber = std::max<int64_t>(int64_t{n} - 1, JamBase() - 1);
   SeekNext();
 }
 
 void JamMessageBase::SeekNext() {
-  const int64_t highest = JamHighest();
-  if (highest >= currentNumber) ++currentNumber;
-  while (currentNumber <= highest && !JamCurrentHoldsMessage()) ++currentNumber;
+  // The size of the index file is asked only when the index window cannot
+  // tell whether a number exists.
+  int64_t highest = -1;
+  bool highestKnown = false;
+  auto exists = [&](int64_t number) {
+    if (number >= JamBase() && JamInIndexWindow(number - JamBase())) return true;
+    if (!highestKnown) {
+      highest = JamHighest();
+      highestKnown = true;
+    }
+    return number <= highest;
+  };
+  if (currentNumber < JamBase() || exists(currentNumber)) ++currentNumber;
+  while (exists(currentNumber) && !JamCurrentHoldsMessage()) ++currentNumber;
 }
 
 void JamMessageBase::SeekPrevious() {
@@ -93,7 +99,8 @@ void JamMessageBase::SeekPrevious() {
 }
 
 bool JamMessageBase::PositionValid() {
-  return JamBase() <= currentNumber && currentNumber <= JamHighest();
+  if (currentNumber < JamBase()) return false;
+  return JamInIndexWindow(currentNumber - JamBase()) || currentNumber <= JamHighest();
 }
 
 }  // namespace vantrel

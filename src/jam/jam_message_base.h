@@ -137,6 +137,11 @@ class JamMessageBase final : public MessageBase {
   // The index record of currentNumber when it is in the window, else null
   // (JamLocateIndex first).
   const JamIndexRecord* JamCurrentRecord();
+  // True when index record `record` is in the window: it then exists in
+  // the index file, so no size query is needed to know that.
+  bool JamInIndexWindow(int64_t record) const {
+    return record >= indexWindowFirst && record < int64_t{indexWindowFirst} + indexWindowCount;
+  }
   bool JamCurrentHoldsMessage();
   // Reads the header at offset into headerBuffer and decodes its fixed part.
   uint16_t JamReadHeaderAt(uint32_t offset);
@@ -144,6 +149,11 @@ class JamMessageBase final : public MessageBase {
   // one id (the addressee search), -1 takes every id.
   void JamWalkSubfields(int only);
   void JamAddControlLine(const std::string& line);
+  // The next text character: straight from the text window when it holds
+  // it, else through JamReadCharSlow.
+  char JamTakeChar();
+  char JamReadCharSlow();
+  bool JamAtTextEnd() const;
   uint16_t JamWriteIndexRecord(int64_t record, const JamIndexRecord& rec);
   int32_t JamFindLastRead(FileVar& file, int32_t user);
   void JamSetAttribute(uint32_t bit, bool on);
@@ -192,6 +202,15 @@ class JamMessageBase final : public MessageBase {
   JamMessageHeader header;
   // Bytes of headerBuffer that the last header read delivered.
   uint32_t headerBytes = 0;
+  // A window onto the header file, so that reading headers one after the
+  // other costs one file read for many of them. It is emptied when a scan
+  // starts (SeekFrom, SetPosition, FindAddresseeFirst) and when this object
+  // rewrites a header, so a scan sees the headers as they were when it
+  // reached them.
+  std::vector<uint8_t> headerWindow;
+  uint32_t headerWindowStart = 0;
+  uint32_t headerWindowFill = 0;
+  bool headerWindowAtEnd = false;  // the window's read reached the end of the file
   std::vector<JamIndexRecord> indexWindow;
   std::vector<uint8_t> textBuffer;
   uint16_t lastStatus = 0;

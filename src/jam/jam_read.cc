@@ -6,6 +6,7 @@
 
 #include "jam/jam_message_base.h"
 #include "jam/unix_time.h"
+#include "support/coding.h"
 #include "support/text_util.h"
 
 namespace vantrel {
@@ -55,14 +56,50 @@ const char* ControlPrefix(uint16_t id) {
   }
 }
 
+// The two digits of the last two decimal places of v.
+char TensDigit(uint16_t v) { return static_cast<char>('0' + v / 10 % 10); }
+char UnitDigit(uint16_t v) { return static_cast<char>('0' + v % 10); }
+
 }  // namespace
 
 uint16_t JamMessageBase::JamReadHeaderAt(uint32_t offset) {
-  uint16_t got = 0;
-  SeekChecked(headerFile, offset);
-  const bool ok = BlockReadRetry(headerFile, headerBuffer.data(), kJamHeaderBufferSize, got);
-  headerBytes = ok ? std::min<uint32_t>(got, kJamHeaderBufferSize) : 0;
-  if (!ok) return LastFileError;
+  // The bytes a direct read of 4076 bytes at offset would give, taken from
+  // the header window when it holds them: all 4076, or, when the window
+  // reached the end of the file, a whole header up to that end.
+  const uint64_t start = headerWindowStart;
+  const uint64_t end = start + headerWindowFill;
+  uint64_t take = 0;
+  if (offset >= start && offset + uint64_t{kJamHeaderBufferSize} <= end) {
+    take = kJamHeaderBufferSize;
+  } else if (headerWindowAtEnd && offset >= start && offset + uint64_t{kJamHeaderFixedSize} <= end) {
+    const uint32_t subfields = GetU32(headerWindow.data() + (offset - start) + 8);
+    if (offset + kJamHeaderFixedSize + uint64_t{std::min(subfields, kJamSubfieldRoom)} <= end) {
+      take = end - offset;
+    }
+  }
+  if (take == 0) {
+    uint16_t got = 0;
+    headerWindowStart = offset;
+    headerWindowFill = 0;
+    SeekChecked(headerFile, offset);
+    const auto size = static_cast<uint16_t>(headerWindow.size());
+    if (!BlockReadRetry(headerFile, headerWindow.data(), size, got)) {
+      headerBytes = 0;
+      return LastFileError;
+    }
+    headerWindowFill = std::min<uint32_t>(got, size);
+    headerWindowAtEnd = got < size;
+    take = std::min(headerWindowFill, kJamHeaderBufferSize);
+  }
+  const uint8_t* from = headerWindow.data() + (offset - headerWindowStart);
+  // The subfield walk never looks further than a subfield starting below
+  // the declared length and its longest value; the rest need not be copied.
+  if (take >= kJamHeaderFixedSize) {
+    const uint32_t subfields = std::min(GetU32(from + 8), kJamSubfieldRoom - 1);
+    take = std::min<uint64_t>(take, kJamHeaderFixedSize + subfields + kJamSubfieldHeadSize + 255);
+  }
+  std::copy(from, from + take, headerBuffer.begin());
+  headerBytes = static_cast<uint32_t>(take);
   // A header cut short by the end of the file reads as zeros, never as
   // what an earlier header left in the buffer.
   if (headerBytes < kJamHeaderFixedSize) {
@@ -148,8 +185,14 @@ void JamMessageBase::ReadHeader() {
   if (lastStatus != kDosOk) return;
   DateTimeRec written;
   UnixToDateTime(static_cast<int32_t>(header.dateWritten), written);
-  msgDate = FormatDateMask(written, "MM-DD-YY");
-  msgTime = FormatDateMask(written, "HH:II");
+  // MM-DD-YY and HH:MM, as the date masks "MM-DD-YY" and "HH:II" give them.
+  char date[9] = {TensDigit(written.month), UnitDigit(written.month), '-',
+                  TensDigit(written.day),   UnitDigit(written.day),   '-',
+                  TensDigit(written.year),  UnitDigit(written.year),  '\0'};
+  char time[6] = {TensDigit(written.hour),   UnitDigit(written.hour), ':',
+                  TensDigit(written.minute), UnitDigit(written.minute), '\0'};
+  msgDate.assign(date, 8);
+  msgTime.assign(time, 5);
   JamWalkSubfields(-1);
 }
 
@@ -172,7 +215,24 @@ void JamMessageBase::RewindText() {
   textPos = controlLength > 0 ? -static_cast<int32_t>(controlLength) : start;
 }
 
-char JamMessageBase::ReadChar() {
+inline char JamMessageBase::JamTakeChar() {
+  const int64_t at = int64_t{textPos} - textWindowStart;
+  if (textPos >= 0 && at >= 0 && at < textWindowFill && textPos < std::numeric_limits<int32_t>::max()) {
+    ++textPos;
+    return static_cast<char>(textBuffer[static_cast<size_t>(at)]);
+  }
+  return JamReadCharSlow();
+}
+
+inline bool JamMessageBase::JamAtTextEnd() const {
+  return textPos >= 0 && (textPos > textEnd || textPos < TextStart(header));
+}
+
+char JamMessageBase::ReadChar() { return JamTakeChar(); }
+
+bool JamMessageBase::AtTextEnd() { return JamAtTextEnd(); }
+
+char JamMessageBase::JamReadCharSlow() {
   const int32_t start = TextStart(header);
   if (textPos < 0) {
     if (textPos < -static_cast<int32_t>(controlLength)) textPos = -static_cast<int32_t>(controlLength);
@@ -205,17 +265,14 @@ char JamMessageBase::ReadChar() {
   return c;
 }
 
-bool JamMessageBase::AtTextEnd() {
-  return textPos >= 0 && (textPos > textEnd || textPos < TextStart(header));
-}
-
 std::string JamMessageBase::ReadLine(uint16_t maxLen) {
   // A line always holds at least one character, so that every call moves
   // on, and at most 255.
   const size_t limit = std::clamp<uint16_t>(maxLen, 1, 255);
   const bool continued = wrapFlag;
   wrapFlag = true;
-  std::string line;
+  char line[256];
+  size_t length = 0;
   bool breakKnown = false;
   size_t breakLength = 0;
   int32_t breakPos = 0;
@@ -223,14 +280,22 @@ std::string JamMessageBase::ReadLine(uint16_t maxLen) {
   bool ended = false;
   char c = 0;
   int32_t before = textPos;  // position of the character in c
+  const int32_t start = TextStart(header);
   auto next = [&]() {
-    if (AtTextEnd()) return false;
     before = textPos;
-    c = ReadChar();
+    // Inside the text and inside the text window: the byte itself.
+    const int64_t at = int64_t{textPos} - textWindowStart;
+    if (textPos >= start && textPos <= textEnd && at >= 0 && at < textWindowFill) {
+      c = static_cast<char>(textBuffer[static_cast<size_t>(at)]);
+      ++textPos;
+      return true;
+    }
+    if (JamAtTextEnd()) return false;
+    c = JamTakeChar();
     return true;
   };
   bool fromText = next();
-  while (fromText && line.size() < limit && !ended) {
+  while (fromText && length < limit && !ended) {
     if (c == 0 || c == kLF) {
       // dropped
     } else if (c == kCR) {
@@ -238,13 +303,13 @@ std::string JamMessageBase::ReadLine(uint16_t maxLen) {
       wrapFlag = false;
     } else if (c == kSoftLineEnd) {
       ended = true;
-    } else if (c == ' ' && continued && line.empty() && !droppedBlank) {
+    } else if (c == ' ' && continued && length == 0 && !droppedBlank) {
       droppedBlank = true;
     } else {
-      line += c;
+      line[length++] = c;
       if (c == ' ') {
         breakKnown = true;
-        breakLength = line.size();
+        breakLength = length;
         breakPos = textPos;
       }
     }
@@ -253,7 +318,7 @@ std::string JamMessageBase::ReadLine(uint16_t maxLen) {
   if (!ended && fromText) {
     // The limit was reached and one more character read.
     if (breakKnown) {
-      line.resize(breakLength);
+      length = breakLength;
       textPos = breakPos;
     } else {
       // No blank to cut at: the line keeps its characters and the extra
@@ -261,7 +326,8 @@ std::string JamMessageBase::ReadLine(uint16_t maxLen) {
       textPos = before;
     }
   }
-  return TrimRightChar(line, ' ');
+  while (length > 0 && line[length - 1] == ' ') --length;  // trailing blanks
+  return std::string(line, length);
 }
 
 }  // namespace vantrel

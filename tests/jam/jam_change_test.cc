@@ -174,3 +174,38 @@ TEST(JamLastRead, NothingIsStoredWithoutALastReadFile) {
 
 }  // namespace
 }  // namespace vantrel::testing
+
+namespace vantrel::testing {
+namespace {
+
+TEST(JamReadHeader, ANewScanSeesHeadersChangedSinceTheLastOne) {
+  JamTestArea area;
+  auto jam = area.Create();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(SaveSimple(*jam, {}), 0);
+  auto reader = area.Open();
+  reader->SeekFrom(1);
+  reader->ReadHeader();
+  ASSERT_FALSE(reader->GetReceivedFlag());
+  // Another program marks message 2 received and deletes message 3.
+  jam->SeekFrom(2);
+  jam->ReadHeader();
+  jam->SetReceivedFlag(true);
+  jam->RewriteHeader();
+  jam->SeekFrom(3);
+  jam->ReadHeader();
+  jam->DeleteMessage();
+  // This object's own rewrite is seen at once.
+  jam->SetPosition(2);
+  jam->ReadHeader();
+  EXPECT_TRUE(jam->GetReceivedFlag());
+
+  reader->SeekFrom(2);
+  reader->ReadHeader();
+  EXPECT_TRUE(reader->GetReceivedFlag());
+  reader->SetPosition(3);
+  reader->ReadHeader();
+  EXPECT_TRUE(reader->GetDeletedFlag());
+}
+
+}  // namespace
+}  // namespace vantrel::testing
