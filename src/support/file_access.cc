@@ -167,7 +167,7 @@ bool FileExists(const std::string& name) {
 
 bool DirExists(const std::string& path) {
   std::string p = SetTrailingBackslash(path, false);
-  if (p.empty()) p = "\\";  // the root directory itself
+  if (p.empty()) p.assign(1, '\\');  // the root directory itself
   std::vector<DirEntry> found;
   if (CurrentPlatform().FindFiles(p, 0x3F, &found, true) != kDosOk || found.empty()) return false;
   return (found.front().attr & kAttrDirectory) != 0;

@@ -39,7 +39,8 @@ std::optional<std::string> FindNoCase(const std::string& dir, const std::string&
 
 }  // namespace
 
-uint16_t TranslateHostPath(const std::string& dosPath, const EnvLookup& env, std::string* host) {
+uint16_t TranslateHostPath(const std::string& dosPath, const EnvLookup& env, std::string* host,
+                           bool foldLast) {
   std::string path = dosPath;
   for (char& c : path) {
     if (c == '\\') c = '/';
@@ -62,6 +63,19 @@ uint16_t TranslateHostPath(const std::string& dosPath, const EnvLookup& env, std
     *host = path;
     return kDosOk;
   }
+  // Most often only the last component is new or spelt in another case:
+  // when the directory exists as given, only that name is looked up.
+  size_t lastSlash = path.find_last_of('/');
+  if (lastSlash != std::string::npos && lastSlash > 0 && lastSlash + 1 < path.size()) {
+    std::string parent = path.substr(0, lastSlash);
+    if (Exists(parent)) {
+      std::string last = path.substr(lastSlash + 1);
+      std::optional<std::string> found;
+      if (foldLast && last != "." && last != "..") found = FindNoCase(parent, last);
+      *host = parent + "/" + (found ? *found : last);
+      return kDosOk;
+    }
+  }
 
   // Walk the components, repairing the case of each one that exists in
   // another spelling. Once a component matches nothing the rest is kept.
@@ -78,7 +92,8 @@ uint16_t TranslateHostPath(const std::string& dosPath, const EnvLookup& env, std
     std::string part = path.substr(pos, end - pos);
     if (!part.empty()) {
       std::string candidate = out + part;
-      if (resolving && part != "." && part != ".." && !Exists(candidate)) {
+      bool isLast = end == path.size();
+      if (resolving && (foldLast || !isLast) && part != "." && part != ".." && !Exists(candidate)) {
         std::string dir = out.empty() ? "." : out;
         if (std::optional<std::string> found = FindNoCase(dir, part)) {
           candidate = out + *found;

@@ -15,8 +15,10 @@ using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
 // component that does not exist with its exact spelling is matched without
 // regard to ASCII case against its directory's entries. Components that
 // match nothing keep the spelling given, so new files take the name as
-// given.
-uint16_t TranslateHostPath(const std::string& dosPath, const EnvLookup& env, std::string* host);
+// given. With foldLast false the last component is taken exactly as given
+// (an exclusive creation of a name the program made up).
+uint16_t TranslateHostPath(const std::string& dosPath, const EnvLookup& env, std::string* host,
+                           bool foldLast = true);
 
 // True when `name` matches the DOS wildcard pattern (* and ?), ASCII case
 // ignored.

@@ -84,8 +84,10 @@ uint16_t PosixPlatform::OpenFile(const std::string& path, uint8_t openMode, File
   }
   int fd = ::open(host.c_str(), access | O_CLOEXEC);
   if (fd < 0) return PathError(errno, host);
+  // A directory opens for reading on Linux, never as a DOS file; opening it
+  // for writing already failed above.
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (access == O_RDONLY && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return kDosAccessDenied;
   }
@@ -106,7 +108,10 @@ uint16_t PosixPlatform::CreateFile(const std::string& path, FileHandle* handle) 
 uint16_t PosixPlatform::CreateNewFile(const std::string& path, FileHandle* handle) {
   *handle = kNoHandle;
   std::string host;
-  if (uint16_t rc = HostPath(path, &host)) return rc;
+  // The new name is taken exactly as given; only its directory is looked up.
+  uint16_t rc = TranslateHostPath(
+      path, [this](const std::string& name) { return GetEnv(name); }, &host, false);
+  if (rc != kDosOk) return rc;
   int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return errno == EEXIST ? kDosFileExists : PathError(errno, host);
   *handle = fd;
@@ -130,8 +135,9 @@ uint16_t PosixPlatform::ReadAt(FileHandle handle, uint32_t offset, void* buf, ui
       if (errno == EINTR) continue;
       return DosErrorFromErrno(errno);
     }
-    if (n == 0) break;
     *got += static_cast<uint32_t>(n);
+    // A short read of a file means its end: asking again would only say so.
+    if (n == 0 || *got < count) break;
   }
   return kDosOk;
 }
