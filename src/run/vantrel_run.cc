@@ -5,6 +5,7 @@
 #include "run/banner.h"
 #include "run/config_load.h"
 #include "run/frontdoor_files.h"
+#include "run/report_date.h"
 #include "run/run_helpers.h"
 #include "run/run_io.h"
 #include "support/cp437.h"
@@ -64,6 +65,7 @@ int Run(RunIo& io) {
     if (!config.ansiFilePath.empty()) WriteAnsiDisplay(io, config, fd);
     if (!config.asciiFilePath.empty()) WriteAsciiDisplay(io, config, fd);
   }
+  if (config.dailyReport == 1) DailyDecision(io, config, fd.totals);
 
   p.TextBackground(0);
   p.SleepMs(2000);

@@ -1,0 +1,131 @@
+#include "run/daily_report.h"
+
+#include "msgbase/area_open.h"
+#include "run/display_text.h"
+#include "run/run_helpers.h"
+#include "support/clock_text.h"
+#include "support/text_util.h"
+
+namespace vantrel::run {
+
+const char kEchoTagline[] = "... Vantrel - daily statistics by the Vantrel developers, 2025";
+const char kPlainTagline[] = "... Vantrel - daily statistics by the Vantrel developers, 2026";
+
+namespace {
+
+constexpr char kKludge = '\x01';
+constexpr size_t kAreaSpecLimit = 128;
+
+std::string ReportCount(uint32_t value) { return CountText(value, 27); }
+
+void WriteMsgIdLine(MessageBase& area, const ReportHeader& header) {
+  area.WriteKludge(std::string(1, kKludge) + "MSGID: " + FormatAddressFull(header.origAddress) +
+                   " " + LowerCase(HexLong(PackedNow())));
+}
+
+void WriteBody(MessageBase& area, const CallCounts& c, const std::string& reportDate) {
+  const std::string rule2 = Repeat(2, '\xC4') + Repeat(2, '\xCD');
+  const std::string rule2back = Repeat(2, '\xCD') + Repeat(2, '\xC4');
+  area.WriteLine("    " + rule2 + "[ Daily Report Created By Vantrel " + kVersion + " ]" +
+                 rule2back);
+  area.WriteLine(" ");
+  area.WriteLine(" ");
+  area.WriteLine(" Report For Date              - " + reportDate);
+  area.WriteLine(" Total calls in today         - " + ReportCount(c.callsIn));
+  area.WriteLine(" Total calls out today        - " + ReportCount(c.callsOut));
+  area.WriteLine(" Total BBS calls today        - " + ReportCount(c.bbsCalls));
+  area.WriteLine(" Total files received today   - " + ReportCount(c.filesReceived));
+  area.WriteLine(" Total files sent today       - " + ReportCount(c.filesSent));
+  area.WriteLine(" Total files requested        - " + ReportCount(c.filesRequested));
+  area.WriteLine(" Total K-bytes received today - " + KiloBytesText(c.bytesReceived, 27) + "  ");
+  area.WriteLine(" Total K-bytes sent today     - " + KiloBytesText(c.bytesSent, 27) + " ");
+}
+
+void WriteClosing(MessageBase& area, const ReportHeader& header, const StatsConfig& config) {
+  const std::string tear = std::string("--- Via Vantrel v") + kVersion;
+  if (header.echoFlag) {
+    area.WriteLine(" ");
+    area.WriteLine("\r\n");
+    area.WriteLine(kEchoTagline);
+    area.WriteLine(tear);
+    area.WriteLine(" * Origin: " + config.systemName + " (" + header.ownAddressText + ")");
+  } else {
+    area.WriteLine(" ");
+    area.WriteLine(" ");
+    area.WriteLine(kPlainTagline);
+    area.WriteLine(tear);
+  }
+}
+
+}  // namespace
+
+void ResetReportHeader(ReportHeader& h) {
+  h.areaSpec.clear();
+  h.fromName = "Vantrel";
+  h.toName = "SYSOP";
+  h.subject = "Today's Stats";
+  h.echoFlag = false;
+  h.privateFlag = false;
+  h.origAddress = NetAddress{};
+  h.destAddress = NetAddress{};
+  h.ownAddressText.clear();
+}
+
+void PostDailyReport(RunIo& io, const StatsConfig& config, const CallTotals& totals,
+                     const std::string& reportDate, ReportHeader& h) {
+  Platform& p = io.platform();
+  if (config.areaKind == 3) h.echoFlag = true;
+  h.origAddress = config.nodeAddress;
+  h.ownAddressText = FormatAddress(h.origAddress);
+
+  const char* letter = nullptr;
+  const char* using_ = nullptr;
+  switch (config.messageBaseType) {
+    case 3: letter = "S"; using_ = "Using A SQUISH Message Base"; break;
+    case 2: letter = "J"; using_ = "Using A JAM Message Base     "; break;
+    case 1: letter = "F"; using_ = "Using A *.MSG Message Base "; break;
+    default: break;
+  }
+  if (letter != nullptr) {
+    h.areaSpec = (letter + config.areaPath).substr(0, kAreaSpecLimit);
+    p.SleepMs(700);
+    ShowStatus(io, using_);
+  }
+
+  MessageArea area;
+  if (!OpenMessageArea(area, h.areaSpec)) {
+    ShowStatus(io, "Unable to open " + h.areaSpec);
+    p.SleepMs(1000);
+    return;
+  }
+  area->BeginNewMessage();
+  WriteMsgIdLine(*area, h);
+  if (config.areaKind == 2) {
+    const NetAddress& d = h.destAddress;
+    area->WriteKludge(std::string(1, kKludge) + "INTL " + LongToStr(d.zone) + ":" +
+                      LongToStr(d.net) + "/" + LongToStr(d.node) + "." + LongToStr(d.point) +
+                      " " + h.ownAddressText);
+    area->WriteKludge(std::string(1, kKludge) + "FLAGS DIR");
+  }
+  area->WriteKludge(std::string(1, kKludge) + "PID: Vantrel " + kVersion);
+  WriteBody(*area, totals.reportCounts, reportDate);
+  WriteClosing(*area, h, config);
+
+  area->SetFromName(ProperCase(h.fromName));
+  area->SetToName(ProperCase(h.toName));
+  area->SetSubject(h.subject);
+  area->SetPrivateFlag(h.privateFlag);
+  area->SetDateText(DateText(PackedNow()));
+  area->SetTimeText(TimeText(PackedNow()));
+  area->SetLocalFlag(true);
+  area->SetEchoFlag(h.echoFlag);
+  area->SetOrigAddress(h.origAddress);
+  area->SetDestAddress(h.destAddress);
+
+  uint16_t saved = area->SaveMessage();
+  ShowStatus(io, saved == 0 ? "Message Saved           " : "Error saving message    ");
+  p.SleepMs(1000);
+  CloseMessageArea(area);
+}
+
+}  // namespace vantrel::run

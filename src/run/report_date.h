@@ -1,0 +1,18 @@
+// The report date file vantrel.dat and the daily decision: one line, the
+// long date text of the day the last decision was taken.
+#pragma once
+
+#include "run/frontdoor_files.h"
+#include "run/run_io.h"
+#include "run/stats_config.h"
+
+namespace vantrel::run {
+
+inline constexpr char kReportDateFileName[] = "vantrel.dat";
+
+// Creates the file on the first run; on a day whose text differs from the
+// stored one posts the report dated with the stored text, then stores
+// today's text.
+void DailyDecision(RunIo& io, const StatsConfig& config, const CallTotals& totals);
+
+}  // namespace vantrel::run
