@@ -1,0 +1,185 @@
+// The built vantrel run by a clock that moves from one day to the next
+// (faketime) posts its daily report into a real JAM area; vantrel-area and
+// the jamnntpd gateway, a peer of its own, both read the report back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "jam/interop_nntp.h"
+#include "jam/interop_process.h"
+#include "program_runner.h"
+#include "run_sandbox.h"
+
+namespace vantrel::run::testing {
+namespace {
+
+using vantrel::testing::BackgroundProcess;
+using vantrel::testing::FindProgram;
+using vantrel::testing::NntpArticle;
+using vantrel::testing::NntpClient;
+using vantrel::testing::ReadFileBytes;
+using vantrel::testing::WriteFileBytes;
+
+constexpr uint16_t kPort = 11120;
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
+  return s;
+}
+
+std::vector<std::string> NonEmpty(const std::vector<std::string>& lines, bool skipKludges) {
+  std::vector<std::string> out;
+  for (const std::string& l : lines) {
+    std::string t = TrimRight(l);
+    if (t.empty() || (skipKludges && t[0] == '\x01')) continue;
+    out.push_back(t);
+  }
+  return out;
+}
+
+class ReportOverDays : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vantrel = BuiltProgram("vantrel");
+    area = BuiltProgram("vantrel-area");
+    if (vantrel.empty()) GTEST_SKIP() << "VANTREL_BIN_DIR is not set";
+    if (!std::filesystem::exists(area)) GTEST_SKIP() << "vantrel-area is not built";
+    if (FindProgram("faketime").empty()) GTEST_SKIP() << "faketime is not installed";
+    StatsConfig c = RunSandbox::SandboxConfig();
+    c.dailyReport = 1;
+    c.messageBaseType = 2;
+    c.areaKind = 3;
+    c.areaPath = "C:\\MAIL\\DAILY";
+    c.systemName = "Harbour Test BBS";
+    c.nodeAddress = {2, 250, 12, 0};
+    sandbox.WriteConfig(c);
+    sandbox.WriteSetup();
+    sandbox.WriteLastCall("LASTCALL.FD", SampleLastCall(100));
+    std::filesystem::create_directories(sandbox.Host("mail"));
+    ProgramResult r = Tool({"create", "JC:\\MAIL\\DAILY"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  std::map<std::string, std::string> Env() const {
+    return {{"FD", "C:\\FD"}, {"VANTREL_DRIVE_C", sandbox.dir.path()}};
+  }
+  // One run at 10:00 on the given day; the pauses pass fast.
+  ProgramResult RunOn(const std::string& day) {
+    return RunProgram(vantrel, {}, sandbox.Host("work"), Env(),
+                      {"faketime", "-f", "@" + day + " 10:00:00 x1000"});
+  }
+  ProgramResult Tool(const std::vector<std::string>& args) {
+    return RunProgram(area, args, sandbox.Host("work"), Env());
+  }
+
+  std::string vantrel, area;
+  RunSandbox sandbox;
+};
+
+TEST_F(ReportOverDays, PostsOneReportPerNewDayReadBackByVantrelAreaAndJamnntpd) {
+  ProgramResult r = RunOn("2026-12-21");
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Daily report is not needed."), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFileBytes(sandbox.Host("work/vantrel.dat")), "Monday December 21, 2026\r\n");
+  EXPECT_EQ(TrimRight(Tool({"count", "JC:\\MAIL\\DAILY"}).out), "0");
+
+  r = RunOn("2026-12-21");  // later the same day: nothing
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.find("Creating Daily Reports"), std::string::npos) << r.out;
+
+  for (const char* day : {"2026-12-22", "2026-12-23"}) {
+    r = RunOn(day);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Message Saved"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(ReadFileBytes(sandbox.Host("work/vantrel.dat")), "Wednesday December 23, 2026\r\n");
+
+  // vantrel-area reads both reports, each dated with the day before.
+  std::vector<nlohmann::json> reports;
+  for (const char* number : {"1", "2"}) {
+    ProgramResult read = Tool({"read", "JC:\\MAIL\\DAILY", number, "--json"});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    reports.push_back(nlohmann::json::parse(read.out));
+  }
+  const char* dates[] = {"Monday December 21, 2026", "Tuesday December 22, 2026"};
+  const char* written[] = {"12-22-26", "12-23-26"};
+  for (size_t i = 0; i < reports.size(); ++i) {
+    const nlohmann::json& j = reports[i];
+    SCOPED_TRACE(j.dump());
+    EXPECT_EQ(j["from"], "Vantrel");
+    EXPECT_EQ(j["to"], "Sysop");
+    EXPECT_EQ(j["subject"], "Today's Stats");
+    EXPECT_EQ(j["orig"], "2:250/12.0");
+    EXPECT_EQ(j["date"], written[i]);
+    EXPECT_EQ(j["msgid"].get<std::string>().rfind("2:250/12.0 5d9", 0), 0u);
+    std::vector<std::string> lines = j["lines"];
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        std::string(" Report For Date              - ") + dates[i]),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), " * Origin: Harbour Test BBS (2:250/12)"),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "\x01PID: Vantrel 3.00"), lines.end());
+  }
+
+  // jamnntpd serves the area as a newsgroup.
+  const std::string jamnntpd = FindProgram("jamnntpd");
+  if (jamnntpd.empty()) GTEST_SKIP() << "jamnntpd is not installed";
+  const std::string base = sandbox.Host("mail/DAILY");
+  const TempDir& dir = sandbox.dir;
+  WriteFileBytes(dir.Join("groups"), "VANTREL.DAILY A 2:250/12 " + base + "\n");
+  WriteFileBytes(dir.Join("allow"), "127.0.0.1 * -\n");
+  WriteFileBytes(dir.Join("users"), "");
+  WriteFileBytes(dir.Join("xlat"),
+                 "chsdir /usr/share/jamnntpd/unicode/xlat\n"
+                 "defaultread IBMPC\n"
+                 "read CP437 utf-8 437_utf.chs\n"
+                 "readalias IBMPC CP437\n"
+                 "defaultpost iso-8859-1\n"
+                 "post iso-8859-1 LATIN-1\n");
+  const std::string why = vantrel::testing::EnterPrivateLoopbackNetwork();
+  if (!why.empty()) GTEST_SKIP() << "no private loopback network for jamnntpd: " << why;
+  BackgroundProcess server({jamnntpd, "-p", std::to_string(kPort), "-g", dir.Join("groups"), "-a",
+                            dir.Join("allow"), "-u", dir.Join("users"), "-x", dir.Join("xlat"),
+                            "-l", dir.Join("jamnntpd.log"), "-noecholog", "-def_flowed", "off",
+                            "-def_showto", "off", "-noencode"},
+                           dir.Join("jamnntpd.out"));
+  ASSERT_TRUE(server.Started());
+  NntpClient client;
+  ASSERT_EQ(client.Connect(kPort, std::chrono::seconds(10)).substr(0, 3), "200")
+      << ReadFileBytes(dir.Join("jamnntpd.out")) << ReadFileBytes(dir.Join("jamnntpd.log"));
+  const std::string group = client.Command("GROUP VANTREL.DAILY");
+  long count = 0, first = 0, last = 0;
+  ASSERT_EQ(std::sscanf(group.c_str(), "211 %ld %ld %ld", &count, &first, &last), 3) << group;
+  std::map<std::string, NntpArticle> byMsgid;
+  for (long n = first; n <= last && n - first < 10; ++n) {
+    NntpArticle article;
+    if (client.Article(n, article)) byMsgid[article.headers["X-JAM-MSGID"]] = article;
+  }
+  client.Command("QUIT");
+  server.Stop();
+
+  // This jamnntpd serves every second message (1, 3, ...): the first
+  // report is among them, and whatever it serves is what vantrel-area reads.
+  ASSERT_EQ(byMsgid.count(reports[0]["msgid"].get<std::string>()), 1u)
+      << group << "\n" << ReadFileBytes(dir.Join("jamnntpd.log"));
+  for (const nlohmann::json& j : reports) {
+    auto it = byMsgid.find(j["msgid"].get<std::string>());
+    if (it == byMsgid.end()) continue;
+    const NntpArticle& article = it->second;
+    EXPECT_EQ(article.headers.at("Subject"), "Today's Stats");
+    EXPECT_EQ(article.headers.at("X-JAM-From"), "Vantrel <2:250/12>");
+    EXPECT_EQ(article.headers.at("X-JAM-To"), "Sysop");
+    EXPECT_EQ(article.headers.at("X-JAM-PID"), "Vantrel 3.00");
+    // jamnntpd sends a line that begins with a dot (the tagline) without
+    // doubling the dot, so undoing the dot-stuffing takes one away.
+    std::vector<std::string> want = NonEmpty(j["lines"], true);
+    for (std::string& line : want) {
+      if (line.rfind("..", 0) == 0) line.erase(0, 1);
+    }
+    EXPECT_EQ(NonEmpty(article.body, false), want);
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::run::testing
