@@ -237,20 +237,26 @@ TEST_F(FileAccessTest, CreateDirPathMakesEveryLevel) {
   EXPECT_FALSE(CreateDirPath("Q:\\A"));
 }
 
-// A child process holds a classic fcntl record lock on byte 0; it reports
-// through a pipe once the lock is held and waits to be killed.
+// Takes a classic fcntl record lock on byte 0 of path, as other Linux
+// FidoNet programs do; true when it was granted.
+bool TakeClassicLock(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR);
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 1;
+  return fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0;
+}
+
+// A child process holds a classic lock on byte 0; it reports through a pipe
+// once the lock is held and waits to be killed.
 pid_t HoldClassicLock(const std::string& path) {
   int ready[2];
   if (::pipe(ready) != 0) return -1;
   pid_t pid = ::fork();
   if (pid == 0) {
-    int fd = ::open(path.c_str(), O_RDWR);
-    struct flock fl = {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 1;
-    char ok = (fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0) ? 'y' : 'n';
+    char ok = TakeClassicLock(path) ? 'y' : 'n';
     ssize_t n = ::write(ready[1], &ok, 1);
     (void)n;
     ::pause();
@@ -265,15 +271,7 @@ pid_t HoldClassicLock(const std::string& path) {
 
 bool ClassicLockRefused(const std::string& path) {
   pid_t pid = ::fork();
-  if (pid == 0) {
-    int fd = ::open(path.c_str(), O_RDWR);
-    struct flock fl = {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 1;
-    ::_exit(fd >= 0 && ::fcntl(fd, F_SETLK, &fl) != 0 ? 0 : 1);
-  }
+  if (pid == 0) ::_exit(TakeClassicLock(path) ? 1 : 0);
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
