@@ -12,7 +12,7 @@ namespace vantrel::run::testing {
 namespace {
 
 std::string Quote(const std::string& s) {
-  std::string out = "'";
+  std::string out(1, '\'');
   for (char c : s) {
     if (c == '\'') {
       out += "'\\''";
@@ -20,7 +20,14 @@ std::string Quote(const std::string& s) {
       out += c;
     }
   }
-  return out + "'";
+  out += '\'';
+  return out;
+}
+
+// Appends one quoted shell word.
+void Arg(std::string& command, const std::string& word) {
+  command += ' ';
+  command += Quote(word);
 }
 
 }  // namespace
@@ -35,22 +42,28 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                          const std::string& dir, const std::map<std::string, std::string>& env,
                          const std::vector<std::string>& wrapper) {
   vantrel::testing::TempDir capture;
-  std::string command = "cd " + Quote(dir) + " && env -i PATH=/usr/bin:/bin LANG=C.UTF-8";
+  std::string command = "cd ";
+  command += Quote(dir);
+  command += " && env -i PATH=/usr/bin:/bin LANG=C.UTF-8";
   // Sanitizer settings of the test run carry over; a preloaded wrapper
   // library (faketime) comes before the sanitizer runtime, which is fine.
   if (const char* asan = std::getenv("ASAN_OPTIONS")) {
-    command += " " + Quote(std::string("ASAN_OPTIONS=") + asan + ":verify_asan_link_order=0");
+    Arg(command, std::string("ASAN_OPTIONS=") + asan + ":verify_asan_link_order=0");
   } else {
     command += " ASAN_OPTIONS=verify_asan_link_order=0";
   }
   if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) {
-    command += " " + Quote(std::string("UBSAN_OPTIONS=") + ubsan);
+    Arg(command, std::string("UBSAN_OPTIONS=") + ubsan);
   }
-  for (const auto& [name, value] : env) command += " " + Quote(name + "=" + value);
-  for (const std::string& w : wrapper) command += " " + Quote(w);
-  command += " " + Quote(program);
-  for (const std::string& a : args) command += " " + Quote(a);
-  command += " >" + Quote(capture.Join("out")) + " 2>" + Quote(capture.Join("err")) + " </dev/null";
+  for (const auto& [name, value] : env) Arg(command, name + "=" + value);
+  for (const std::string& w : wrapper) Arg(command, w);
+  Arg(command, program);
+  for (const std::string& a : args) Arg(command, a);
+  command += " >";
+  command += Quote(capture.Join("out"));
+  command += " 2>";
+  command += Quote(capture.Join("err"));
+  command += " </dev/null";
   int status = std::system(command.c_str());
   ProgramResult r;
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
