@@ -7,9 +7,9 @@
 
 #include "run/config_values.h"
 #include "run/stats_config.h"
-#include "support/atomic_replace.h"
 #include "support/coding.h"
 #include "support/cp437.h"
+#include "support/file_access.h"
 #include "support/path_tests.h"
 #include "support/platform.h"
 

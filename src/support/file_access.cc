@@ -281,4 +281,8 @@ uint16_t RenameFileNoReplace(const std::string& from, const std::string& to) {
   return CurrentPlatform().RenameFile(from, to);
 }
 
+uint16_t ReplaceFileAtomically(const std::string& from, const std::string& to) {
+  return CurrentPlatform().ReplaceFile(from, to);
+}
+
 }  // namespace vantrel

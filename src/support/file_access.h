@@ -95,5 +95,8 @@ bool CreateDirPath(const std::string& path);
 uint16_t EraseFile(const std::string& name);
 // Renames a file by name without ever replacing an existing target.
 uint16_t RenameFileNoReplace(const std::string& from, const std::string& to);
+// Puts a finished file in place of another in one step (see
+// Platform::ReplaceFile).
+uint16_t ReplaceFileAtomically(const std::string& from, const std::string& to);
 
 }  // namespace vantrel

@@ -108,6 +108,11 @@ class Platform {
   virtual uint16_t DeleteFile(const std::string& path) = 0;
   // Never replaces an existing target (kDosAccessDenied then).
   virtual uint16_t RenameFile(const std::string& from, const std::string& to) = 0;
+  // Puts the finished file `from` in place of `to` in one step, so that a
+  // reader sees the old file or the new one, never a mix: `from` is flushed
+  // first, keeps `to`'s permission bits, and the directory entry is flushed
+  // after. Both should name the same directory. On failure `from` stays.
+  virtual uint16_t ReplaceFile(const std::string& from, const std::string& to) = 0;
   virtual uint16_t MakeDirectory(const std::string& path) = 0;
   virtual uint16_t RemoveDirectory(const std::string& path) = 0;
   // The current directory as a DOS-style path (with slashes as on the host).

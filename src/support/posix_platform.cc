@@ -237,6 +237,30 @@ uint16_t PosixPlatform::RenameFile(const std::string& from, const std::string& t
   return kDosOk;
 }
 
+uint16_t PosixPlatform::ReplaceFile(const std::string& from, const std::string& to) {
+  std::string hostFrom, hostTo;
+  if (uint16_t rc = HostPath(from, &hostFrom)) return rc;
+  if (uint16_t rc = HostPath(to, &hostTo)) return rc;
+  int fd = ::open(hostFrom.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return PathError(errno, hostFrom);
+  struct stat old;
+  if (::stat(hostTo.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    (void)::fchmod(fd, old.st_mode & 07777);  // best effort: the mode carries over
+  }
+  int syncError = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  if (syncError != 0) return DosErrorFromErrno(syncError);
+  if (::rename(hostFrom.c_str(), hostTo.c_str()) != 0) return PathError(errno, hostFrom);
+  size_t slash = hostTo.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : hostTo.substr(0, slash);
+  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    (void)::fsync(dirFd);  // the rename is done; a failed flush does not undo it
+    ::close(dirFd);
+  }
+  return kDosOk;
+}
+
 uint16_t PosixPlatform::MakeDirectory(const std::string& path) {
   std::string host;
   if (uint16_t rc = HostPath(path, &host)) return rc;

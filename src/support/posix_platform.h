@@ -31,6 +31,7 @@ class PosixPlatform : public Platform {
   uint16_t UnlockRegion(FileHandle handle, uint32_t offset, uint32_t length) override;
   uint16_t DeleteFile(const std::string& path) override;
   uint16_t RenameFile(const std::string& from, const std::string& to) override;
+  uint16_t ReplaceFile(const std::string& from, const std::string& to) override;
   uint16_t MakeDirectory(const std::string& path) override;
   uint16_t RemoveDirectory(const std::string& path) override;
   uint16_t GetCurrentDir(std::string* dir) override;
