@@ -30,7 +30,9 @@ void WriteBody(MessageBase& area, const CallCounts& c, const std::string& report
                  rule2back);
   area.WriteLine(" ");
   area.WriteLine(" ");
-  area.WriteLine(" Report For Date              - " + reportDate);
+  // A line of the message is one text of at most 255 characters; only a
+  // long stored date can reach that.
+  area.WriteLine(Cut255(" Report For Date              - " + reportDate));
   area.WriteLine(" Total calls in today         - " + ReportCount(c.callsIn));
   area.WriteLine(" Total calls out today        - " + ReportCount(c.callsOut));
   area.WriteLine(" Total BBS calls today        - " + ReportCount(c.bbsCalls));

@@ -269,6 +269,9 @@ TEST_F(DailyReport, AnyOtherTextCountsAsANewDay) {
       {"other letter case", "monday december 21, 2026\r\n", "monday december 21, 2026"},
       {"damaged line", "Mon\x01\xFF day\r\n", "Mon\x01\xFF day"},
       {"no line end", "Monday December 21, 202", "Monday December 21, 202"},
+      // The date line is one text of at most 255 characters: 32 of the
+      // label, 223 of a long stored line.
+      {"a line of 255 characters", std::string(255, 'x') + "\r\n", std::string(223, 'x')},
   };
   for (const DateCase& k : cases) {
     SCOPED_TRACE(k.name);
