@@ -287,6 +287,28 @@ TEST_F(VantrelAreaTest, PersonViewsShowHeaderAndText) {
   EXPECT_EQ(read.out.find('\x01'), std::string::npos);
 }
 
+TEST_F(VantrelAreaTest, ListFitsAnEightyColumnTerminal) {
+  Create();
+  // Names and subject as long as JAM readers commonly allow.
+  const ProcessResult post = Tool({"post", spec, "--from", std::string(36, 'f'), "--to",
+                                   "Zoë " + std::string(32, 't'), "--subject",
+                                   std::string(72, 's')},
+                                  "text\n");
+  ASSERT_EQ(post.exitCode, 0) << post.err;
+  const ProcessResult list = Tool({"list", spec});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  size_t start = 0;
+  while (start < list.out.size()) {
+    const size_t end = list.out.find('\n', start);
+    const std::string line = list.out.substr(start, end - start);
+    size_t columns = 0;
+    for (char c : line) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    EXPECT_LE(columns, 79u) << line;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
 TEST_F(VantrelAreaTest, BadArgumentsExitWithTwoAndTouchNothing) {
   const std::vector<std::vector<std::string>> cases = {
       {},

@@ -41,16 +41,28 @@ std::string JoinFlags(const std::vector<std::string>& flags) {
   return out;
 }
 
+// Column widths of the list; with the blanks between them a row of HH:MM
+// times takes 76 characters and one of HH:MM:SS 79, so a row fits an
+// 80-column terminal without wrapping.
+constexpr size_t kNumberWidth = 6;
+constexpr size_t kNameWidth = 16;
+constexpr size_t kSubjectWidth = 20;
+constexpr size_t kDateWidth = 8;
+
+std::string ListRow(const std::string& number, const std::string& from, const std::string& to,
+                    const std::string& subject, const std::string& date, const std::string& time) {
+  const std::string pad(number.size() < kNumberWidth ? kNumberWidth - number.size() : 0, ' ');
+  return pad + number + " " + Column(from, kNameWidth) + " " + Column(to, kNameWidth) + " " +
+         Column(subject, kSubjectWidth) + " " + Column(date, kDateWidth) + " " + time + "\n";
+}
+
 }  // namespace
 
 std::string ListText(const std::vector<MessageView>& messages) {
-  std::string out = Column("   Number", 10) + Column("From", 22) + Column("To", 22) +
-                    Column("Subject", 30) + "Date     Time\n";
+  std::string out = ListRow("Number", "From", "To", "Subject", "Date", "Time");
   for (const MessageView& m : messages) {
-    std::string number = std::to_string(m.number);
-    out += Column(std::string(number.size() < 9 ? 9 - number.size() : 0, ' ') + number, 10) +
-           Column(Printable(m.from), 21) + " " + Column(Printable(m.to), 21) + " " +
-           Column(Printable(m.subject), 29) + " " + m.date + " " + m.time + "\n";
+    out += ListRow(std::to_string(m.number), Printable(m.from), Printable(m.to),
+                   Printable(m.subject), Printable(m.date), Printable(m.time));
   }
   out += std::to_string(messages.size()) + (messages.size() == 1 ? " message\n" : " messages\n");
   return out;
