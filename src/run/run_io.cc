@@ -1,5 +1,6 @@
 #include "run/run_io.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace vantrel::run {
@@ -127,6 +128,7 @@ void TextFile::Open(Check check) {
     }
     io_.Fail(io_.platform().OpenFile(name_, 0x40, &handle_), "opening " + name_);
     position_ = 0;
+    restOfLinePending_ = false;
   }
   io_.Finish(check);
 }
@@ -139,6 +141,7 @@ void TextFile::Create(Check check) {
     }
     io_.Fail(io_.platform().CreateFile(name_, &handle_), "creating " + name_);
     position_ = 0;
+    restOfLinePending_ = false;
   }
   io_.Finish(check);
 }
@@ -166,44 +169,63 @@ std::string TextFile::ReadLine(Check check) {
     if (handle_ == kNoHandle) {
       io_.Fail(kDosInvalidHandle, "reading " + name_);
     } else {
-      char chunk[kReadChunk];
-      bool done = false;
-      while (!done) {
-        uint32_t got = 0;
-        uint16_t rc = io_.platform().ReadAt(handle_, position_, chunk, kReadChunk, &got);
-        if (rc != 0) {
-          io_.Fail(rc, "reading " + name_);
-          break;
-        }
-        if (got == 0) break;  // end of file ends the line
-        uint32_t i = 0;
-        for (; i < got; ++i) {
-          char c = chunk[i];
-          if (c == '\r' || c == '\n') {
-            done = true;
-            ++i;
-            // CR LF is one line end; a lone CR or LF is one as well.
-            if (c == '\r') {
-              if (i < got) {
-                if (chunk[i] == '\n') ++i;
-              } else {
-                char next = 0;
-                uint32_t more = 0;
-                if (io_.platform().ReadAt(handle_, position_ + i, &next, 1, &more) == 0 &&
-                    more == 1 && next == '\n')
-                  ++i;
-              }
-            }
-            break;
-          }
-          if (line.size() < kMaxLine) line += c;
-        }
-        position_ += i;
-      }
+      // The rest of a line cut at 255 characters is passed over only when
+      // the next line is asked for, so reading the first line of a file
+      // never walks through the whole of an endless one.
+      if (restOfLinePending_) ScanLine(nullptr);
+      if (!io_.HasPending()) ScanLine(&line);
     }
   }
   io_.Finish(check);
   return line;
+}
+
+void TextFile::ScanLine(std::string* line) {
+  restOfLinePending_ = false;
+  char chunk[kReadChunk];
+  for (;;) {
+    // File positions are 32 bits; the end of what they reach ends the line.
+    const uint32_t room = UINT32_MAX - position_;
+    if (room == 0) return;
+    uint32_t got = 0;
+    uint16_t rc = io_.platform().ReadAt(handle_, position_, chunk,
+                                        room < kReadChunk ? room : kReadChunk, &got);
+    if (rc != 0) {
+      io_.Fail(rc, "reading " + name_);
+      return;
+    }
+    if (got == 0) return;  // end of file ends the line
+    for (uint32_t i = 0; i < got; ++i) {
+      char c = chunk[i];
+      if (c == '\r' || c == '\n') {
+        ++i;
+        // CR LF is one line end; a lone CR or LF is one as well.
+        if (c == '\r') {
+          if (i < got) {
+            if (chunk[i] == '\n') ++i;
+          } else {
+            char next = 0;
+            uint32_t more = 0;
+            if (position_ + i < UINT32_MAX &&
+                io_.platform().ReadAt(handle_, position_ + i, &next, 1, &more) == 0 &&
+                more == 1 && next == '\n')
+              ++i;
+          }
+        }
+        position_ += i;
+        return;
+      }
+      if (line != nullptr) {
+        if (line->size() == kMaxLine) {
+          restOfLinePending_ = true;
+          position_ += i;
+          return;
+        }
+        *line += c;
+      }
+    }
+    position_ += got;
+  }
 }
 
 void TextFile::Close(Check check) {

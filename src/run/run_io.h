@@ -98,10 +98,15 @@ class TextFile {
   void Close(Check check);
 
  private:
+  // Reads on to the end of the current line, keeping at most 255
+  // characters in `line` (nullptr: keeps nothing).
+  void ScanLine(std::string* line);
+
   RunIo& io_;
   std::string name_;
   FileHandle handle_ = kNoHandle;
   uint32_t position_ = 0;
+  bool restOfLinePending_ = false;  // the last line read was cut
 };
 
 }  // namespace vantrel::run

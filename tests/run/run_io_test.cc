@@ -37,6 +37,7 @@ TEST_F(RunFiles, TextLinesEndAtCrLfOrALoneCrOrLfAndHoldAtMost255Characters) {
       {"long line", longLine + "\r\nnext\r\n", {std::string(255, 'x'), "next"}},
       {"CR LF across a chunk", edge + "\r\nnext\r\n", {edge, "next"}},
       {"no line end", "last", {"last", ""}},
+      {"long last line", longLine, {std::string(255, 'x'), ""}},
   };
   for (const LineCase& k : cases) {
     SCOPED_TRACE(k.name);
@@ -46,6 +47,31 @@ TEST_F(RunFiles, TextLinesEndAtCrLfOrALoneCrOrLfAndHoldAtMost255Characters) {
     for (const std::string& want : k.lines) EXPECT_EQ(file.ReadLine(Check::kGuarded), want);
     file.Close(Check::kGuarded);
   }
+}
+
+// Counts the bytes the file services hand out.
+class CountingPlatform : public FakePlatform {
+ public:
+  uint64_t bytesRead = 0;
+  uint16_t ReadAt(FileHandle handle, uint32_t offset, void* buf, uint32_t count,
+                  uint32_t* got) override {
+    uint16_t rc = FakePlatform::ReadAt(handle, offset, buf, count, got);
+    bytesRead += *got;
+    return rc;
+  }
+};
+
+TEST(RunTextFile, TheFirstLineOfAHugeFileIsReadWithoutReadingTheRestOfTheLine) {
+  TempDir dir;
+  ScopedCurrentDir cwd(dir.path());
+  CountingPlatform platform;
+  RunIo io(platform);
+  WriteFileBytes(dir.Join("huge.txt"), std::string(4 << 20, 'h'));  // one line, no end
+  TextFile file(io, "huge.txt");
+  file.Open(Check::kGuarded);
+  EXPECT_EQ(file.ReadLine(Check::kGuarded), std::string(255, 'h'));
+  file.Close(Check::kGuarded);
+  EXPECT_LT(platform.bytesRead, 4096u);
 }
 
 TEST_F(RunFiles, TextLinesAreWrittenWithCrLf) {
