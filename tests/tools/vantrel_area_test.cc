@@ -333,7 +333,12 @@ TEST_F(VantrelAreaTest, BadArgumentsExitWithTwoAndTouchNothing) {
       {"post", spec, "--from", "A", "--to", "B", "--subject", "S", "--orig", "one:2/3"},
       {"post", spec, "--from", "A", "--to", "B", "--subject", "S", "--from", "C"},
       {"post", spec, "--from", "A", "--to", "B", "--subject", "S", "--private=1"},
+      // Names, subject and control lines that code page 437 cannot hold.
       {"post", spec, "--from", "A", "--to", "B", "--subject", "日本"},
+      {"post", spec, "--from", "€", "--to", "B", "--subject", "S"},
+      {"post", spec, "--from", "A", "--to", "日本", "--subject", "S"},
+      {"post", spec, "--from", "A", "--to", "B", "--subject", "bad \xff"},
+      {"post", spec, "--from", "A", "--to", "B", "--subject", "S", "--kludge", "PID: €"},
       {"lastread", spec},
       {"lastread", spec, "user"},
       {"lastread", spec, "7", "x"},
@@ -349,6 +354,25 @@ TEST_F(VantrelAreaTest, BadArgumentsExitWithTwoAndTouchNothing) {
     EXPECT_EQ(r.out, "") << shown;
   }
   EXPECT_FALSE(HostFileExists(base + ".jhr"));
+}
+
+TEST_F(VantrelAreaTest, AreaPathsAreTakenUpToTheLengthTheAreaKeeps) {
+  // The JAM class keeps 124 characters of a path; one more would name
+  // another area.
+  std::string longest = dir.path() + "/";
+  ASSERT_LT(longest.size(), 124u);
+  longest.append(124 - longest.size(), 'x');
+  ASSERT_EQ(Tool({"create", "J" + longest}).exitCode, 0);
+  EXPECT_EQ(Tool({"count", "J" + longest}).out, "0\n");
+  EXPECT_TRUE(HostFileExists(longest + ".jhr"));
+
+  const std::string tooLong = longest + "y";
+  for (const char* command : {"create", "count"}) {
+    const ProcessResult r = Tool({command, "J" + tooLong});
+    EXPECT_EQ(r.exitCode, 2) << command;
+    EXPECT_FALSE(r.err.empty()) << command;
+  }
+  EXPECT_FALSE(HostFileExists(tooLong + ".jhr"));
 }
 
 TEST_F(VantrelAreaTest, MissingAreaExitsWithOneAndCreatesNothing) {
