@@ -1,18 +1,30 @@
 #include "run/ansi_screen.h"
 
-#include <sstream>
 #include <vector>
 
 namespace vantrel::run {
 
 namespace {
 
-std::vector<int> Numbers(const std::string& params) {
-  std::vector<int> out;
-  std::stringstream in(params);
-  std::string part;
-  while (std::getline(in, part, ';')) out.push_back(part.empty() ? 0 : std::stoi(part));
-  return out;
+constexpr int kLargestNumber = 9999;  // far beyond any screen position
+
+// The numbers of a parameter text "n;n;...", each saturated; false when a
+// parameter holds anything but digits.
+bool Numbers(const std::string& params, std::vector<int>& out) {
+  int value = 0;
+  for (char c : params) {
+    if (c == ';') {
+      out.push_back(value);
+      value = 0;
+    } else if (c >= '0' && c <= '9') {
+      value = value * 10 + (c - '0');
+      if (value > kLargestNumber) value = kLargestNumber;
+    } else {
+      return false;
+    }
+  }
+  if (!params.empty()) out.push_back(value);
+  return true;
 }
 
 }  // namespace
@@ -56,11 +68,16 @@ void AnsiScreen::Put(char c) {
 
 void AnsiScreen::Sequence(const std::string& params, char final) {
   if (!params.empty() && params[0] == '?') return;  // modes (line wrap)
-  std::vector<int> n = Numbers(params);
+  std::vector<int> n;
+  if (!Numbers(params, n)) {
+    ++faults_;
+    return;
+  }
   switch (final) {
     case 'H':
       row_ = n.size() > 0 && n[0] > 0 ? n[0] : 1;
       column_ = n.size() > 1 && n[1] > 0 ? n[1] : 1;
+      if (column_ > 80) column_ = 80;
       break;
     case 'C':
       column_ += n.empty() || n[0] == 0 ? 1 : n[0];
