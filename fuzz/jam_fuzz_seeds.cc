@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "fuzz/area_files.h"
 #include "fuzz/jam_fuzz_input.h"
 #include "msgbase/area_open.h"
 #include "support/platform.h"
@@ -28,18 +29,6 @@ bool GetFile(const std::string& path, std::string& bytes) {
   bool ok = platform.FileSize(handle, &size) == 0;
   bytes.assign(size, '\0');
   if (ok && size > 0) ok = platform.ReadAt(handle, 0, bytes.data(), size, &got) == 0 && got == size;
-  platform.CloseFile(handle);
-  return ok;
-}
-
-bool PutFile(const std::string& path, const std::string& bytes) {
-  vantrel::Platform& platform = vantrel::CurrentPlatform();
-  vantrel::FileHandle handle = vantrel::kNoHandle;
-  if (platform.CreateFile(path, &handle) != 0) return false;
-  uint32_t written = 0;
-  const bool ok = platform.WriteAt(handle, 0, bytes.data(), static_cast<uint32_t>(bytes.size()),
-                                   &written) == 0 &&
-                  written == bytes.size();
   platform.CloseFile(handle);
   return ok;
 }
@@ -122,10 +111,10 @@ int main(int argc, char** argv) {
     vantrel::fuzz::JamAreaBytes bytes;
     if (!GetFile(base + ".jhr", bytes.header) || !GetFile(base + ".jdt", bytes.text) ||
         !GetFile(base + ".jdx", bytes.index) || !GetFile(base + ".jlr", bytes.lastRead) ||
-        !PutFile(corpus + "/seed-" + name, vantrel::fuzz::JoinFuzzInput(bytes))) {
+        !vantrel::fuzz::PutFile(corpus + "/seed-" + name, vantrel::fuzz::JoinFuzzInput(bytes))) {
+      std::fprintf(stderr, "jam_fuzz_seeds: could not write seed %s\n", name.c_str());
       ++failures;
     }
-    if (failures > 0) std::fprintf(stderr, "jam_fuzz_seeds: could not write seed %s\n", name.c_str());
   }
   std::filesystem::remove_all(work, ec);
   return failures == 0 ? 0 : 1;

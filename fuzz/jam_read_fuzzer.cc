@@ -5,11 +5,14 @@
 // outside a buffer and always come to an end.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <system_error>
 
+#include "fuzz/area_files.h"
 #include "fuzz/jam_fuzz_input.h"
 #include "msgbase/area_open.h"
 #include "support/platform.h"
@@ -24,20 +27,6 @@ std::string& AreaDir() {
 void RemoveAreaDir() {
   std::error_code ec;
   if (!AreaDir().empty()) std::filesystem::remove_all(AreaDir(), ec);
-}
-
-// Replaces the file's contents with bytes, through the platform layer.
-bool PutFile(const std::string& path, const std::string& bytes) {
-  vantrel::Platform& platform = vantrel::CurrentPlatform();
-  vantrel::FileHandle handle = vantrel::kNoHandle;
-  if (platform.CreateFile(path, &handle) != 0) return false;
-  uint32_t written = 0;
-  const bool ok = bytes.empty() ||
-                  (platform.WriteAt(handle, 0, bytes.data(), static_cast<uint32_t>(bytes.size()),
-                                    &written) == 0 &&
-                   written == bytes.size());
-  platform.CloseFile(handle);
-  return ok;
 }
 
 // Bounds that keep one input quick even when the area claims millions of
@@ -107,8 +96,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // libFuzzer ignores what LLVMFuzzerInitialize returns; without a scratch
+  // directory the area would land in the root directory.
+  if (AreaDir().empty()) {
+    std::fprintf(stderr, "jam_read_fuzzer: no scratch directory\n");
+    std::abort();
+  }
   const vantrel::fuzz::JamAreaBytes bytes = vantrel::fuzz::SplitFuzzInput(data, size);
   const std::string base = AreaDir() + "/area";
+  using vantrel::fuzz::PutFile;
   if (!PutFile(base + ".jhr", bytes.header) || !PutFile(base + ".jdt", bytes.text) ||
       !PutFile(base + ".jdx", bytes.index) || !PutFile(base + ".jlr", bytes.lastRead)) {
     return 0;
