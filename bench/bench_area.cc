@@ -18,13 +18,13 @@ ScratchDir::ScratchDir() {
     const auto dir = base / ("vantrel-bench-" + std::to_string(random()));
     if (std::filesystem::create_directory(dir, ec)) path_ = dir.string();
   }
-  std::filesystem::current_path(path_, ec);
+  if (!path_.empty()) std::filesystem::current_path(path_, ec);
 }
 
 ScratchDir::~ScratchDir() {
   std::error_code ec;
   std::filesystem::current_path(previous_, ec);
-  std::filesystem::remove_all(path_, ec);
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
 bool CreateJamArea(const std::string& base) {

@@ -11,7 +11,8 @@
 namespace vantrel::bench {
 
 // A fresh directory under the system's temporary directory, made current;
-// removed with everything in it when the object goes away.
+// removed with everything in it when the object goes away. The path is
+// empty when no directory could be made.
 class ScratchDir {
  public:
   ScratchDir();

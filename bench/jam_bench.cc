@@ -1,7 +1,8 @@
 // Saving and reading JAM messages, from the page cache: messages per second
 // for short report messages (300 characters of text, a MSGID and a PID
 // line), for long ones that go through the spill file, and for reading
-// every header and text of a 10,000-message area.
+// every header and text of a 10,000-message area. The rates are per second
+// of the clock (real time), not of the CPU time spent.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -17,6 +18,10 @@ void SaveMessages(benchmark::State& state, size_t textBytes) {
   const int64_t perArea = state.range(0);
   const std::string body = ReportBody(textBytes);
   ScratchDir dir;
+  if (dir.path().empty()) {
+    state.SkipWithError("no scratch directory");
+    return;
+  }
   int64_t saved = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -42,14 +47,18 @@ void SaveMessages(benchmark::State& state, size_t textBytes) {
 }
 
 void BM_JamSaveShort(benchmark::State& state) { SaveMessages(state, 300); }
-BENCHMARK(BM_JamSaveShort)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JamSaveShort)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_JamSaveLong(benchmark::State& state) { SaveMessages(state, 12000); }
-BENCHMARK(BM_JamSaveLong)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JamSaveLong)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_JamReadAll(benchmark::State& state) {
   const int64_t count = state.range(0);
   ScratchDir dir;
+  if (dir.path().empty()) {
+    state.SkipWithError("no scratch directory");
+    return;
+  }
   const std::string spec = "J" + dir.path() + "/area";
   {
     MessageArea area;
@@ -87,7 +96,7 @@ void BM_JamReadAll(benchmark::State& state) {
   CloseMessageArea(area);
   state.counters["msgs/s"] = benchmark::Counter(static_cast<double>(read), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_JamReadAll)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JamReadAll)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantrel::bench

@@ -15,6 +15,10 @@ namespace {
 
 void BM_PlatformSaveFloor(benchmark::State& state) {
   ScratchDir dir;
+  if (dir.path().empty()) {
+    state.SkipWithError("no scratch directory");
+    return;
+  }
   Platform& platform = CurrentPlatform();
   FileHandle header = kNoHandle, text = kNoHandle, index = kNoHandle;
   if (platform.CreateFile(dir.path() + "/floor.jhr", &header) != 0 ||
@@ -50,7 +54,7 @@ void BM_PlatformSaveFloor(benchmark::State& state) {
   platform.CloseFile(index);
   state.counters["msgs/s"] = benchmark::Counter(static_cast<double>(saves), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PlatformSaveFloor)->Iterations(20000);
+BENCHMARK(BM_PlatformSaveFloor)->Iterations(20000)->UseRealTime();
 
 }  // namespace
 }  // namespace vantrel::bench
