@@ -38,143 +38,86 @@ void RunIo::Banner(const std::vector<std::string>& ansiLines, const std::string&
   Finish(check);
 }
 
-// ---- Record files.
+// ---- Files of the run.
 
-RecordFile::RecordFile(RunIo& io, std::string name, uint32_t recordSize)
-    : io_(io), name_(std::move(name)), recordSize_(recordSize) {}
+RunFile::RunFile(RunIo& io, std::string name) : io_(io), name_(std::move(name)) {}
 
-RecordFile::~RecordFile() {
-  // A run that ends early leaves no handle behind.
+RunFile::~RunFile() {
   if (handle_ != kNoHandle) io_.platform().CloseFile(handle_);
 }
 
-void RecordFile::Open(Check check) {
+void RunFile::Start(bool create, Check check) {
   if (!io_.HasPending()) {
     if (handle_ != kNoHandle) {
       io_.platform().CloseFile(handle_);
       handle_ = kNoHandle;
     }
-    io_.Fail(io_.platform().OpenFile(name_, 0x40, &handle_), "opening " + name_);
+    if (create) {
+      Fail(io_.platform().CreateFile(name_, &handle_), "creating ");
+    } else {
+      Fail(io_.platform().OpenFile(name_, 0x40, &handle_), "opening ");
+    }
     position_ = 0;
+    restOfLinePending_ = false;
   }
   io_.Finish(check);
 }
 
-void RecordFile::Create(Check check) {
+void RunFile::Open(Check check) { Start(false, check); }
+
+void RunFile::Create(Check check) { Start(true, check); }
+
+void RunFile::Close(Check check) {
   if (!io_.HasPending()) {
-    if (handle_ != kNoHandle) {
-      io_.platform().CloseFile(handle_);
-      handle_ = kNoHandle;
-    }
-    io_.Fail(io_.platform().CreateFile(name_, &handle_), "creating " + name_);
-    position_ = 0;
+    FileHandle handle = handle_;
+    handle_ = kNoHandle;
+    Fail(handle == kNoHandle ? uint16_t{kDosInvalidHandle} : io_.platform().CloseFile(handle),
+         "closing ");
+  }
+  io_.Finish(check);
+}
+
+bool RunFile::Ready(const char* what) {
+  if (handle_ != kNoHandle) return true;
+  Fail(kDosInvalidHandle, what);
+  return false;
+}
+
+void RunFile::WriteBytes(const void* bytes, uint32_t count, Check check) {
+  if (!io_.HasPending() && Ready("writing ")) {
+    uint32_t written = 0;
+    uint16_t rc = io_.platform().WriteAt(handle_, position_, bytes, count, &written);
+    position_ += written;
+    if (rc == 0 && written < count) rc = kDosShortWrite;
+    Fail(rc, "writing ");
   }
   io_.Finish(check);
 }
 
 void RecordFile::Read(uint8_t* record, Check check) {
-  if (!io_.HasPending()) {
-    if (handle_ == kNoHandle) {
-      io_.Fail(kDosInvalidHandle, "reading " + name_);
-    } else {
-      uint32_t got = 0;
-      uint16_t rc = io_.platform().ReadAt(handle_, position_, record, recordSize_, &got);
-      position_ += got;
-      if (rc == 0 && got < recordSize_) rc = kDosReadPastEnd;
-      io_.Fail(rc, "reading " + name_);
-    }
-  }
-  io_.Finish(check);
-}
-
-void RecordFile::Write(const uint8_t* record, Check check) {
-  if (!io_.HasPending()) {
-    if (handle_ == kNoHandle) {
-      io_.Fail(kDosInvalidHandle, "writing " + name_);
-    } else {
-      uint32_t written = 0;
-      uint16_t rc = io_.platform().WriteAt(handle_, position_, record, recordSize_, &written);
-      position_ += written;
-      if (rc == 0 && written < recordSize_) rc = kDosShortWrite;
-      io_.Fail(rc, "writing " + name_);
-    }
-  }
-  io_.Finish(check);
-}
-
-void RecordFile::Close(Check check) {
-  if (!io_.HasPending()) {
-    FileHandle handle = handle_;
-    handle_ = kNoHandle;
-    io_.Fail(handle == kNoHandle ? uint16_t{kDosInvalidHandle} : io_.platform().CloseFile(handle),
-             "closing " + name_);
-  }
-  io_.Finish(check);
-}
-
-// ---- Text files.
-
-TextFile::TextFile(RunIo& io, std::string name) : io_(io), name_(std::move(name)) {}
-
-TextFile::~TextFile() {
-  if (handle_ != kNoHandle) io_.platform().CloseFile(handle_);
-}
-
-void TextFile::Open(Check check) {
-  if (!io_.HasPending()) {
-    if (handle_ != kNoHandle) {
-      io_.platform().CloseFile(handle_);
-      handle_ = kNoHandle;
-    }
-    io_.Fail(io_.platform().OpenFile(name_, 0x40, &handle_), "opening " + name_);
-    position_ = 0;
-    restOfLinePending_ = false;
-  }
-  io_.Finish(check);
-}
-
-void TextFile::Create(Check check) {
-  if (!io_.HasPending()) {
-    if (handle_ != kNoHandle) {
-      io_.platform().CloseFile(handle_);
-      handle_ = kNoHandle;
-    }
-    io_.Fail(io_.platform().CreateFile(name_, &handle_), "creating " + name_);
-    position_ = 0;
-    restOfLinePending_ = false;
+  if (!io_.HasPending() && Ready("reading ")) {
+    uint32_t got = 0;
+    uint16_t rc = io_.platform().ReadAt(handle_, position_, record, recordSize_, &got);
+    position_ += got;
+    if (rc == 0 && got < recordSize_) rc = kDosReadPastEnd;
+    Fail(rc, "reading ");
   }
   io_.Finish(check);
 }
 
 void TextFile::WriteLine(const std::string& line, Check check) {
-  if (!io_.HasPending()) {
-    if (handle_ == kNoHandle) {
-      io_.Fail(kDosInvalidHandle, "writing " + name_);
-    } else {
-      std::string bytes = line + "\r\n";
-      uint32_t written = 0;
-      uint16_t rc = io_.platform().WriteAt(handle_, position_, bytes.data(),
-                                           static_cast<uint32_t>(bytes.size()), &written);
-      position_ += written;
-      if (rc == 0 && written < bytes.size()) rc = kDosShortWrite;
-      io_.Fail(rc, "writing " + name_);
-    }
-  }
-  io_.Finish(check);
+  const std::string bytes = line + "\r\n";
+  WriteBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), check);
 }
 
 std::string TextFile::ReadLine(Check check) {
   std::string line;
-  if (!io_.HasPending()) {
-    if (handle_ == kNoHandle) {
-      io_.Fail(kDosInvalidHandle, "reading " + name_);
-    } else {
-      // The rest of a line cut at 255 characters is passed over only when
-      // the next line is asked for, so reading the first line of a file
-      // never walks through the whole of an endless one.
-      if (restOfLinePending_) ScanLine(nullptr);
-      if (!io_.HasPending()) ScanLine(&line);
-    }
+  if (!io_.HasPending() && Ready("reading ")) {
+    // The rest of a line cut at 255 characters is passed over only when
+    // the next line is asked for, so reading the first line of a file
+    // never walks through the whole of an endless one.
+    if (restOfLinePending_) ScanLine(nullptr);
+    if (!io_.HasPending()) ScanLine(&line);
   }
   io_.Finish(check);
   return line;
@@ -191,7 +134,7 @@ void TextFile::ScanLine(std::string* line) {
     uint16_t rc = io_.platform().ReadAt(handle_, position_, chunk,
                                         room < kReadChunk ? room : kReadChunk, &got);
     if (rc != 0) {
-      io_.Fail(rc, "reading " + name_);
+      Fail(rc, "reading ");
       return;
     }
     if (got == 0) return;  // end of file ends the line
@@ -226,16 +169,6 @@ void TextFile::ScanLine(std::string* line) {
     }
     position_ += got;
   }
-}
-
-void TextFile::Close(Check check) {
-  if (!io_.HasPending()) {
-    FileHandle handle = handle_;
-    handle_ = kNoHandle;
-    io_.Fail(handle == kNoHandle ? uint16_t{kDosInvalidHandle} : io_.platform().CloseFile(handle),
-             "closing " + name_);
-  }
-  io_.Finish(check);
 }
 
 }  // namespace vantrel::run

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/platform.h"
@@ -55,58 +56,69 @@ class RunIo {
   std::string location_;
 };
 
-// A file of fixed-size records, read or written from record 0 on.
-class RecordFile {
+// What the run's two kinds of file share: a name, a handle while open and
+// a position, with open, create and close as steps of the run.
+class RunFile {
  public:
-  RecordFile(RunIo& io, std::string name, uint32_t recordSize);
-  ~RecordFile();
-  RecordFile(const RecordFile&) = delete;
-  RecordFile& operator=(const RecordFile&) = delete;
+  RunFile(const RunFile&) = delete;
+  RunFile& operator=(const RunFile&) = delete;
 
   // Opens the existing file for reading.
   void Open(Check check);
   // Creates the file or truncates an existing one.
   void Create(Check check);
-  // Reads the next record; a short record is error 100.
-  void Read(uint8_t* record, Check check);
-  void Write(const uint8_t* record, Check check);
   void Close(Check check);
 
- private:
+ protected:
+  RunFile(RunIo& io, std::string name);
+  ~RunFile();  // a run that ends early leaves no handle behind
+
+  // Writes `count` bytes at the position; a short write is error 101.
+  void WriteBytes(const void* bytes, uint32_t count, Check check);
+  // The handle for a transfer, or error 6 recorded as `what` when closed.
+  bool Ready(const char* what);
+  void Fail(uint16_t code, const char* what) { io_.Fail(code, what + name_); }
+
   RunIo& io_;
   std::string name_;
-  uint32_t recordSize_;
   FileHandle handle_ = kNoHandle;
   uint32_t position_ = 0;  // in bytes
+  bool restOfLinePending_ = false;  // text files: the last line read was cut
+
+ private:
+  // Opens (or creates) the file afresh at position 0.
+  void Start(bool create, Check check);
+};
+
+// A file of fixed-size records, read or written from record 0 on.
+class RecordFile : public RunFile {
+ public:
+  RecordFile(RunIo& io, std::string name, uint32_t recordSize)
+      : RunFile(io, std::move(name)), recordSize_(recordSize) {}
+
+  // Reads the next record; a short record is error 100.
+  void Read(uint8_t* record, Check check);
+  void Write(const uint8_t* record, Check check) { WriteBytes(record, recordSize_, check); }
+
+ private:
+  uint32_t recordSize_;
 };
 
 // A text file read or written line by line; lines are written with CR LF.
-class TextFile {
+class TextFile : public RunFile {
  public:
-  TextFile(RunIo& io, std::string name);
-  ~TextFile();
-  TextFile(const TextFile&) = delete;
-  TextFile& operator=(const TextFile&) = delete;
+  TextFile(RunIo& io, std::string name) : RunFile(io, std::move(name)) {}
 
-  void Open(Check check);
-  void Create(Check check);
   void WriteLine(const std::string& line, Check check);
   // The next line without its end (CR LF, CR or LF), at most 255
   // characters; the rest of a longer line is passed over. At the end of
   // the file the line is empty.
   std::string ReadLine(Check check);
-  void Close(Check check);
 
  private:
   // Reads on to the end of the current line, keeping at most 255
   // characters in `line` (nullptr: keeps nothing).
   void ScanLine(std::string* line);
-
-  RunIo& io_;
-  std::string name_;
-  FileHandle handle_ = kNoHandle;
-  uint32_t position_ = 0;
-  bool restOfLinePending_ = false;  // the last line read was cut
 };
 
 }  // namespace vantrel::run
