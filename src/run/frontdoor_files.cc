@@ -27,6 +27,17 @@ std::string TaskFilePath(const FrontDoorState& fd, const std::string& fileName) 
   return Cut255(TrimLeadingBlanks(TrimTrailingBlanks(fd.systemDirectory)) + fileName);
 }
 
+// Opens, reads record 0 of and closes a last-call file, each step checked
+// as `check` says.
+LastCallRecord ReadLastCallFile(RunIo& io, const std::string& path, Check check) {
+  uint8_t record[kLastCallSize] = {};
+  RecordFile file(io, path, kLastCallSize);
+  file.Open(check);
+  file.Read(record, check);
+  file.Close(check);
+  return DecodeLastCallRecord(record);
+}
+
 }  // namespace
 
 CallCounts DecodeCallCounts(const uint8_t* b) {
@@ -127,12 +138,7 @@ void SumTaskCounters(RunIo& io, FrontDoorState& fd) {
     if (!PathExists(path)) continue;
     ShowStatus(io, task == 1 ? "Reading LASTCALL.FD     " : "Reading " + fileName);
     io.platform().SleepMs(700);
-    uint8_t record[kLastCallSize] = {};
-    RecordFile file(io, path, kLastCallSize);
-    file.Open(Check::kGuarded);
-    file.Read(record, Check::kGuarded);
-    file.Close(Check::kGuarded);
-    LastCallRecord rec = DecodeLastCallRecord(record);
+    LastCallRecord rec = ReadLastCallFile(io, path, Check::kGuarded);
     AddCounts(fd.totals.displayCounts, rec.displayCounts);
     AddCounts(fd.totals.reportCounts, rec.reportCounts);
   }
@@ -146,12 +152,8 @@ void ReadOwnLastCall(RunIo& io, const StatsConfig& config, FrontDoorState& fd) {
   if (!PathExists(path)) return;
   ShowStatus(io, "Reading " + fileName + "      ", Check::kUnguarded);
   io.platform().SleepMs(700);
-  uint8_t record[kLastCallSize] = {};
-  RecordFile file(io, path, kLastCallSize);
-  file.Open(Check::kUnguarded);
-  file.Read(record, Check::kUnguarded);
-  file.Close(Check::kUnguarded);
-  if (!io.HasPending()) fd.ownLastCall = DecodeLastCallRecord(record);
+  LastCallRecord rec = ReadLastCallFile(io, path, Check::kUnguarded);
+  if (!io.HasPending()) fd.ownLastCall = rec;
 }
 
 }  // namespace vantrel::run
