@@ -73,6 +73,33 @@ void ResetReportHeader(ReportHeader& h) {
   h.ownAddressText.clear();
 }
 
+void ComposeDailyReport(MessageBase& area, const StatsConfig& config, const CallTotals& totals,
+                        const std::string& reportDate, const ReportHeader& h) {
+  area.BeginNewMessage();
+  WriteMsgIdLine(area, h);
+  if (config.areaKind == 2) {
+    const NetAddress& d = h.destAddress;
+    area.WriteKludge(std::string(1, kKludge) + "INTL " + LongToStr(d.zone) + ":" +
+                     LongToStr(d.net) + "/" + LongToStr(d.node) + "." + LongToStr(d.point) +
+                     " " + h.ownAddressText);
+    area.WriteKludge(std::string(1, kKludge) + "FLAGS DIR");
+  }
+  area.WriteKludge(std::string(1, kKludge) + "PID: Vantrel " + kVersion);
+  WriteBody(area, totals.reportCounts, reportDate);
+  WriteClosing(area, h, config);
+
+  area.SetFromName(ProperCase(h.fromName));
+  area.SetToName(ProperCase(h.toName));
+  area.SetSubject(h.subject);
+  area.SetPrivateFlag(h.privateFlag);
+  area.SetDateText(DateText(PackedNow()));
+  area.SetTimeText(TimeText(PackedNow()));
+  area.SetLocalFlag(true);
+  area.SetEchoFlag(h.echoFlag);
+  area.SetOrigAddress(h.origAddress);
+  area.SetDestAddress(h.destAddress);
+}
+
 void PostDailyReport(RunIo& io, const StatsConfig& config, const CallTotals& totals,
                      const std::string& reportDate, ReportHeader& h) {
   Platform& p = io.platform();
@@ -100,29 +127,7 @@ void PostDailyReport(RunIo& io, const StatsConfig& config, const CallTotals& tot
     p.SleepMs(1000);
     return;
   }
-  area->BeginNewMessage();
-  WriteMsgIdLine(*area, h);
-  if (config.areaKind == 2) {
-    const NetAddress& d = h.destAddress;
-    area->WriteKludge(std::string(1, kKludge) + "INTL " + LongToStr(d.zone) + ":" +
-                      LongToStr(d.net) + "/" + LongToStr(d.node) + "." + LongToStr(d.point) +
-                      " " + h.ownAddressText);
-    area->WriteKludge(std::string(1, kKludge) + "FLAGS DIR");
-  }
-  area->WriteKludge(std::string(1, kKludge) + "PID: Vantrel " + kVersion);
-  WriteBody(*area, totals.reportCounts, reportDate);
-  WriteClosing(*area, h, config);
-
-  area->SetFromName(ProperCase(h.fromName));
-  area->SetToName(ProperCase(h.toName));
-  area->SetSubject(h.subject);
-  area->SetPrivateFlag(h.privateFlag);
-  area->SetDateText(DateText(PackedNow()));
-  area->SetTimeText(TimeText(PackedNow()));
-  area->SetLocalFlag(true);
-  area->SetEchoFlag(h.echoFlag);
-  area->SetOrigAddress(h.origAddress);
-  area->SetDestAddress(h.destAddress);
+  ComposeDailyReport(*area, config, totals, reportDate, h);
 
   uint16_t saved = area->SaveMessage();
   ShowStatus(io, saved == 0 ? "Message Saved           " : "Error saving message    ");

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "msgbase/message_base.h"
 #include "msgbase/net_address.h"
 #include "run/frontdoor_files.h"
 #include "run/run_io.h"
@@ -30,6 +31,11 @@ void ResetReportHeader(ReportHeader& header);
 // the area; shows the outcome on the status line.
 void PostDailyReport(RunIo& io, const StatsConfig& config, const CallTotals& totals,
                      const std::string& reportDate, ReportHeader& header);
+
+// Fills the new message of an open area: its control lines, the body and
+// closing lines, then the header values; saves nothing.
+void ComposeDailyReport(MessageBase& area, const StatsConfig& config, const CallTotals& totals,
+                        const std::string& reportDate, const ReportHeader& header);
 
 // The taglines of the two closing forms.
 extern const char kEchoTagline[];

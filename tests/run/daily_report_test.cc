@@ -7,6 +7,7 @@
 
 #include "msgbase/area_open.h"
 #include "run/daily_report.h"
+#include "recording_area.h"
 #include "run_sandbox.h"
 #include "support/coding.h"
 
@@ -323,6 +324,45 @@ TEST_F(DailyReport, AnAreaThatDoesNotOpenIsShownAndTheDayStillStored) {
     EXPECT_EQ(sleeps[sleeps.size() - 2], 1000u);
     EXPECT_FALSE(HostFileExists(fresh.Host("mail/NONE.jhr")));
   }
+}
+
+// What the report hands its area, step by step: JAM keeps neither the
+// INTL line nor the order of the header setters, so they are seen here.
+TEST(DailyReportSteps, NetmailControlLinesComeFirstAndTheHeaderIsSetLastInItsOrder) {
+  FakePlatform platform;
+  platform.SetClock(2026, 12, 21, 14, 30, 6);
+  ScopedPlatform current(platform);
+  StatsConfig config = RunSandbox::SandboxConfig();
+  config.areaKind = 2;
+  ReportHeader h;
+  ResetReportHeader(h);
+  h.origAddress = {2, 250, 12, 7};
+  h.ownAddressText = "2:250/12.7";
+  CallTotals totals;
+  totals.reportCounts = SampleLastCall(100).reportCounts;
+  totals.reportCounts.bytesSent = 5000;
+
+  RecordingArea area;
+  ComposeDailyReport(area, config, totals, "Sunday December 20, 2026", h);
+
+  EXPECT_EQ(area.calls, (std::vector<std::string>{
+                            "begin",
+                            "kludge:\x01MSGID: 2:250/12.7 5d9573c3",
+                            "kludge:\x01INTL 0:0/0.0 2:250/12.7",
+                            "kludge:\x01" "FLAGS DIR",
+                            "kludge:\x01PID: Vantrel 3.00",
+                            "from:Vantrel",
+                            "to:Sysop",
+                            "subject:Today's Stats",
+                            "private:0",
+                            "date:12-21-26",
+                            "time:14:30:06",
+                            "local:1",
+                            "echo:0",
+                            "orig:2:250/12.7",
+                            "dest:0:0/0.0",
+                        }));
+  EXPECT_EQ(area.text, ReportText("Sunday December 20, 2026", 2, "2:250/12.7"));
 }
 
 TEST_F(DailyReport, SwitchOtherThanOneLeavesTheDateFileAlone) {
