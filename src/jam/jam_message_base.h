@@ -59,6 +59,10 @@ class JamMessageBase final : public MessageBase {
   void SetAuditRequestFlag(bool on) override;
   void SetIsReceiptFlag(bool on) override;
   void SetFileRequestFlag(bool on) override;
+  // Copies the characters straight into the text buffer while they fit and
+  // goes through WriteChar for the one that must spill, so the result is
+  // the same as writing each character with WriteChar.
+  void WriteText(const std::string& s) override;
   void WriteChar(char c) override;
   void WriteKludge(const std::string& line) override;
   uint16_t SaveMessage() override;
@@ -123,6 +127,10 @@ class JamMessageBase final : public MessageBase {
  private:
   // ---- Writing (jam_write.cc, jam_save.cc).
   void JamAddSubfield(uint16_t id, const std::string& value);
+  // Characters the text buffer still takes before the next one spills; 0
+  // when WriteChar must handle the next character itself (buffer full, no
+  // message under construction, text already lost).
+  int32_t JamTextRoom() const;
   // Closes and deletes the spill file, if any; results go to lastStatus.
   void JamDiscardSpill();
   uint16_t JamWriteText(uint32_t textSize);

@@ -1,6 +1,8 @@
 // Building a new message: clearing it, collecting its text (spilling a long
 // text to a temporary file) and turning control lines into subfields.
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "jam/crc32.h"
@@ -111,6 +113,38 @@ void JamMessageBase::WriteChar(char c) {
   }
   textBuffer[static_cast<size_t>(textPos - textWindowStart)] = static_cast<uint8_t>(c);
   ++textPos;
+}
+
+int32_t JamMessageBase::JamTextRoom() const {
+  if (spillStatus != kDosOk) return 0;
+  const int64_t used = static_cast<int64_t>(textPos) - textWindowStart;
+  const bool building = textWindowStart == 0 || (textWindowStart > 0 && spillFile.IsOpen());
+  if (!building || used < 0 || used >= kTextBufferRoom) return 0;
+  return static_cast<int32_t>(
+      std::min<int64_t>(kTextBufferRoom - used, int64_t{INT32_MAX} - 1 - textPos));
+}
+
+void JamMessageBase::WriteText(const std::string& s) {
+  const char* from = s.data();
+  const char* const end = from + s.size();
+  while (from < end) {
+    const int32_t room = JamTextRoom();
+    if (room <= 0) {
+      WriteChar(*from++);
+      continue;
+    }
+    const auto count = static_cast<int32_t>(std::min<ptrdiff_t>(room, end - from));
+    std::memcpy(textBuffer.data() + (textPos - textWindowStart), from, static_cast<size_t>(count));
+    textPos += count;
+    // The flag follows the last character of the run that is not LF.
+    for (const char* p = from + count; p > from; --p) {
+      if (p[-1] != kLF) {
+        wrapFlag = p[-1] != kCR;
+        break;
+      }
+    }
+    from += count;
+  }
 }
 
 void JamMessageBase::JamAddSubfield(uint16_t id, const std::string& value) {

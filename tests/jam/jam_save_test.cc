@@ -410,6 +410,65 @@ TEST(JamSave, TextsOver4000CharactersGoThroughASpillFile) {
   }
 }
 
+struct RunCase {
+  const char* name;
+  std::vector<std::string> pieces;
+};
+
+// What one message comes to when its pieces go in through WriteText, or one
+// character at a time through WriteChar: the spill file before the save, the
+// wrap flag after each piece, and the stored text.
+struct Written {
+  std::string spilled;
+  std::vector<bool> wrapped;
+  std::string stored;
+  uint32_t textLength = 0;
+  bool operator==(const Written&) const = default;
+};
+
+Written WriteAndSave(const std::vector<std::string>& pieces, bool perCharacter) {
+  JamTestArea area;
+  auto jam = area.Create();
+  Written w;
+  jam->BeginNewMessage();
+  for (const auto& piece : pieces) {
+    if (perCharacter) {
+      for (char c : piece) jam->WriteChar(c);
+    } else {
+      jam->WriteText(piece);
+    }
+    w.wrapped.push_back(jam->LineWasWrapped());
+  }
+  const auto stray = area.StrayFiles();
+  if (!stray.empty()) w.spilled = ReadFileBytes(area.dir.Join(stray[0]));
+  jam->SetToName("All");
+  EXPECT_EQ(jam->SaveMessage(), 0);
+  w.stored = area.Read(".jdt");
+  w.textLength = area.HeaderAt(1024).textLength;
+  return w;
+}
+
+TEST(JamWrite, TextsWrittenInRunsEqualTextsWrittenByCharacter) {
+  const RunCase cases[] = {
+      {"exactly 4000 at once", {LongText(4000)}},
+      {"4000, then the 4001st", {LongText(4000), "x"}},
+      {"a run across the boundary", {LongText(3999), "ab\r"}},
+      {"one run over two boundaries", {LongText(9000) + "\r"}},
+      {"runs ending in LF keep the flag", {"ab", "\n\n", "\r", "\n"}},
+      {"empty runs", {"", LongText(3998), "", "\r\n\r"}},
+      {"CR as the 4001st character", {LongText(3999) + "a", "\r"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Written runs = WriteAndSave(c.pieces, false);
+    const Written single = WriteAndSave(c.pieces, true);
+    EXPECT_EQ(runs, single);
+    std::string all;
+    for (const auto& piece : c.pieces) all += piece;
+    EXPECT_EQ(runs.stored.substr(0, all.size()), all);
+  }
+}
+
 TEST(JamSave, ALongTextFollowsEarlierMessages) {
   JamTestArea area;
   auto jam = area.Create();
