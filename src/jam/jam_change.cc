@@ -12,6 +12,42 @@ namespace {
 
 constexpr size_t kScanNameLimit = 35;
 
+// This object's changes (mine against asRead) applied onto the header as
+// another program may have left it (disk): a field this object did not
+// change keeps the value on disk, and so does every attribute bit.
+JamMessageHeader MergeHeader(const JamMessageHeader& mine, const JamMessageHeader& asRead,
+                             const JamMessageHeader& disk) {
+  JamMessageHeader out = disk;
+  auto take = [](auto& field, const auto& m, const auto& r) {
+    if (m != r) field = m;
+  };
+  auto takeBits = [](uint32_t& field, uint32_t m, uint32_t r) {
+    const uint32_t changed = m ^ r;
+    field = (field & ~changed) | (m & changed);
+  };
+  take(out.signature, mine.signature, asRead.signature);
+  take(out.revision, mine.revision, asRead.revision);
+  take(out.reservedWord, mine.reservedWord, asRead.reservedWord);
+  take(out.subfieldLength, mine.subfieldLength, asRead.subfieldLength);
+  take(out.timesRead, mine.timesRead, asRead.timesRead);
+  take(out.msgIdCrc, mine.msgIdCrc, asRead.msgIdCrc);
+  take(out.replyCrc, mine.replyCrc, asRead.replyCrc);
+  take(out.replyTo, mine.replyTo, asRead.replyTo);
+  take(out.firstReply, mine.firstReply, asRead.firstReply);
+  take(out.nextReply, mine.nextReply, asRead.nextReply);
+  take(out.dateWritten, mine.dateWritten, asRead.dateWritten);
+  take(out.dateReceived, mine.dateReceived, asRead.dateReceived);
+  take(out.dateProcessed, mine.dateProcessed, asRead.dateProcessed);
+  take(out.messageNumber, mine.messageNumber, asRead.messageNumber);
+  takeBits(out.attributes, mine.attributes, asRead.attributes);
+  takeBits(out.attributes2, mine.attributes2, asRead.attributes2);
+  take(out.textOffset, mine.textOffset, asRead.textOffset);
+  take(out.textLength, mine.textLength, asRead.textLength);
+  take(out.passwordCrc, mine.passwordCrc, asRead.passwordCrc);
+  take(out.cost, mine.cost, asRead.cost);
+  return out;
+}
+
 }  // namespace
 
 void JamMessageBase::FindAddresseeFirst(const std::string& name, const std::string& alias) {
@@ -71,11 +107,26 @@ void JamMessageBase::RewriteHeader() {
     } else if (offset < kJamHeaderInfoSize || offset + kJamHeaderFixedSize > size) {
       lastStatus = kDosInvalidParameter;
     } else {
+      // The header may have changed since it was read: only this object's
+      // own changes go onto it, so that nothing another program wrote is
+      // undone.
+      std::array<uint8_t, kJamHeaderFixedSize> onDisk{};
+      uint16_t got = 0;
+      SeekChecked(headerFile, rec->headerOffset);
+      if (!BlockReadRetry(headerFile, onDisk.data(), kJamHeaderFixedSize, got)) {
+        lastStatus = LastFileError;
+      } else if (got == kJamHeaderFixedSize && headerAsRead) {
+        header = MergeHeader(header, *headerAsRead, DecodeJamMessageHeader(onDisk));
+      }
+    }
+    if (lastStatus == kDosOk) {
       Encode(header,
              std::span<uint8_t, kJamHeaderFixedSize>(headerBuffer.data(), kJamHeaderFixedSize));
       SeekChecked(headerFile, rec->headerOffset);
       if (!BlockWriteRetry(headerFile, headerBuffer.data(), kJamHeaderFixedSize)) {
         lastStatus = LastFileError;
+      } else {
+        headerAsRead = header;
       }
       headerWindowFill = 0;  // what it held of that header is old now
     }
@@ -109,11 +160,11 @@ void JamMessageBase::DeleteMessage() {
     }
   }
   if (lastStatus == kDosOk) {
-    const uint32_t attributes = header.attributes;
+    const JamMessageHeader before = header;
     header.attributes |= kJamDeleted;
     RewriteHeader();  // the lock nests
     if (lastStatus != kDosOk) {
-      header.attributes = attributes;
+      header = before;
     } else {
       if (headerInfo.activeCount > 0) --headerInfo.activeCount;
       ++headerInfo.modCounter;

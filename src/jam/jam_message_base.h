@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,11 @@ class JamMessageBase final : public MessageBase {
   // `header`; subfields follow at offset 76 of headerBuffer.
   std::vector<uint8_t> headerBuffer;
   JamMessageHeader header;
+  // The fixed header as the area held it when it was last read (or written
+  // back) by this object; a rewrite applies only what changed since then
+  // onto the header as it stands on disk. Empty while a new message is
+  // built.
+  std::optional<JamMessageHeader> headerAsRead;
   // Bytes of headerBuffer that the last header read delivered.
   uint32_t headerBytes = 0;
   // A window onto the header file, so that reading headers one after the

@@ -107,6 +107,7 @@ uint16_t JamMessageBase::JamReadHeaderAt(uint32_t offset) {
   }
   header = DecodeJamMessageHeader(
       std::span<const uint8_t, kJamHeaderFixedSize>(headerBuffer.data(), kJamHeaderFixedSize));
+  headerAsRead = header;
   return kDosOk;
 }
 

@@ -57,6 +57,7 @@ void JamMessageBase::BeginNewMessage() {
   textWindowFill = 0;
   std::fill(headerBuffer.begin(), headerBuffer.end(), 0);
   header = JamMessageHeader{};
+  headerAsRead.reset();
   header.msgIdCrc = kJamNoCrc;
   header.replyCrc = kJamNoCrc;
   header.passwordCrc = kJamNoCrc;

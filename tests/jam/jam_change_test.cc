@@ -97,6 +97,52 @@ TEST(JamRewriteHeader, WritesTheFixedPartInPlace) {
   EXPECT_EQ(area.Info().modCounter, 2u);
 }
 
+struct ChangeCase {
+  const char* name;
+  // What this reader does to the message it read.
+  void (*change)(JamMessageBase&);
+  uint32_t wantAttributes;
+};
+
+// Another program changes a header after this reader read it (here: while
+// the reader's scan was on an earlier message); the reader's own change to
+// that header keeps the other program's.
+TEST(JamRewriteHeader, KeepsWhatAnotherProgramChangedSinceTheHeaderWasRead) {
+  const ChangeCase cases[] = {
+      {"rewrite", [](JamMessageBase& j) { j.SetReceivedFlag(true); j.RewriteHeader(); },
+       0x00800000 | 0x10 | 0x8},
+      {"delete", [](JamMessageBase& j) { j.DeleteMessage(); }, 0x80800000 | 0x10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JamTestArea area;
+    auto jam = area.Create();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(SaveSimple(*jam, {}), 0);
+    const uint32_t offset = area.Index()[1].headerOffset;
+    auto reader = area.Open();
+    reader->SeekFrom(1);
+    reader->ReadHeader();
+    auto other = area.Open();
+    other->SetPosition(2);
+    other->ReadHeader();
+    other->SetSentFlag(true);
+    other->SetNextReply(7);
+    other->RewriteHeader();
+    ASSERT_EQ(other->LastStatus(), 0);
+    reader->SeekNext();
+    reader->ReadHeader();
+    ASSERT_EQ(reader->GetMsgNumber(), 2);
+    c.change(*reader);
+    EXPECT_EQ(reader->LastStatus(), 0);
+    const JamMessageHeader disk = area.HeaderAt(offset);
+    EXPECT_EQ(disk.attributes, c.wantAttributes);
+    EXPECT_EQ(disk.nextReply, 7u);
+    // The reader now holds the header as it stands.
+    EXPECT_TRUE(reader->GetSentFlag());
+    EXPECT_EQ(reader->GetNextReply(), 7);
+  }
+}
+
 TEST(JamRewriteHeader, NeverWritesOverTheHeaderInfoForADamagedIndex) {
   JamTestArea area;
   auto jam = area.Create();
