@@ -21,6 +21,8 @@ constexpr uint16_t kTextIncomplete = kDosInvalidHandle;
 // DOS "cannot make directory entry": no spill file could be created.
 constexpr uint16_t kDosCannotMake = 82;
 
+constexpr size_t kControlLineLimit = 255;
+
 bool StartsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
@@ -161,7 +163,9 @@ void JamMessageBase::JamAddSubfield(uint16_t id, const std::string& value) {
 }
 
 void JamMessageBase::WriteKludge(const std::string& kludge) {
-  std::string line = kludge;
+  // A control line is one text of at most 255 characters, its character 1
+  // included: every value then has a length that readers take as it is.
+  std::string line = kludge.substr(0, kControlLineLimit);
   if (!line.empty() && line[0] == kControlChar) line.erase(0, 1);
   if (StartsWith(line, "PID")) {
     JamAddSubfield(kJamPid, KludgeValue(line, 4, 40));

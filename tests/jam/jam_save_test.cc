@@ -221,6 +221,12 @@ TEST(JamSave, ControlLinesBecomeSubfields) {
       {"flags", "\x01""FLAGS DIR", {{2000, "FLAGS DIR"}}},
       {"other trimmed", "\x01  TZUTC: 0100  ", {{2000, "TZUTC: 0100"}}},
       {"keyword case matters", "\x01msgid: 1:2/3 4", {{2000, "msgid: 1:2/3 4"}}},
+      // A control line is one text of at most 255 characters, its
+      // character 1 included, so that every value fits the length a
+      // reader takes.
+      {"other line of 255 at most", "\x01" + std::string(300, 'k'), {{2000, std::string(254, 'k')}}},
+      {"path line of 255 at most", "\x01PATH: " + std::string(300, 'p'),
+       {{2002, std::string(248, 'p')}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
