@@ -178,6 +178,20 @@ TEST(JamFindAddressee, FindsUnreceivedMessagesToNameOrAlias) {
   EXPECT_FALSE(jam->PositionValid());
 }
 
+// An empty name has the same checksum as a deleted index record and as a
+// message saved without addressee: neither is a message to anybody.
+TEST(JamFindAddressee, AnEmptyNameFindsNoRecordWithoutMessage) {
+  JamTestArea area;
+  auto jam = area.Create();
+  ASSERT_EQ(SaveSimple(*jam, {.to = ""}), 0);
+  ASSERT_EQ(SaveSimple(*jam, {.to = "Bob"}), 0);
+  jam->SeekFrom(2);
+  jam->ReadHeader();
+  jam->DeleteMessage();
+  jam->FindAddresseeFirst("", "");
+  EXPECT_FALSE(jam->FindAddresseeFound());
+}
+
 TEST(JamLastRead, StoresAndFindsRecordsPerUser) {
   JamTestArea area;
   auto jam = area.Create();

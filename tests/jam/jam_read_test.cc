@@ -289,6 +289,26 @@ TEST(JamReadText, TextPositionRunsThroughControlLinesThenText) {
   EXPECT_EQ(jam->ReadChar(), 'd');
 }
 
+// The text buffer held the saved message's text, not the bytes at the
+// start of the text file: reading right after a save reads the file.
+TEST(JamReadText, AfterASaveEveryTextReadsAsStored) {
+  const std::string bodies[] = {"Hello\r", "Two\r", std::string(4500, 'x') + "\r", "Four\r"};
+  JamTestArea area;
+  auto jam = area.Create();
+  for (const auto& body : bodies) {
+    ASSERT_EQ(SaveSimple(*jam, {.body = body}), 0);
+    for (int32_t n = 1; n <= jam->GetHighestNumber(); ++n) {
+      SCOPED_TRACE(n);
+      jam->SetPosition(n);
+      jam->ReadHeader();
+      jam->RewindText();
+      std::string got;
+      while (!jam->AtTextEnd()) got += jam->ReadChar();
+      EXPECT_EQ(got, bodies[n - 1]);
+    }
+  }
+}
+
 TEST(JamReadText, ReadTextLinePassesOverControlLines) {
   JamTestArea area;
   auto jam = area.Create();
