@@ -192,11 +192,18 @@ uint16_t ReadFileStart(const std::string& name, void* buf, uint16_t count) {
 namespace {
 
 // Opens name for reading and writing, creating it when it does not exist.
+// The creation is exclusive: a file another program made in the meantime is
+// opened as it is, never truncated.
 uint16_t OpenOrCreate(FileVar& f, const std::string& name) {
   if (!AssignFileChecked(f, name)) return LastFileError;
   OpenMode = kOpenReadWriteDenyNone;
-  if (FileExists(name)) return ResetRetry(f, 1) ? kDosOk : LastFileError;
-  return RewriteFile(f, 1);
+  if (!FileExists(name)) {
+    f.recSize = 1;
+    f.position = 0;
+    uint16_t rc = CurrentPlatform().CreateNewFile(name, &f.handle);
+    if (rc != kDosFileExists) return rc;
+  }
+  return ResetRetry(f, 1) ? kDosOk : LastFileError;
 }
 
 }  // namespace

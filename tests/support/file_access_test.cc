@@ -161,6 +161,26 @@ TEST_F(FileAccessTest, ByNameReadsAndWrites) {
   EXPECT_EQ(WriteBlockAt(P("nodir/x"), "a", 1, 0), kDosPathNotFound);
 }
 
+// A directory search that misses a file, as when another program creates
+// it between the existence test and the creation.
+class RacingCreator : public FakePlatform {
+ public:
+  uint16_t FindFiles(const std::string&, uint8_t, std::vector<DirEntry>* found, bool) override {
+    found->clear();
+    return kDosNoMoreFiles;
+  }
+};
+
+TEST(FileAccessRace, AFileCreatedMeanwhileIsNeverTruncated) {
+  TempDir dir;
+  RacingCreator platform;
+  ScopedPlatform scoped(platform);
+  WriteFileBytes(dir.Join("shared"), "another program's bytes");
+  EXPECT_EQ(WriteBlockAt(dir.Join("shared"), "A", 1, 0), kDosOk);
+  EXPECT_EQ(ExtendFile(dir.Join("shared"), 4), kDosOk);
+  EXPECT_EQ(ReadFileBytes(dir.Join("shared")), "Another program's bytes");
+}
+
 TEST_F(FileAccessTest, ExtendFileAppendsZerosInChunks) {
   EXPECT_EQ(ExtendFile(P("fresh"), 100), kDosOk);
   EXPECT_EQ(ReadFileBytes(P("fresh")), std::string(100, '\0'));
