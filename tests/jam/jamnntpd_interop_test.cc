@@ -11,6 +11,7 @@
 
 #include "jam/interop_area.h"
 #include "jam/interop_crashmail.h"
+#include "jam/interop_jamnntpd.h"
 #include "jam/interop_nntp.h"
 #include "jam/interop_process.h"
 #include "support/cp437.h"
@@ -73,53 +74,15 @@ std::vector<Written> MessagesToServe() {
   return out;
 }
 
-// Serves the area at base as kGroup through jamnntpd in a private loopback
-// network and fetches every article it offers, keyed by the message's
-// MSGID. Returns "" or why it could not.
+// Serves the area at base as kGroup through jamnntpd and fetches every
+// article it offers, keyed by the message's MSGID. Returns "" or why it
+// could not.
 std::string FetchServedArticles(const std::string& jamnntpd, const TempDir& dir,
                                 const std::string& base,
                                 std::map<std::string, NntpArticle>& byMsgid) {
-  WriteFileBytes(dir.Join("groups"), std::string(kGroup) + " A 2:250/12 " + base + "\n");
-  WriteFileBytes(dir.Join("allow"), "127.0.0.1 * -\n");
-  WriteFileBytes(dir.Join("users"), "");
-  WriteFileBytes(dir.Join("xlat"),
-                 "chsdir /usr/share/jamnntpd/unicode/xlat\n"
-                 "defaultread IBMPC\n"
-                 "read CP437 utf-8 437_utf.chs\n"
-                 "readalias IBMPC CP437\n"
-                 "defaultpost iso-8859-1\n"
-                 "post iso-8859-1 LATIN-1\n");
-
-  const std::string why = EnterPrivateLoopbackNetwork();
-  if (!why.empty()) return "cannot give jamnntpd a private loopback network: " + why;
-  BackgroundProcess server({jamnntpd, "-p", std::to_string(kPort), "-g", dir.Join("groups"), "-a",
-                            dir.Join("allow"), "-u", dir.Join("users"), "-x", dir.Join("xlat"), "-l",
-                            dir.Join("jamnntpd.log"), "-noecholog", "-def_flowed", "off",
-                            "-def_showto", "off", "-noencode"},
-                           dir.Join("jamnntpd.out"));
-  if (!server.Started()) return "cannot start jamnntpd";
-
-  NntpClient client;
-  const std::string greeting = client.Connect(kPort, std::chrono::seconds(10));
-  if (greeting.substr(0, 3) != "200") {
-    return "no greeting from jamnntpd: " + greeting + "\n" + ReadFileBytes(dir.Join("jamnntpd.out"));
-  }
-  const std::string group = client.Command(std::string("GROUP ") + kGroup);
-  long count = 0, first = 0, last = 0;
-  if (std::sscanf(group.c_str(), "211 %ld %ld %ld", &count, &first, &last) != 3) {
-    return "GROUP answered: " + group + "\n" + ReadFileBytes(dir.Join("jamnntpd.log"));
-  }
-  std::string problems;
-  for (long n = first; n <= last && n - first < 1000; ++n) {
-    NntpArticle article;
-    if (!client.Article(n, article)) continue;
-    const std::string msgid = article.headers["X-JAM-MSGID"];
-    if (byMsgid.count(msgid) != 0) problems += "served twice: " + msgid + "\n";
-    byMsgid[msgid] = article;
-  }
-  client.Command("QUIT");
-  server.Stop();
-  return problems;
+  ServedArea served = ServeThroughJamnntpd(jamnntpd, dir, kGroup, base, kPort, 1000);
+  byMsgid = std::move(served.byMsgid);
+  return served.problem;
 }
 
 std::string Header(const NntpArticle& article, const char* name) {

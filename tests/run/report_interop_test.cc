@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "jam/interop_jamnntpd.h"
 #include "jam/interop_nntp.h"
 #include "jam/interop_process.h"
 #include "program_runner.h"
@@ -15,12 +16,9 @@
 namespace vantrel::run::testing {
 namespace {
 
-using vantrel::testing::BackgroundProcess;
 using vantrel::testing::FindProgram;
 using vantrel::testing::NntpArticle;
-using vantrel::testing::NntpClient;
 using vantrel::testing::ReadFileBytes;
-using vantrel::testing::WriteFileBytes;
 
 constexpr uint16_t kPort = 11120;
 
@@ -126,38 +124,13 @@ TEST_F(ReportOverDays, PostsOneReportPerNewDayReadBackByVantrelAreaAndJamnntpd) 
   const std::string jamnntpd = FindProgram("jamnntpd");
   if (jamnntpd.empty()) GTEST_SKIP() << "jamnntpd is not installed";
   const std::string base = sandbox.Host("mail/DAILY");
-  const TempDir& dir = sandbox.dir;
-  WriteFileBytes(dir.Join("groups"), "VANTREL.DAILY A 2:250/12 " + base + "\n");
-  WriteFileBytes(dir.Join("allow"), "127.0.0.1 * -\n");
-  WriteFileBytes(dir.Join("users"), "");
-  WriteFileBytes(dir.Join("xlat"),
-                 "chsdir /usr/share/jamnntpd/unicode/xlat\n"
-                 "defaultread IBMPC\n"
-                 "read CP437 utf-8 437_utf.chs\n"
-                 "readalias IBMPC CP437\n"
-                 "defaultpost iso-8859-1\n"
-                 "post iso-8859-1 LATIN-1\n");
-  const std::string why = vantrel::testing::EnterPrivateLoopbackNetwork();
-  if (!why.empty()) GTEST_SKIP() << "no private loopback network for jamnntpd: " << why;
-  BackgroundProcess server({jamnntpd, "-p", std::to_string(kPort), "-g", dir.Join("groups"), "-a",
-                            dir.Join("allow"), "-u", dir.Join("users"), "-x", dir.Join("xlat"),
-                            "-l", dir.Join("jamnntpd.log"), "-noecholog", "-def_flowed", "off",
-                            "-def_showto", "off", "-noencode"},
-                           dir.Join("jamnntpd.out"));
-  ASSERT_TRUE(server.Started());
-  NntpClient client;
-  ASSERT_EQ(client.Connect(kPort, std::chrono::seconds(10)).substr(0, 3), "200")
-      << ReadFileBytes(dir.Join("jamnntpd.out")) << ReadFileBytes(dir.Join("jamnntpd.log"));
-  const std::string group = client.Command("GROUP VANTREL.DAILY");
-  long count = 0, first = 0, last = 0;
-  ASSERT_EQ(std::sscanf(group.c_str(), "211 %ld %ld %ld", &count, &first, &last), 3) << group;
-  std::map<std::string, NntpArticle> byMsgid;
-  for (long n = first; n <= last && n - first < 10; ++n) {
-    NntpArticle article;
-    if (client.Article(n, article)) byMsgid[article.headers["X-JAM-MSGID"]] = article;
-  }
-  client.Command("QUIT");
-  server.Stop();
+  const vantrel::testing::TempDir& dir = sandbox.dir;
+  vantrel::testing::ServedArea served =
+      vantrel::testing::ServeThroughJamnntpd(jamnntpd, dir, "VANTREL.DAILY", base, kPort, 10);
+  if (served.noNetwork) GTEST_SKIP() << served.problem;
+  ASSERT_EQ(served.problem, "");
+  const std::string& group = served.groupReply;
+  const std::map<std::string, NntpArticle>& byMsgid = served.byMsgid;
 
   // This jamnntpd serves every second message (1, 3, ...): the first
   // report is among them, and whatever it serves is what vantrel-area reads.
