@@ -1,5 +1,6 @@
 #include "support/file_access.h"
 
+#include <algorithm>
 #include <random>
 #include <utility>
 #include <vector>
@@ -51,6 +52,13 @@ uint16_t RetryOnDenied(Step step) {
   return code;
 }
 
+// Byte positions and file lengths are 32-bit: a transfer whose bytes would
+// reach 4 GiB is refused, never taken modulo 2^32 into the file's start, and
+// a file position never wraps.
+constexpr uint64_t kMaxFileLength = 0xFFFFFFFFu;
+
+uint64_t ByteOffset(const FileVar& f) { return uint64_t{f.position} * f.recSize; }
+
 uint16_t OpenWithMode(FileVar& f, uint16_t recSize, uint8_t mode) {
   if (f.IsOpen()) CloseFile(f);
   f.recSize = recSize == 0 ? 1 : recSize;
@@ -83,10 +91,17 @@ bool BlockReadRetry(FileVar& f, void* buf, uint16_t count, uint16_t& got) {
     LastFileError = kDosInvalidHandle;
     return false;
   }
-  const uint32_t bytes = static_cast<uint32_t>(count) * f.recSize;
+  const uint64_t offset = ByteOffset(f);
+  if (offset >= kMaxFileLength) {
+    LastFileError = kDosOk;  // nothing is stored there: a read past the end
+    return true;
+  }
+  // A file is at most 4 GiB - 1 bytes long.
+  const uint32_t bytes = static_cast<uint32_t>(
+      std::min<uint64_t>(uint64_t{count} * f.recSize, kMaxFileLength - offset));
   uint32_t gotBytes = 0;
   LastFileError = RetryOnDenied([&] {
-    return CurrentPlatform().ReadAt(f.handle, f.position * f.recSize, buf, bytes, &gotBytes);
+    return CurrentPlatform().ReadAt(f.handle, static_cast<uint32_t>(offset), buf, bytes, &gotBytes);
   });
   got = static_cast<uint16_t>(gotBytes / f.recSize);
   f.position += got;
@@ -99,9 +114,14 @@ bool BlockWriteRetry(FileVar& f, const void* buf, uint16_t count) {
     return false;
   }
   const uint32_t bytes = static_cast<uint32_t>(count) * f.recSize;
+  const uint64_t offset = ByteOffset(f);
+  if (offset + bytes > kMaxFileLength) {
+    LastFileError = kDosShortWrite;  // no byte of it can be stored
+    return false;
+  }
   uint32_t written = 0;
   LastFileError = RetryOnDenied([&] {
-    return CurrentPlatform().WriteAt(f.handle, f.position * f.recSize, buf, bytes, &written);
+    return CurrentPlatform().WriteAt(f.handle, static_cast<uint32_t>(offset), buf, bytes, &written);
   });
   f.position += written / f.recSize;
   if (LastFileError == kDosOk && written < bytes) LastFileError = kDosShortWrite;
@@ -123,7 +143,9 @@ uint32_t FileSizeOf(FileVar& f, uint16_t* error) {
 
 uint16_t TruncateHere(FileVar& f) {
   if (!f.IsOpen()) return kDosInvalidHandle;
-  return CurrentPlatform().Truncate(f.handle, f.position * f.recSize);
+  const uint64_t offset = ByteOffset(f);
+  if (offset > kMaxFileLength) return kDosInvalidParameter;
+  return CurrentPlatform().Truncate(f.handle, static_cast<uint32_t>(offset));
 }
 
 uint16_t CloseFile(FileVar& f) {

@@ -335,6 +335,36 @@ TEST_F(FileAccessTest, LockBelongsToTheOpenFileNotToTheProcess) {
   EXPECT_FALSE(ClassicLockRefused(P("area.jhr")));
 }
 
+TEST_F(FileAccessTest, RecordPositionsBeyondFourGigabytesNeverWrapToTheStart) {
+  // Record 0x20000001 of 8-byte records lies at byte 0x100000008; taken
+  // modulo 2^32 it would be byte 8, inside the file.
+  const std::string original(16, 'A');
+  WriteFileBytes(P("area.jdx"), original);
+  FileVar f;
+  AssignFileChecked(f, P("area.jdx"));
+  OpenMode = kOpenReadWriteDenyNone;
+  ASSERT_TRUE(ResetRetry(f, 8));
+  const std::string record(8, 'B');
+  struct Case {
+    uint32_t position;
+    uint16_t count;
+  } cases[] = {{0x20000001u, 1}, {0x1FFFFFFFu, 2}};
+  for (const Case& c : cases) {
+    SeekChecked(f, c.position);
+    EXPECT_FALSE(BlockWriteRetry(f, (record + record).data(), c.count)) << c.position;
+    EXPECT_EQ(LastFileError, kDosShortWrite) << c.position;
+    SeekChecked(f, c.position);
+    char buf[16] = {};
+    uint16_t got = 99;
+    EXPECT_TRUE(BlockReadRetry(f, buf, c.count, got)) << c.position;
+    EXPECT_EQ(got, 0) << c.position;
+  }
+  SeekChecked(f, 0x20000001u);
+  EXPECT_NE(TruncateHere(f), kDosOk);
+  EXPECT_EQ(CloseFile(f), kDosOk);
+  EXPECT_EQ(ReadFileBytes(P("area.jdx")), original);
+}
+
 TEST(PathTests, SetTrailingBackslash) {
   struct Case {
     std::string in;
