@@ -82,15 +82,19 @@ uint16_t PosixPlatform::OpenFile(const std::string& path, uint8_t openMode, File
     case 2: access = O_RDWR; break;
     default: return kDosInvalidAccess;
   }
-  int fd = ::open(host.c_str(), access | O_CLOEXEC);
-  if (fd < 0) return PathError(errno, host);
-  // A directory opens for reading on Linux, never as a DOS file; opening it
-  // for writing already failed above.
+  // Opened without waiting: a named pipe in the place of a file would
+  // otherwise block the open until some other program opens its other end.
+  int fd = ::open(host.c_str(), access | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENXIO ? kDosAccessDenied : PathError(errno, host);
+  // A directory opens for reading on Linux, a pipe or socket for anything,
+  // never as a DOS file; opening a directory for writing already failed.
   struct stat st;
-  if (access == O_RDONLY && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) == 0 &&
+      (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
     ::close(fd);
     return kDosAccessDenied;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   *handle = fd;
   return kDosOk;
 }

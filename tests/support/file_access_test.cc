@@ -365,6 +365,24 @@ TEST_F(FileAccessTest, RecordPositionsBeyondFourGigabytesNeverWrapToTheStart) {
   EXPECT_EQ(ReadFileBytes(P("area.jdx")), original);
 }
 
+TEST_F(FileAccessTest, OpeningAPipeNeverWaitsForAWriter) {
+  ASSERT_EQ(::mkfifo(P("1.MSG").c_str(), 0600), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(5);  // only a hanging open ever gets here
+    FileVar f;
+    AssignFileChecked(f, P("1.MSG"));
+    OpenMode = kOpenReadDenyNone;
+    bool refused = !ResetRetry(f, 1) && LastFileError == kDosAccessDenied;
+    OpenMode = kOpenReadWriteDenyNone;
+    refused = refused && !ResetRetry(f, 1) && LastFileError == kDosAccessDenied;
+    ::_exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST(PathTests, SetTrailingBackslash) {
   struct Case {
     std::string in;
