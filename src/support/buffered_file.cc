@@ -11,6 +11,7 @@
 #include "support/buffered_file.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -112,6 +113,9 @@ bool BufferedFile::Write(const void* buf, uint16_t count) {
   const uint8_t* in = static_cast<const uint8_t*>(buf);
   uint16_t done = 0;
   bool good = IsOpen;
+  // Positions are 32-bit signed: bytes that would lie beyond the last one
+  // are not taken at all.
+  if (static_cast<int64_t>(Pos) + count > INT32_MAX) return false;
   bool stalled = false;
   while (done < count && good) {
     int32_t n = count - done;
@@ -165,7 +169,9 @@ bool BufferedFile::LoadWindow() {
     return true;
   }
   uint16_t got = 0;
-  const bool read = BlockReadRetry(file, buffer.data(), static_cast<uint16_t>(BufSize), got);
+  // The window never reaches past the last 32-bit position.
+  const auto want = static_cast<uint16_t>(std::min<int64_t>(BufSize, int64_t{INT32_MAX} - WindowStart));
+  const bool read = BlockReadRetry(file, buffer.data(), want, got);
   WindowLen = got;
   return read;
 }

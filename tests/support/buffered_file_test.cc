@@ -446,6 +446,20 @@ TEST_F(BufferedFileTest, AFileCutShortByAnotherProgramEndsTransfersInsteadOfLoop
   EXPECT_FALSE(WriteAt(f, 3000, "abc"));
 }
 
+TEST_F(BufferedFileTest, PositionsAtTheTopOfTheRangeTakeNoWriteAndNeverWrap) {
+  const std::string original = Pattern(50, 14);
+  const int32_t top = INT32_MAX;
+  const int32_t positions[] = {top, top - 2, top - 4000};
+  for (int32_t pos : positions) {
+    BufferedFile f(kWindow);
+    OpenWith(f, "top.msg", original);
+    EXPECT_FALSE(WriteAt(f, pos, Pattern(4100, 15))) << pos;
+    EXPECT_EQ(ReadAt(f, pos, 10), "") << pos;
+    EXPECT_TRUE(f.Close()) << pos;
+    EXPECT_EQ(ReadFileBytes(P("top.msg")), original) << pos;
+  }
+}
+
 TEST_F(BufferedFileTest, AnObjectWithoutAWindowOpensNothing) {
   BufferedFile f(0);
   EXPECT_FALSE(f.ok());
