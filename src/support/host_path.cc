@@ -37,6 +37,43 @@ std::optional<std::string> FindNoCase(const std::string& dir, const std::string&
   return std::nullopt;
 }
 
+// A drive has nothing above its root directory: a ".." that would climb
+// out of it is dropped, as a DOS program sees "X:\.." as the root itself.
+std::string KeepBelowDriveRoot(const std::string& rest) {
+  std::string out;
+  int depth = 0;
+  size_t pos = 0;
+  while (true) {
+    size_t slash = rest.find('/', pos);
+    size_t end = slash == std::string::npos ? rest.size() : slash;
+    std::string part = rest.substr(pos, end - pos);
+    bool keep = true;
+    if (part == "..") {
+      keep = depth > 0;
+      if (keep) --depth;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    if (keep) {
+      out += part;
+      if (slash != std::string::npos) out += '/';
+    }
+    if (slash == std::string::npos) break;
+    pos = slash + 1;
+  }
+  return out;
+}
+
+// The entry of `dir` that equals `name` without regard to case, if any.
+std::optional<std::string> FindNoCase(const std::string& dir, const std::string& name) {
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.empty() ? "." : dir.c_str()), ::closedir);
+  if (!d) return std::nullopt;
+  while (struct dirent* e = ::readdir(d.get())) {
+    if (EqualNoCase(name, e->d_name)) return std::string(e->d_name);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 uint16_t TranslateHostPath(const std::string& dosPath, const EnvLookup& env, std::string* host,
@@ -49,7 +86,7 @@ uint16_t TranslateHostPath(const std::string& dosPath, const EnvLookup& env, std
     char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
     std::optional<std::string> root = env(std::string("VANTREL_DRIVE_") + letter);
     if (!root || root->empty()) return kDosPathNotFound;
-    std::string rest = path.substr(2);
+    std::string rest = KeepBelowDriveRoot(path.substr(2));
     std::string base = *root;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     if (rest.empty()) {

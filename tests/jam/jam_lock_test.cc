@@ -228,7 +228,7 @@ TEST(JamConcurrency, SeveralProcessesSavingAtOnceLoseNothing) {
       auto jam = area.Open();
       int failures = 0;
       for (int m = 0; m < kMessages; ++m) {
-        const std::string tag = "p" + std::to_string(p) + " m" + std::to_string(m);
+        const std::string tag = std::string("p").append(std::to_string(p)).append(" m").append(std::to_string(m));
         // Every third message is long, so that saves also copy spill files.
         const std::string body = m % 3 == 0 ? std::string(4100, 'a' + p) + tag + "\r" : tag + "\r";
         if (SaveSimple(*jam, {.to = tag, .subject = tag, .body = body}) != 0) ++failures;

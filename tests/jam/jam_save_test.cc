@@ -201,8 +201,8 @@ struct KludgeCase {
 };
 
 TEST(JamSave, ControlLinesBecomeSubfields) {
-  const std::string longPid = "\x01PID: " + std::string(50, 'p');
-  const std::string longMsgId = "\x01MSGID: " + std::string(120, 'm');
+  const std::string longPid = std::string("\x01PID: ").append(50, 'p');
+  const std::string longMsgId = std::string("\x01MSGID: ").append(120, 'm');
   const KludgeCase cases[] = {
       {"msgid", "\x01MSGID: 2:280/1 12345678", {{4, "2:280/1 12345678"}}, 0x22D995C0},
       {"msgid without ^A", "MSGID: 2:280/1 12345678", {{4, "2:280/1 12345678"}}, 0x22D995C0},
@@ -224,8 +224,8 @@ TEST(JamSave, ControlLinesBecomeSubfields) {
       // A control line is one text of at most 255 characters, its
       // character 1 included, so that every value fits the length a
       // reader takes.
-      {"other line of 255 at most", "\x01" + std::string(300, 'k'), {{2000, std::string(254, 'k')}}},
-      {"path line of 255 at most", "\x01PATH: " + std::string(300, 'p'),
+      {"other line of 255 at most", std::string("\x01").append(300, 'k'), {{2000, std::string(254, 'k')}}},
+      {"path line of 255 at most", std::string("\x01PATH: ").append(300, 'p'),
        {{2002, std::string(248, 'p')}}},
   };
   for (const auto& c : cases) {
@@ -357,8 +357,8 @@ TEST(JamSave, SubfieldsStayBelow4000Bytes) {
   jam->BeginNewMessage();
   // Each control line takes 8 + 92 = 100 bytes: 39 of them fill 3900
   // bytes; a 40th would reach 4000 and is dropped, a smaller one fits.
-  for (int i = 0; i < 40; ++i) jam->WriteKludge("\x01" + std::string(92, static_cast<char>('A' + i % 26)));
-  jam->WriteKludge("\x01" + std::string(91, 'z'));  // 3900 + 99 = 3999: fits
+  for (int i = 0; i < 40; ++i) jam->WriteKludge(std::string("\x01").append(92, static_cast<char>('A' + i % 26)));
+  jam->WriteKludge(std::string("\x01").append(91, 'z'));  // 3900 + 99 = 3999: fits
   jam->WriteKludge("\x01" "x");                      // no room left
   jam->SetToName("All");                             // dropped as well
   ASSERT_EQ(jam->SaveMessage(), 0);

@@ -35,6 +35,12 @@ TEST(HostPath, TranslatesSlashesDrivesAndCase) {
       {"\\", kDosOk, "/"},
       {"K:\\X", kDosPathNotFound, ""},
       {"E:\\X", kDosPathNotFound, ""},  // an empty mapping is no drive
+      // A drive has nothing above its root directory.
+      {"J:\\..\\outside", kDosOk, root + "/outside"},
+      {"J:..\\..\\outside", kDosOk, root + "/outside"},
+      {"J:\\.\\..\\Mail\\..\\..\\x", kDosOk, root + "/./Mail/../x"},
+      {"J:\\MAIL\\..\\MAIL\\JAM", kDosOk, root + "/Mail/../Mail/Jam"},
+      {"J:\\..", kDosOk, root + "/"},
   };
   for (const Case& c : cases) {
     std::string out;
