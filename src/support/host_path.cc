@@ -27,16 +27,6 @@ bool EqualNoCase(const std::string& a, const char* b) {
   return i == a.size() && b[i] == '\0';
 }
 
-// The entry of `dir` that equals `name` without regard to case, if any.
-std::optional<std::string> FindNoCase(const std::string& dir, const std::string& name) {
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.empty() ? "." : dir.c_str()), ::closedir);
-  if (!d) return std::nullopt;
-  while (struct dirent* e = ::readdir(d.get())) {
-    if (EqualNoCase(name, e->d_name)) return std::string(e->d_name);
-  }
-  return std::nullopt;
-}
-
 // A drive has nothing above its root directory: a ".." that would climb
 // out of it is dropped, as a DOS program sees "X:\.." as the root itself.
 std::string KeepBelowDriveRoot(const std::string& rest) {
