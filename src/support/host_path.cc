@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cctype>
 #include <memory>
 #include <vector>
 
@@ -17,12 +16,15 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// Only ASCII letters have a case: names are CP437 bytes, whatever character
+// set the process's locale names.
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 bool EqualNoCase(const std::string& a, const char* b) {
   size_t i = 0;
   for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return i == a.size() && b[i] == '\0';
 }
@@ -72,8 +74,8 @@ uint16_t TranslateHostPath(const std::string& dosPath, const EnvLookup& env, std
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
-  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+  if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) {
+    char letter = static_cast<char>(AsciiLower(path[0]) - 32);
     std::optional<std::string> root = env(std::string("VANTREL_DRIVE_") + letter);
     if (!root || root->empty()) return kDosPathNotFound;
     std::string rest = KeepBelowDriveRoot(path.substr(2));
@@ -142,7 +144,7 @@ bool WildcardMatch(const std::string& pattern, const std::string& name) {
   if (pattern == "*.*") return true;  // DOS: every name, with or without a dot
   // Iterative matcher with one backtrack point for the last '*'.
   size_t p = 0, n = 0, star = std::string::npos, mark = 0;
-  auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+  auto lower = AsciiLower;
   while (n < name.size()) {
     if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
       ++p;

@@ -60,6 +60,9 @@ TEST(HostPath, WildcardsIgnoreCase) {
       {"*.MSG", "12.msg", true},  {"*.MSG", "12.MSGX", false}, {"?.MSG", "1.MSG", true},
       {"?.MSG", "12.MSG", false}, {"*.*", "LASTREAD", true},   {"LAST*", "lastread", true},
       {"*", "", true},            {"a*b*c", "aXbYbZc", true},  {"a*b*c", "aXbYbZ", false},
+      // Only ASCII letters have a case: CP437 bytes match only themselves,
+      // whatever character set the locale names.
+      {"\xC9*", "\xE9X", false},  {"\x80", "\x87", false},
   };
   for (const Case& c : cases) EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.want) << c.pattern << " " << c.name;
 }
