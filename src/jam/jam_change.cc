@@ -86,16 +86,32 @@ void JamMessageBase::FindAddresseeNext() {
 
 bool JamMessageBase::FindAddresseeFound() { return PositionValid(); }
 
+const JamIndexRecord* JamMessageBase::JamLocateForChange(int64_t& record) {
+  lastStatus = JamLocateIndex(record);
+  const JamIndexRecord* rec = lastStatus == kDosOk ? JamCurrentRecord() : nullptr;
+  if (lastStatus == kDosOk && rec == nullptr) lastStatus = kDosReadPastEnd;
+  return rec;
+}
+
+uint16_t JamMessageBase::JamReadFixedHeaderOnDisk(uint32_t offset,
+                                                  std::optional<JamMessageHeader>& onDisk) {
+  onDisk.reset();
+  std::array<uint8_t, kJamHeaderFixedSize> raw{};
+  uint16_t got = 0;
+  SeekChecked(headerFile, offset);
+  if (!BlockReadRetry(headerFile, raw.data(), kJamHeaderFixedSize, got)) return LastFileError;
+  if (got == kJamHeaderFixedSize) onDisk = DecodeJamMessageHeader(raw);
+  return kDosOk;
+}
+
 void JamMessageBase::RewriteHeader() {
   if (!LockArea()) {
     lastStatus = kJamLockFailed;
     return;
   }
   int64_t record = 0;
-  lastStatus = JamLocateIndex(record);
-  const JamIndexRecord* rec = lastStatus == kDosOk ? JamCurrentRecord() : nullptr;
-  if (lastStatus == kDosOk && rec == nullptr) lastStatus = kDosReadPastEnd;
-  if (lastStatus == kDosOk) {
+  const JamIndexRecord* rec = JamLocateForChange(record);
+  if (rec != nullptr) {
     // Only a place where a whole fixed header lies after the header info
     // is written to, so that a damaged index never makes this overwrite
     // the header info or grow the file.
@@ -110,14 +126,9 @@ void JamMessageBase::RewriteHeader() {
       // The header may have changed since it was read: only this object's
       // own changes go onto it, so that nothing another program wrote is
       // undone.
-      std::array<uint8_t, kJamHeaderFixedSize> onDisk{};
-      uint16_t got = 0;
-      SeekChecked(headerFile, rec->headerOffset);
-      if (!BlockReadRetry(headerFile, onDisk.data(), kJamHeaderFixedSize, got)) {
-        lastStatus = LastFileError;
-      } else if (got == kJamHeaderFixedSize && headerAsRead) {
-        header = MergeHeader(header, *headerAsRead, DecodeJamMessageHeader(onDisk));
-      }
+      std::optional<JamMessageHeader> onDisk;
+      lastStatus = JamReadFixedHeaderOnDisk(rec->headerOffset, onDisk);
+      if (onDisk && headerAsRead) header = MergeHeader(header, *headerAsRead, *onDisk);
     }
     if (lastStatus == kDosOk) {
       Encode(header,
@@ -141,19 +152,13 @@ void JamMessageBase::DeleteMessage() {
     return;
   }
   int64_t record = 0;
-  lastStatus = JamLocateIndex(record);
-  const JamIndexRecord* rec = lastStatus == kDosOk ? JamCurrentRecord() : nullptr;
-  if (lastStatus == kDosOk && rec == nullptr) lastStatus = kDosReadPastEnd;
-  if (lastStatus == kDosOk) {
+  const JamIndexRecord* rec = JamLocateForChange(record);
+  if (rec != nullptr) {
     // Another program may have deleted the message since its header was
     // read; the counters then change no more.
-    std::array<uint8_t, kJamHeaderFixedSize> onDisk{};
-    uint16_t got = 0;
-    SeekChecked(headerFile, rec->headerOffset);
-    if (!BlockReadRetry(headerFile, onDisk.data(), kJamHeaderFixedSize, got)) {
-      lastStatus = LastFileError;
-    } else if (got == kJamHeaderFixedSize &&
-               (DecodeJamMessageHeader(onDisk).attributes & kJamDeleted) != 0) {
+    std::optional<JamMessageHeader> onDisk;
+    lastStatus = JamReadFixedHeaderOnDisk(rec->headerOffset, onDisk);
+    if (onDisk && (onDisk->attributes & kJamDeleted) != 0) {
       header.attributes |= kJamDeleted;
       UnlockArea();
       return;

@@ -164,6 +164,13 @@ class JamMessageBase final : public MessageBase {
   char JamReadCharSlow();
   bool JamAtTextEnd() const;
   uint16_t JamWriteIndexRecord(int64_t record, const JamIndexRecord& rec);
+  // ---- Changing a stored message (jam_change.cc), under the lock.
+  // The index record of currentNumber; null, with lastStatus set, when it
+  // cannot be had.
+  const JamIndexRecord* JamLocateForChange(int64_t& record);
+  // The fixed header as it stands on disk at offset now: nullopt after a
+  // read error (the result) or a short read (result 0).
+  uint16_t JamReadFixedHeaderOnDisk(uint32_t offset, std::optional<JamMessageHeader>& onDisk);
   int32_t JamFindLastRead(FileVar& file, int32_t user);
   void JamSetAttribute(uint32_t bit, bool on);
   bool JamHasAttribute(uint32_t bit) const { return (header.attributes & bit) != 0; }
