@@ -1,6 +1,10 @@
 #include "msgbase/area_open.h"
 
+#include "msgbase/area_check.h"
+
 #include <new>
+
+#include "support/platform.h"
 
 #include "jam/jam_message_base.h"
 
@@ -56,6 +60,20 @@ bool CloseMessageArea(MessageArea& area) {
 void DisposeMessageArea(MessageArea& area) {
   if (area) area->Destroy(true);
   area.reset();
+}
+
+AreaCheck CheckMessageArea(const std::string& spec, bool repair) {
+  AreaCheck result;
+  char letter = spec.empty() ? '\0' : spec[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  (void)repair;
+  switch (letter) {
+    // Each format adds its own check here.
+    default:
+      result.status = kDosInvalidFunction;
+      result.problems.push_back("no check for this kind of area");
+      return result;
+  }
 }
 
 }  // namespace vantrel

@@ -1,0 +1,31 @@
+// Checking a message area whole: what a sysop runs after a crash or when a
+// reader shows something odd. Each format walks its own files; the result is
+// the same for all of them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+struct AreaCheck {
+  // 0 when the area could be read (clean or not); otherwise the DOS code or
+  // the format's own code that stopped the check (the area does not open, the
+  // lock for a repair was not had, a repair write failed).
+  uint16_t status = 0;
+  // One line per inconsistency found, in the order found ("index record 7
+  // points past the end of the header file").
+  std::vector<std::string> problems;
+  // One line per change a repair made ("activeCount set from 11 to 10").
+  std::vector<std::string> repairs;
+
+  bool Clean() const { return status == 0 && problems.empty(); }
+};
+
+// Checks the area named by `spec` (type letter, then the area path). With
+// `repair`, takes the area's lock and mends what the format can mend from
+// what is intact (counters, index); the problems found are still reported.
+AreaCheck CheckMessageArea(const std::string& spec, bool repair);
+
+}  // namespace vantrel
