@@ -92,7 +92,7 @@ bool JamMessageBase::GetUnscannedFlag() { return true; }
 int32_t JamMessageBase::GetPosition() { return GetMsgNumber(); }
 void JamMessageBase::SetPosition(int32_t n) {
   currentNumber = n;
-  headerWindowFill = 0;  // the header is read afresh from here on
+  JamForgetWindows();  // the index and the header are read afresh from here on
 }
 int32_t JamMessageBase::GetTextPosition() { return textPos; }
 void JamMessageBase::SetTextPosition(int32_t p) { textPos = p; }

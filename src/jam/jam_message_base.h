@@ -151,9 +151,20 @@ class JamMessageBase final : public MessageBase {
   bool JamInIndexWindow(int64_t record) const {
     return record >= indexWindowFirst && record < int64_t{indexWindowFirst} + indexWindowCount;
   }
+  // True when the index record of currentNumber points at a header that is
+  // a stored message (signature present, not marked deleted).
   bool JamCurrentHoldsMessage();
+  // Empties the index and header windows, so that what follows reads the
+  // files as they stand now.
+  void JamForgetWindows();
   // Reads the header at offset into headerBuffer and decodes its fixed part.
   uint16_t JamReadHeaderAt(uint32_t offset);
+  // Fills the header window from offset start of the header file.
+  uint16_t JamFillHeaderWindow(uint32_t start);
+  // The fixed header at offset, through the header window, without
+  // touching the message held in headerBuffer; false when the file holds
+  // no whole fixed header there.
+  bool JamPeekHeader(uint32_t offset, JamMessageHeader& out);
   // Walks the subfields of the header just read; `only` limits the walk to
   // one id (the addressee search), -1 takes every id.
   void JamWalkSubfields(int only);
@@ -225,9 +236,9 @@ class JamMessageBase final : public MessageBase {
   uint32_t headerBytes = 0;
   // A window onto the header file, so that reading headers one after the
   // other costs one file read for many of them. It is emptied when a scan
-  // starts (SeekFrom, SetPosition, FindAddresseeFirst) and when this object
-  // rewrites a header, so a scan sees the headers as they were when it
-  // reached them.
+  // starts (SeekFrom, SetPosition, FindAddresseeFirst; the index window
+  // with it) and when this object rewrites a header, so a scan sees the
+  // index and the headers as they were when it reached them.
   std::vector<uint8_t> headerWindow;
   uint32_t headerWindowStart = 0;
   uint32_t headerWindowFill = 0;
