@@ -115,7 +115,7 @@ uint16_t JamMessageBase::CreateArea(uint16_t /*maxMessages*/, uint16_t /*keepDay
   }
   JamHeaderInfo fresh;
   fresh.signature = kJamSignature;
-  fresh.dateCreated = static_cast<uint32_t>(DosToUnix(PackedNow()));
+  fresh.dateCreated = DosToUnix(PackedNow());
   fresh.passwordCrc = kJamNoCrc;
   fresh.baseNumber = 1;
   Encode(fresh, std::span<uint8_t, kJamHeaderInfoSize>(raw.data(), kJamHeaderInfoSize));

@@ -220,7 +220,7 @@ void JamMessageBase::ReadHeader() {
   lastStatus = JamReadHeaderAt(rec->headerOffset);
   if (lastStatus != kDosOk) return;
   DateTimeRec written;
-  UnixToDateTime(static_cast<int32_t>(header.dateWritten), written);
+  UnixToDateTime(header.dateWritten, written);
   // MM-DD-YY and HH:MM, as the date masks "MM-DD-YY" and "HH:II" give them.
   char date[9] = {TensDigit(written.month), UnitDigit(written.month), '-',
                   TensDigit(written.day),   UnitDigit(written.day),   '-',

@@ -151,7 +151,7 @@ uint16_t JamMessageBase::SaveMessage() {
     default: break;
   }
   header.revision = 1;
-  header.dateProcessed = static_cast<uint32_t>(DosToUnix(PackedNow()));
+  header.dateProcessed = DosToUnix(PackedNow());
 
   const int32_t year = NumberAt(msgDate, 7, 2);
   DateTimeRec written;
@@ -160,7 +160,7 @@ uint16_t JamMessageBase::SaveMessage() {
   written.day = static_cast<uint16_t>(NumberAt(msgDate, 4, 2));
   written.hour = static_cast<uint16_t>(NumberAt(msgTime, 1, 2));
   written.minute = static_cast<uint16_t>(NumberAt(msgTime, 4, 2));
-  header.dateWritten = static_cast<uint32_t>(DateTimeToUnix(written));
+  header.dateWritten = DateTimeToUnix(written);
 
   if (!LockArea()) return kJamLockFailed;
   const uint16_t rc = JamAppendMessage();

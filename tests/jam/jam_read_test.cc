@@ -223,6 +223,29 @@ TEST(JamReadHeader, GivesBackWhatWasSaved) {
   EXPECT_EQ(reader->ReadTextLine(79), "Body line");
 }
 
+// JAM's stamps are unsigned seconds: dates after January 2038 read back as
+// they were written, up to 2079 (the last year a two-digit text names).
+TEST(JamReadHeader, DatesReadBackAsWritten) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"01-01-80", "00:00"}, {"12-31-99", "23:59"}, {"01-19-38", "03:14"},
+      {"01-19-38", "03:15"}, {"06-15-40", "12:30"}, {"12-31-79", "23:59"},
+  };
+  JamTestArea area;
+  auto jam = area.Create();
+  for (const auto& [date, time] : cases) {
+    SCOPED_TRACE(std::string(date) + " " + time);
+    jam->BeginNewMessage();
+    jam->SetToName("All");
+    jam->SetDateText(date);
+    jam->SetTimeText(time);
+    ASSERT_EQ(jam->SaveMessage(), 0);
+    jam->SetPosition(jam->GetHighestNumber());
+    jam->ReadHeader();
+    EXPECT_EQ(jam->GetDateText(), date);
+    EXPECT_EQ(jam->GetTimeText(), time);
+  }
+}
+
 TEST(JamReadHeader, SubfieldsWrittenByOthersBecomeControlLines) {
   JamTestArea area;
   auto jam = area.Create();
