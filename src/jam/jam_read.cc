@@ -17,6 +17,7 @@ constexpr uint32_t kTextWindowSize = 4001;
 // The text window starts this many bytes before the one asked for.
 constexpr int32_t kTextWindowLead = 80;
 constexpr uint16_t kControlLimit = 2000;
+constexpr uint32_t kValueMax = 255;
 constexpr char kSoftLineEnd = static_cast<char>(0x8D);
 
 // How many characters of a subfield's value are taken; 0 = not used.
@@ -153,7 +154,10 @@ void JamMessageBase::JamWalkSubfields(int only) {
     if (at + kJamSubfieldHeadSize > avail) break;
     const JamSubfield sub = DecodeJamSubfield(
         std::span<const uint8_t, kJamSubfieldHeadSize>(area + at, kJamSubfieldHeadSize));
-    const size_t length = std::min<size_t>(sub.dataLength % 256, ValueLimit(sub.id));
+    // A value longer than 255 bytes (a long SEEN-BY or PATH of another
+    // program) is cut to its first 255; the walk goes on by its full length.
+    const size_t length =
+        std::min<size_t>(std::min<uint32_t>(sub.dataLength, kValueMax), ValueLimit(sub.id));
     if (at + kJamSubfieldHeadSize + length > avail) break;
     p += kJamSubfieldHeadSize + uint64_t{sub.dataLength};
     if (only >= 0 && sub.id != only) continue;

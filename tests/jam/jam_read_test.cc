@@ -281,6 +281,50 @@ TEST(JamReadHeader, SubfieldsWrittenByOthersBecomeControlLines) {
   EXPECT_EQ(jam->GetMsgIdText(), "");
 }
 
+// Values longer than 255 bytes are cut to their first 255 (then to what the
+// field takes), never to their length modulo 256; the subfields after them
+// are still read.
+TEST(JamReadHeader, LongSubfieldValuesAreCutNotWrapped) {
+  struct Case {
+    uint16_t id;
+    size_t length;
+    std::string want;  // the line or field read
+  };
+  const Case cases[] = {
+      {2001, 300, "SEEN-BY: " + std::string(240, 's')},
+      {2001, 256, "SEEN-BY: " + std::string(240, 's')},
+      {2002, 511, "\x01PATH: " + std::string(240, 's')},
+      {2001, 200, "SEEN-BY: " + std::string(200, 's')},
+      {3, 300, std::string(65, 's')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " of " + std::to_string(c.length));
+    JamTestArea area;
+    auto jam = area.Create();
+    ASSERT_EQ(SaveSimple(*jam, {.to = "", .subject = "", .body = "x\r"}), 0);
+    const std::string subs =
+        Bytes().Subfield(c.id, std::string(c.length, 's')).Subfield(6, "after").str();
+    const std::string hdr = Bytes()
+                                .Text(std::string("JAM\0", 4))
+                                .U16(1).U16(0).U32(static_cast<uint32_t>(subs.size()))
+                                .U32(0).U32(0xFFFFFFFF).U32(0xFFFFFFFF).U32(0).U32(0).U32(0)
+                                .U32(0).U32(0).U32(0).U32(2).U32(0)
+                                .U32(0).U32(0).U32(2).U32(0xFFFFFFFF).U32(0)
+                                .str();
+    const uint32_t offset = static_cast<uint32_t>(area.Read(".jhr").size());
+    area.Patch(".jhr", offset, hdr + subs);
+    area.Patch(".jdx", 8, Bytes().U32(1).U32(offset).str());
+    jam->SeekFrom(2);
+    jam->ReadHeader();
+    EXPECT_EQ(jam->GetSubject(), "after");
+    if (c.id == 3) {
+      EXPECT_EQ(jam->GetToName(), c.want);
+    } else {
+      EXPECT_EQ(AllLines(*jam, 255), (std::vector<std::string>{c.want, "x"}));
+    }
+  }
+}
+
 TEST(JamReadHeader, AMessageWithoutAddressesHasNone) {
   JamTestArea area;
   auto jam = area.Create();
