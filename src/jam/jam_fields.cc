@@ -35,7 +35,11 @@ void JamMessageBase::SetNextReply(int32_t number) {
 }
 void JamMessageBase::SetDateText(const std::string& date) { msgDate = Cut(date, kDateLimit); }
 void JamMessageBase::SetTimeText(const std::string& time) { msgTime = Cut(time, kTimeLimit); }
-void JamMessageBase::SetMailKind(uint8_t kind) { mailKind = kind; }
+void JamMessageBase::SetMailKind(uint8_t kind) {
+  mailKind = kind;
+  mailKindChosen = true;
+}
+void JamMessageBase::SetEchoFlag(bool on) { echoFlag = on; }
 
 void JamMessageBase::JamSetAttribute(uint32_t bit, bool on) {
   if (on) {
