@@ -204,6 +204,12 @@ class JamMessageBase final : public MessageBase {
   // The fixed header as it stands on disk at offset now: nullopt after a
   // read error (the result) or a short read (result 0).
   uint16_t JamReadFixedHeaderOnDisk(uint32_t offset, std::optional<JamMessageHeader>& onDisk);
+  // The fixed header on disk where rec points, when that place holds the
+  // header of message currentNumber (signature, number); kJamBadHeader
+  // otherwise.
+  uint16_t JamHeaderForChange(const JamIndexRecord& rec, std::optional<JamMessageHeader>& onDisk);
+  // Writes this object's changes to the header onto onDisk at rec's place.
+  uint16_t JamWriteHeaderOver(const JamIndexRecord& rec, const JamMessageHeader& onDisk);
   int32_t JamFindLastRead(FileVar& file, int32_t user);
   void JamSetAttribute(uint32_t bit, bool on);
   bool JamHasAttribute(uint32_t bit) const { return (header.attributes & bit) != 0; }
