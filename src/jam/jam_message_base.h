@@ -211,6 +211,8 @@ class JamMessageBase final : public MessageBase {
   // Writes this object's changes to the header onto onDisk at rec's place.
   uint16_t JamWriteHeaderOver(const JamIndexRecord& rec, const JamMessageHeader& onDisk);
   int32_t JamFindLastRead(FileVar& file, int32_t user);
+  // SetLastRead's work, under the area lock.
+  void JamStoreLastRead(int32_t user, int32_t number);
   void JamSetAttribute(uint32_t bit, bool on);
   bool JamHasAttribute(uint32_t bit) const { return (header.attributes & bit) != 0; }
 
