@@ -134,11 +134,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (int32_t user : {0, 1, 7, -1}) area->GetLastRead(user);
 
+  // The check for every other input, the changes and the repair for one in
+  // four, so that the reading operations keep most of the time.
   const std::string spec = "J" + base;
-  vantrel::CheckMessageArea(spec, false);
-
-  // The changes, on messages picked by the input.
   const uint8_t pick = size > 13 ? data[13] : 0;
+  const uint8_t more = size > 14 ? data[14] : 0;
+  if ((more & 1) != 0) vantrel::CheckMessageArea(spec, false);
+  if ((more & 3) != 3) {
+    vantrel::CloseMessageArea(area);
+    return 0;
+  }
   area->SetPosition(pick & 0x0F);
   area->ReadHeader();
   if ((pick & 0x10) != 0) {
