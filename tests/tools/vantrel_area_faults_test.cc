@@ -92,6 +92,16 @@ TEST_F(VantrelAreaFaultsTest, AFileThatIsNoJamHeaderIsNotAJamArea) {
   EXPECT_EQ(ReadFileBytes(base + ".jdt"), "");
 }
 
+TEST_F(VantrelAreaFaultsTest, AnAreaFileThatCannotBeOpenedIsAccessDenied) {
+  Create();
+  // A directory in the place of the header file opens neither way.
+  std::filesystem::remove(base + ".jhr");
+  std::filesystem::create_directory(base + ".jhr");
+  const ProcessResult r = Tool({"count", spec});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Has(r.err, "cannot open area " + spec + ": access denied (error 5)")) << r.err;
+}
+
 TEST_F(VantrelAreaFaultsTest, AStandardInputThatCannotBeReadStoresNothing) {
   Create();
   std::filesystem::create_directory(dir.Join("adir"));
