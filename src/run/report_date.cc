@@ -9,9 +9,9 @@ namespace vantrel::run {
 
 namespace {
 
-void StoreReportDate(RunIo& io, const std::string& reportDate) {
+void StoreReportDate(RunIo& io, const std::string& reportDate, Placement placement) {
   TextFile file(io, kReportDateFileName);
-  file.Create(Check::kUnguarded);
+  file.Create(Check::kUnguarded, placement);
   file.WriteLine(reportDate, Check::kGuarded);
   file.Close(Check::kGuarded);
 }
@@ -23,7 +23,9 @@ void DailyDecision(RunIo& io, const StatsConfig& config, const CallTotals& total
   std::string reportDate;
   if (!PathExists(kReportDateFileName)) {
     reportDate = LongDateText();
-    StoreReportDate(io, reportDate);
+    // Only a missing file is made: one that a failed existence test took
+    // for missing keeps its day.
+    StoreReportDate(io, reportDate, Placement::kCreateOnly);
     p.SleepMs(1000);
     ShowStatus(io, "Daily report is not needed.  ");
     return;
@@ -44,7 +46,7 @@ void DailyDecision(RunIo& io, const StatsConfig& config, const CallTotals& total
   PostDailyReport(io, config, totals, reportDate, header);
   // The day is stored whatever became of the report, taken anew after it.
   reportDate = LongDateText();
-  StoreReportDate(io, reportDate);
+  StoreReportDate(io, reportDate, Placement::kReplace);
 }
 
 }  // namespace vantrel::run
