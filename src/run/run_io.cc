@@ -61,6 +61,7 @@ void RunFile::Abandon() {
 
 void RunFile::Reset() {
   Abandon();
+  sealed_ = false;
   position_ = 0;
   restOfLinePending_ = false;
 }
@@ -102,12 +103,19 @@ void RunFile::Create(Check check, Placement placement) {
   io_.Finish(check);
 }
 
-void RunFile::Rewind(Check check) {
-  if (!io_.HasPending() && Ready("writing ")) {
-    Fail(io_.platform().Truncate(handle_, 0), "writing ");
-    position_ = 0;
+void RunFile::Seal(Check check) {
+  if (!io_.HasPending()) {
+    FileHandle handle = handle_;
+    handle_ = kNoHandle;
+    Fail(handle == kNoHandle ? uint16_t{kDosInvalidHandle} : io_.platform().CloseFile(handle),
+         "closing ");
+    sealed_ = !io_.HasPending();
   }
   io_.Finish(check);
+}
+
+const char* RunFile::PlacingText() const {
+  return placement_ == Placement::kReplace ? "replacing " : "creating ";
 }
 
 uint16_t RunFile::PutInPlace() {
@@ -122,12 +130,15 @@ void RunFile::Close(Check check) {
   if (!io_.HasPending()) {
     FileHandle handle = handle_;
     handle_ = kNoHandle;
-    if (handle == kNoHandle) {
+    if (sealed_) {
+      sealed_ = false;
+      if (!tempName_.empty()) Fail(PutInPlace(), PlacingText());
+    } else if (handle == kNoHandle) {
       Fail(kDosInvalidHandle, "closing ");
     } else if (uint16_t rc = io_.platform().CloseFile(handle)) {
       Fail(rc, "closing ");
     } else if (!tempName_.empty()) {
-      Fail(PutInPlace(), placement_ == Placement::kReplace ? "replacing " : "creating ");
+      Fail(PutInPlace(), PlacingText());
     }
     Abandon();  // a temporary file not put in place goes
   }

@@ -79,9 +79,10 @@ class RunFile {
   // Starts the new content of the file; the file by its name changes only
   // when Close succeeds.
   void Create(Check check, Placement placement = Placement::kReplace);
-  // Drops what was written since Create, to write the content afresh.
-  void Rewind(Check check);
-  // Closes the file; a created one is then put in its place.
+  // Closes a created file whose content is complete, so that Close has
+  // only to put it in place.
+  void Seal(Check check);
+  // Closes the file (unless sealed); a created one is then put in its place.
   void Close(Check check);
 
  protected:
@@ -109,11 +110,14 @@ class RunFile {
   uint16_t CreateBeside();
   // Puts the closed temporary file in the place of the file.
   uint16_t PutInPlace();
+  // What a failure to put the file in place is reported as.
+  const char* PlacingText() const;
   // Closes the handle and deletes a temporary file that was not put in place.
   void Abandon();
 
   Placement placement_ = Placement::kReplace;
-  std::string tempName_;  // the temporary file while it is being written
+  std::string tempName_;  // the temporary file until it is put in place
+  bool sealed_ = false;   // closed by Seal, not yet put in place
 };
 
 // A file of fixed-size records, read or written from record 0 on.
