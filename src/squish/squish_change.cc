@@ -38,6 +38,7 @@ SquishMessageHeader Merge(const SquishMessageHeader& onDisk, const SquishMessage
 }  // namespace
 
 void SquishMessageBase::RewriteHeader() {
+  lastStatus_ = kDosOk;
   if (!headerRead_) {
     lastStatus_ = kSquishDamaged;
     return;
@@ -114,6 +115,7 @@ void SquishMessageBase::RewriteHeader() {
 }
 
 void SquishMessageBase::DeleteMessage() {
+  lastStatus_ = kDosOk;
   uint32_t id = currentUniqueId_;
   if (!headerRead_ && PositionInIndex()) id = index_[static_cast<size_t>(currentPos_ - 1)].uniqueId;
   if (DeleteMessageById(id) == kDosOk) headerRead_ = false;
@@ -136,6 +138,7 @@ void SquishMessageBase::SetLastRead(int32_t user, int32_t number) {
     lastStatus_ = kDosInvalidParameter;
     return;
   }
+  lastStatus_ = kDosOk;
   const uint64_t offset = uint64_t{static_cast<uint32_t>(user)} * kSquishLastReadSize;
   if (offset + kSquishLastReadSize > 0xFFFFFFFFu) {
     lastStatus_ = kDosInvalidParameter;

@@ -51,6 +51,7 @@ void SquishMessageBase::ClearRead() {
 }
 
 void SquishMessageBase::SeekFrom(int32_t n) {
+  lastStatus_ = kDosOk;
   ReloadForReading();
   currentPos_ = 1;
   const int64_t count = MessageCount();
@@ -107,6 +108,7 @@ int32_t SquishMessageBase::CountMessages() {
 }
 
 void SquishMessageBase::ReadHeader() {
+  lastStatus_ = kDosOk;
   ClearRead();
   headerRead_ = false;
   const int64_t offset = CurrentFrameOffset();
@@ -300,6 +302,7 @@ bool SquishMessageBase::GetDeletedFlag() { return false; }
 bool SquishMessageBase::GetUnscannedFlag() { return !HasAttribute(kSquishScanned); }
 
 void SquishMessageBase::FindAddresseeFirst(const std::string& name, const std::string& alias) {
+  lastStatus_ = kDosOk;
   ReloadForReading();
   currentPos_ = 0;
   searchName1_ = UpperCase(name.substr(0, 35));
