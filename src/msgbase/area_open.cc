@@ -6,6 +6,7 @@
 
 #include "support/platform.h"
 
+#include "fidomsg/fido_message_base.h"
 #include "jam/jam_message_base.h"
 
 namespace vantrel {
@@ -20,7 +21,8 @@ MessageArea Construct(char letter) {
   try {
     switch (letter) {
       case 'J': return std::make_unique<JamMessageBase>();
-      // Squish (S) and *.MSG (F) areas are not available yet.
+      case 'F': return std::make_unique<FidoMessageBase>();
+      // Squish (S) areas are not available yet.
       default: return nullptr;
     }
   } catch (const std::bad_alloc&) {
