@@ -206,6 +206,9 @@ class FidoMessageBase final : public MessageBase {
   // First error met while building the message; such a message is never
   // stored.
   uint16_t writeError = 0;
+  // The last character of the text being built, so that a control line
+  // is known to start a line without reading the file back.
+  char lastTextChar = '\0';
   uint16_t lastStatus = 0;
 };
 

@@ -51,6 +51,7 @@ void FidoMessageBase::BeginNewMessage() {
   status = kDosOk;
   writeError = kDosOk;
   textPos = kFidoHeaderSize;
+  lastTextChar = '\0';
   destAddr.zone = destAddr.point = 0;
   origAddr.zone = origAddr.point = 0;
   if (tempOpen) {
@@ -167,12 +168,13 @@ void FidoMessageBase::WriteText(const std::string& s) {
     textPos += static_cast<int32_t>(n);
     done += n;
   }
+  lastTextChar = s.back();
 }
 
 void FidoMessageBase::WriteControlLine(const std::string& line) {
   if (!tempOpen) return;
   // A control line starts a line of its own.
-  if (textPos != kFidoHeaderSize && ByteAt(textPos - 1) != kCR) WriteChar(kCR);
+  if (textPos != kFidoHeaderSize && lastTextChar != kCR) WriteChar(kCR);
   WriteLine(line);
 }
 
