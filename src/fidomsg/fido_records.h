@@ -98,6 +98,8 @@ std::optional<FidoDateTexts> ParseFidoHeaderDate(const std::string& field);
 // Message numbers the area recognises.
 inline constexpr int32_t kFidoFirstNumber = 1;
 inline constexpr int32_t kFidoLastNumber = 31999;
+// The number of the first message saved into an area without messages.
+inline constexpr int32_t kFidoFirstNewNumber = 2;
 
 // The number a directory entry's name stands for ("17.MSG" -> 17), or
 // nullopt when the name is not a message file the area recognises: no

@@ -215,7 +215,9 @@ uint16_t FidoMessageBase::SaveMessage() {
 uint16_t FidoMessageBase::StoreTempFile() {
   uint16_t rc = kFidoAreaFull;
   for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
-    const int32_t n = GetHighestNumber() + 1;
+    // Tossers keep their high-water mark in 1.msg and never send that
+    // message: an area without messages starts at 2.
+    const int32_t n = std::max(GetHighestNumber() + 1, kFidoFirstNewNumber);
     if (n > kFidoLastNumber) return kFidoAreaFull;
     // The rename never replaces a file: a number another writer took since
     // the scan is refused, and the directory is scanned again.

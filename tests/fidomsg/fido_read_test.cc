@@ -228,7 +228,7 @@ TEST_F(FidoReadTest, AFlagSetOnAStoredMessageIsWrittenIntoIt) {
   area->RewriteHeader();
   EXPECT_EQ(area->LastStatus(), 0);
   EXPECT_TRUE(area->GetReceivedFlag());
-  const std::string bytes = Get("1.msg");
+  const std::string bytes = Get("2.msg");
   EXPECT_EQ(static_cast<uint8_t>(bytes[186]), kFidoReceived);
   EXPECT_EQ(bytes.substr(190), std::string("text\r") + Nul());
 }
@@ -304,7 +304,7 @@ TEST_F(FidoReadTest, TheLetterFOpensTheArea) {
   area->WriteLine("through the interface");
   EXPECT_EQ(area->SaveMessage(), 0);
   EXPECT_TRUE(CloseMessageArea(area));
-  EXPECT_EQ(Names(), std::vector<std::string>{"1.msg"});
+  EXPECT_EQ(Names(), std::vector<std::string>{"2.msg"});
   EXPECT_FALSE(OpenMessageArea(area, "F" + dir_.Join("missing")));
   EXPECT_EQ(area, nullptr);
 }

@@ -17,12 +17,13 @@ TEST_F(FidoWriteTest, AFirstMessageByteForByte) {
   area->SetSubject("Hi");
   area->WriteLine("Hello");
   ASSERT_EQ(area->SaveMessage(), 0);
-  EXPECT_EQ(area->GetMsgNumber(), 1);
+  // 1.msg is where tossers keep their high-water mark; they never send it.
+  EXPECT_EQ(area->GetMsgNumber(), 2);
   RawHeader h;
   h.from = "Vantrel";
   h.subject = "Hi";
-  EXPECT_EQ(Get("1.msg"), h.Bytes() + "Hello\r" + std::string(1, '\0'));
-  EXPECT_EQ(Names(), std::vector<std::string>{"1.msg"});  // no temporary file left
+  EXPECT_EQ(Get("2.msg"), h.Bytes() + "Hello\r" + std::string(1, '\0'));
+  EXPECT_EQ(Names(), std::vector<std::string>{"2.msg"});  // no temporary file left
 }
 
 TEST_F(FidoWriteTest, SettersWriteTheSameBytesBeforeOrAfterTheText) {
@@ -61,8 +62,8 @@ TEST_F(FidoWriteTest, SettersWriteTheSameBytesBeforeOrAfterTheText) {
   h.replyTo = 5;
   h.nextReply = 9;
   const std::string want = h.Bytes() + "Line one\rLine 2\r" + std::string(1, '\0');
-  EXPECT_EQ(Get("1.msg"), want);
   EXPECT_EQ(Get("2.msg"), want);
+  EXPECT_EQ(Get("3.msg"), want);
 }
 
 TEST_F(FidoWriteTest, TheTimeTextStaysInsideTheDateField) {
@@ -98,10 +99,11 @@ TEST_F(FidoWriteTest, LongTextsAreCutToTheirFields) {
   ASSERT_EQ(area->SaveMessage(), 0);
   area->SeekFrom(1);
   area->ReadHeader();
+  EXPECT_EQ(area->GetMsgNumber(), 2);
   EXPECT_EQ(area->GetFromName(), std::string(35, 'f'));
   EXPECT_EQ(area->GetToName(), std::string(35, 't'));
   EXPECT_EQ(area->GetSubject(), std::string(71, 's'));
-  EXPECT_EQ(Get("1.msg")[72 + 71], '\0');
+  EXPECT_EQ(Get("2.msg")[72 + 71], '\0');
 }
 
 TEST_F(FidoWriteTest, NetmailControlLinesByKindAndOrder) {
@@ -156,7 +158,7 @@ TEST_F(FidoWriteTest, AControlLineAlwaysStartsALine) {
   area->SetDirectFlag(true);
   area->SetDirectFlag(false);
   ASSERT_EQ(area->SaveMessage(), 0);
-  EXPECT_EQ(Get("1.msg").substr(190),
+  EXPECT_EQ(Get("2.msg").substr(190),
             std::string("no line end\r\x01" "FMPT 3\r\x01" "FLAGS DIR\r\x01" "FLAGS DIR\r") + '\0');
   EXPECT_TRUE(FidoMessageBase::directFlag);
 }
@@ -168,7 +170,8 @@ TEST_F(FidoWriteTest, TheNextNumberFollowsTheHighestRecognisedFile) {
     std::string next;
   };
   const Case cases[] = {
-      {{}, 0, 0, "1.msg"},
+      {{}, 0, 0, "2.msg"},
+      {{"1.msg"}, 1, 1, "2.msg"},
       {{"1.MSG", "2.MSG", "17.MSG"}, 17, 3, "18.msg"},
       {{"2.msg", "31999.msg", "32000.msg"}, 31999, 2, ""},
       {{"5.msg", "32000.msg", "65537.msg", "0.msg", "README.MSG", "lastread"}, 5, 1, "6.msg"},
@@ -200,14 +203,14 @@ TEST_F(FidoWriteTest, TheNextNumberFollowsTheHighestRecognisedFile) {
 TEST_F(FidoWriteTest, ANumberTakenMeanwhileIsNeverOverwritten) {
   auto area = Open();
   ASSERT_EQ(SaveSimple(*area, "First", {"one"}), 0);
-  // Another program stores 2 and 3 after the scan, one of them in capitals.
-  Put("2.msg", "theirs 2");
-  Put("3.MSG", "theirs 3");
+  // Another program stores 3 and 4 after the scan, one of them in capitals.
+  Put("3.msg", "theirs 3");
+  Put("4.MSG", "theirs 4");
   ASSERT_EQ(SaveSimple(*area, "Second", {"two"}), 0);
-  EXPECT_EQ(area->GetMsgNumber(), 4);
-  EXPECT_EQ(Get("2.msg"), "theirs 2");
-  EXPECT_EQ(Get("3.MSG"), "theirs 3");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"1.msg", "2.msg", "3.MSG", "4.msg"}));
+  EXPECT_EQ(area->GetMsgNumber(), 5);
+  EXPECT_EQ(Get("3.msg"), "theirs 3");
+  EXPECT_EQ(Get("4.MSG"), "theirs 4");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"2.msg", "3.msg", "4.MSG", "5.msg"}));
 }
 
 TEST_F(FidoWriteTest, ASaveWithoutAMessageStoresNothing) {
@@ -216,8 +219,8 @@ TEST_F(FidoWriteTest, ASaveWithoutAMessageStoresNothing) {
   ASSERT_EQ(SaveSimple(*area, "Once", {"x"}), 0);
   // A second save of the same message neither stores nor numbers anything.
   EXPECT_EQ(area->SaveMessage(), kFidoNothingToSave);
-  EXPECT_EQ(area->GetHighestNumber(), 1);
-  EXPECT_EQ(Names(), std::vector<std::string>{"1.msg"});
+  EXPECT_EQ(area->GetHighestNumber(), 2);
+  EXPECT_EQ(Names(), std::vector<std::string>{"2.msg"});
 }
 
 TEST_F(FidoWriteTest, AnUnsavedMessageLeavesNoFile) {
@@ -243,7 +246,7 @@ TEST_F(FidoWriteTest, ATextLongerThanTheWindowIsStoredWhole) {
   }
   area->SetSubject("set after 10 KB of text");
   ASSERT_EQ(area->SaveMessage(), 0);
-  const std::string bytes = Get("1.msg");
+  const std::string bytes = Get("2.msg");
   EXPECT_EQ(bytes.substr(190), want + '\0');
   EXPECT_EQ(bytes.substr(72, 24), std::string("set after 10 KB of text") + '\0');
 }
