@@ -15,8 +15,8 @@ namespace vantrel {
 
 namespace {
 
-// Names taken by other writers in a row before a save gives up.
-constexpr int kSaveAttempts = 16;
+// Numbers found taken by other writers before a save gives up.
+constexpr int kSaveAttempts = 256;
 constexpr int kTempNameAttempts = 100;
 
 std::string Word(uint16_t v) {
@@ -214,13 +214,13 @@ uint16_t FidoMessageBase::SaveMessage() {
 
 uint16_t FidoMessageBase::StoreTempFile() {
   uint16_t rc = kFidoAreaFull;
+  // Tossers keep their high-water mark in 1.msg and never send that
+  // message: an area without messages starts at 2.
+  int32_t n = std::max(GetHighestNumber() + 1, kFidoFirstNewNumber);
   for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
-    // Tossers keep their high-water mark in 1.msg and never send that
-    // message: an area without messages starts at 2.
-    const int32_t n = std::max(GetHighestNumber() + 1, kFidoFirstNewNumber);
     if (n > kFidoLastNumber) return kFidoAreaFull;
     // The rename never replaces a file: a number another writer took since
-    // the scan is refused, and the directory is scanned again.
+    // the scan is refused.
     rc = RenameFileNoReplace(tempName, MessagePath(n));
     if (rc == kDosOk) {
       tempOpen = false;
@@ -229,8 +229,12 @@ uint16_t FidoMessageBase::StoreTempFile() {
       return kDosOk;
     }
     if (!FileExists(MessagePath(n))) return rc;
-    if (RescanDirectory() != kDosOk) return rc;
     MarkNumber(n, true);
+    // The first refusal scans the directory again for the numbers taken
+    // meanwhile; further ones try the next numbers, as writers that are
+    // saving at the same moment take them one after the other.
+    if (attempt == 0 && RescanDirectory() != kDosOk) return rc;
+    n = std::max(n + 1, GetHighestNumber() + 1);
   }
   return rc;
 }
