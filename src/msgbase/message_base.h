@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "msgbase/net_address.h"
+#include "net_address.h"
 
 namespace vantrel {
 
