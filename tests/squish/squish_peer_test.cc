@@ -14,10 +14,7 @@
 namespace vantrel::testing {
 namespace {
 
-std::string DataDir() {
-  const char* src = std::getenv("VANTREL_SOURCE_DIR");
-  return std::string(src != nullptr ? src : ".") + "/tests/squish/data/";
-}
+std::string DataDir() { return VANTREL_SQUISH_DATA; }
 
 // JSON strings hold each byte as the code point of the same value.
 std::string Bytes8(const std::string& utf8) {
