@@ -7,6 +7,7 @@
 #include "support/platform.h"
 
 #include "fidomsg/fido_message_base.h"
+#include "jam/jam_check.h"
 #include "jam/jam_message_base.h"
 #include "squish/squish_message_base.h"
 
@@ -72,6 +73,7 @@ AreaCheck CheckMessageArea(const std::string& spec, bool repair) {
   (void)repair;
   switch (letter) {
     // Each format adds its own check here.
+    case 'J': return CheckJamArea(spec.substr(1, kAreaPathLimit), repair);
     default:
       result.status = kDosInvalidFunction;
       result.problems.push_back("no check for this kind of area");
