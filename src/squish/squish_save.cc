@@ -114,7 +114,8 @@ uint16_t SquishMessageBase::SaveLocked(uint32_t& newId) {
   SquishFrameHeader lastBefore;
   if (base_.lastFrame != 0) {
     if (uint16_t rc = ReadFrame(base_.lastFrame, lastBefore)) return rc;
-    if (lastBefore.nextFrame != 0 || lastBefore.frameType != kSquishFrameMessage)
+    if (lastBefore.nextFrame != 0 || lastBefore.frameType != kSquishFrameMessage ||
+        !FrameFits(base_.lastFrame, lastBefore.frameLength))
       return kSquishDamaged;
   }
 
@@ -216,7 +217,7 @@ uint16_t SquishMessageBase::SaveMessage() {
 
   if (uint16_t refusal = WriteRefusal()) return lastStatus_ = refusal;
   const bool tookLock = !locked_;
-  if (tookLock && !LockArea()) return kSquishLockFailed;
+  if (tookLock && !LockArea()) return lastStatus_;
   uint32_t newId = 0;
   const uint16_t rc = RunChange([&] { return SaveLocked(newId); });
   if (rc == kDosOk) {
@@ -230,7 +231,7 @@ uint16_t SquishMessageBase::SaveMessage() {
 
 uint16_t SquishMessageBase::TrimToMaxMessages() {
   const bool tookLock = !locked_;
-  if (tookLock && !LockArea()) return kSquishLockFailed;
+  if (tookLock && !LockArea()) return lastStatus_;
   uint16_t rc = kDosOk;
   const uint32_t max = base_.maxMessages;
   if (max > 0 && max > base_.skipCount) {
@@ -248,7 +249,7 @@ uint16_t SquishMessageBase::TrimToMaxMessages() {
 uint16_t SquishMessageBase::DeleteMessageById(uint32_t uniqueId) {
   if (uint16_t refusal = WriteRefusal()) return lastStatus_ = refusal;
   const bool tookLock = !locked_;
-  if (tookLock && !LockArea()) return kSquishLockFailed;
+  if (tookLock && !LockArea()) return lastStatus_;
   // The index as it stands on disk: another program may have changed an
   // entry without touching the base header.
   uint16_t rc = LoadIndex();

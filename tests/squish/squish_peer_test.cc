@@ -14,10 +14,7 @@
 namespace vantrel::testing {
 namespace {
 
-std::string DataDir() {
-  const char* src = std::getenv("VANTREL_SOURCE_DIR");
-  return std::string(src != nullptr ? src : ".") + "/tests/squish/data/";
-}
+std::string DataDir() { return VANTREL_SQUISH_DATA; }
 
 // JSON strings hold each byte as the code point of the same value.
 std::string Bytes8(const std::string& utf8) {
@@ -60,7 +57,13 @@ std::vector<nlohmann::json> Expected(const std::string& name, const SquishTestAr
   return lines;
 }
 
-std::string Two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+// Built by appending: g++ 12's Release build misreads a prefix concatenation
+// here as an overlapping copy.
+std::string Two(int v) {
+  std::string out(v < 10 ? "0" : "");
+  out += std::to_string(v);
+  return out;
+}
 
 void ExpectMessage(SquishMessageBase& area, const nlohmann::json& want) {
   SCOPED_TRACE("message " + std::to_string(want["n"].get<int>()));
