@@ -1,6 +1,7 @@
 #include "msgbase/area_open.h"
 
 #include "msgbase/area_check.h"
+#include "msgbase/area_limits.h"
 
 #include <new>
 
@@ -14,8 +15,6 @@
 namespace vantrel {
 
 namespace {
-
-constexpr size_t kAreaPathLimit = 128;
 
 // The class the type letter selects, or none. A constructor that cannot get
 // its memory leaves no object.
@@ -39,9 +38,12 @@ bool MakeMessageArea(MessageArea& area, const std::string& spec) {
   if (spec.empty()) return false;
   char letter = spec[0];
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  // A path longer than the format holds is refused: a cut one names
+  // another area.
+  if (spec.size() - 1 > AreaPathLimit(letter)) return false;
   area = Construct(letter);
   if (!area) return false;
-  area->SetAreaPath(spec.substr(1, kAreaPathLimit));
+  area->SetAreaPath(spec.substr(1));
   return true;
 }
 
