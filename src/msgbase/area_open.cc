@@ -7,6 +7,7 @@
 #include "support/platform.h"
 
 #include "jam/jam_message_base.h"
+#include "squish/squish_check.h"
 #include "squish/squish_message_base.h"
 
 namespace vantrel {
@@ -71,6 +72,7 @@ AreaCheck CheckMessageArea(const std::string& spec, bool repair) {
   (void)repair;
   switch (letter) {
     // Each format adds its own check here.
+    case 'S': return CheckSquishArea(spec.substr(1, kAreaPathLimit), repair);
     default:
       result.status = kDosInvalidFunction;
       result.problems.push_back("no check for this kind of area");
