@@ -6,6 +6,7 @@
 
 #include "support/platform.h"
 
+#include "fidomsg/fido_message_base.h"
 #include "jam/jam_message_base.h"
 #include "squish/squish_check.h"
 #include "squish/squish_message_base.h"
@@ -23,7 +24,7 @@ MessageArea Construct(char letter) {
     switch (letter) {
       case 'J': return std::make_unique<JamMessageBase>();
       case 'S': return std::make_unique<SquishMessageBase>();
-      // *.MSG (F) areas are not available yet.
+      case 'F': return std::make_unique<FidoMessageBase>();
       default: return nullptr;
     }
   } catch (const std::bad_alloc&) {

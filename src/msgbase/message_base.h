@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "msgbase/net_address.h"
+#include "net_address.h"
 
 namespace vantrel {
 
