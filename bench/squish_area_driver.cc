@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: squish_area_driver DIR SAVES [READS]\n");
     return 2;
   }
-  const std::string spec = "S" + std::string(argv[1]) + "/area";
+  std::string spec = "S";
+  spec += argv[1];
+  spec += "/area";
   const long saves = std::strtol(argv[2], nullptr, 10);
   const long reads = argc >= 4 ? std::strtol(argv[3], nullptr, 10) : 0;
   const std::string body = vantrel::bench::ReportBody(300);

@@ -31,8 +31,13 @@ TEST(SquishConcurrency, SaversAndDeletersAtOnceLoseNothing) {
       if (area.OpenArea() != 0) _exit(3);
       for (int i = 0; i < kSaves; ++i) {
         TestMessage m;
-        m.to = "p" + std::to_string(p);
-        m.text = "p" + std::to_string(p) + " m" + std::to_string(i) + "\r" + std::string(i * 7, 'x');
+        m.to = "p";
+        m.to += std::to_string(p);
+        m.text = m.to;
+        m.text += " m";
+        m.text += std::to_string(i);
+        m.text += '\r';
+        m.text.append(static_cast<size_t>(i) * 7, 'x');
         if (SquishTestArea::Save(area, m) != 0) ++failures;
         // Every third message of its own is deleted again.
         if (i % 3 == 2 && area.DeleteMessageById(static_cast<uint32_t>(area.GetMsgNumber())) != 0)
@@ -59,7 +64,13 @@ TEST(SquishConcurrency, SaversAndDeletersAtOnceLoseNothing) {
   std::set<std::string> want;
   for (int p = 0; p < kProcesses; ++p)
     for (int i = 0; i < kSaves; ++i)
-      if (i % 3 != 2) want.insert("p" + std::to_string(p) + " m" + std::to_string(i));
+      if (i % 3 != 2) {
+        std::string text = "p";
+        text += std::to_string(p);
+        text += " m";
+        text += std::to_string(i);
+        want.insert(text);
+      }
   EXPECT_EQ(texts, want);
   EXPECT_EQ(area->CountMessages(), static_cast<int32_t>(want.size()));
   const SquishBaseHeader base = t.BaseHeader();
