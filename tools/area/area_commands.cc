@@ -10,6 +10,7 @@
 #include "area/message_view.h"
 #include "area/text_view.h"
 #include "msgbase/area_open.h"
+#include "squish/squish_message_base.h"
 #include "support/clock_text.h"
 #include "support/cp437.h"
 #include "support/text_util.h"
@@ -181,6 +182,13 @@ int Post(const Arguments& args, std::istream& in, std::ostream& out, std::ostrea
   area->SetOrigAddress(args.origAddress);
   area->SetDestAddress(args.destAddress);
 
+  // A Squish message holds a fixed number of characters; a longer text is
+  // refused rather than stored without its end.
+  if (const auto* squish = dynamic_cast<const SquishMessageBase*>(&*area);
+      squish != nullptr && squish->TextWasCut()) {
+    return Fail(err, "the message text is longer than a Squish message holds (" +
+                         std::to_string(kSquishTextLimit) + " characters)");
+  }
   const uint16_t status = area->SaveMessage();
   if (status != 0) return Fail(err, "could not save the message (error " + std::to_string(status) + ")");
   const int32_t number = area->GetMsgNumber();
@@ -194,6 +202,18 @@ int Post(const Arguments& args, std::istream& in, std::ostream& out, std::ostrea
 int RunCommand(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err) {
   if (args.spec.size() - 1 > kMaxAreaPath) {
     return Refuse(err, "area path longer than " + std::to_string(kMaxAreaPath) + " characters");
+  }
+  // A Squish base path that does not fit is refused, never cut to the name
+  // of another area.
+  {
+    MessageArea probe;
+    if (MakeMessageArea(probe, args.spec)) {
+      const auto* squish = dynamic_cast<const SquishMessageBase*>(probe.get());
+      if (squish != nullptr && squish->BasePath().size() > kSquishBasePathLimit) {
+        return Refuse(err, "Squish area path longer than " + std::to_string(kSquishBasePathLimit) +
+                               " characters once made absolute");
+      }
+    }
   }
   switch (args.command) {
     case Command::kCreate:
