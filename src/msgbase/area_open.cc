@@ -6,6 +6,7 @@
 
 #include "support/platform.h"
 
+#include "fidomsg/fido_check.h"
 #include "fidomsg/fido_message_base.h"
 #include "jam/jam_message_base.h"
 
@@ -71,6 +72,7 @@ AreaCheck CheckMessageArea(const std::string& spec, bool repair) {
   (void)repair;
   switch (letter) {
     // Each format adds its own check here.
+    case 'F': return CheckFidoArea(spec.substr(1), repair);
     default:
       result.status = kDosInvalidFunction;
       result.problems.push_back("no check for this kind of area");
