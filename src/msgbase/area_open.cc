@@ -9,6 +9,7 @@
 #include "fidomsg/fido_check.h"
 #include "fidomsg/fido_message_base.h"
 #include "jam/jam_message_base.h"
+#include "squish/squish_message_base.h"
 
 namespace vantrel {
 
@@ -22,8 +23,8 @@ MessageArea Construct(char letter) {
   try {
     switch (letter) {
       case 'J': return std::make_unique<JamMessageBase>();
+      case 'S': return std::make_unique<SquishMessageBase>();
       case 'F': return std::make_unique<FidoMessageBase>();
-      // Squish (S) areas are not available yet.
       default: return nullptr;
     }
   } catch (const std::bad_alloc&) {

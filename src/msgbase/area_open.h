@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "msgbase/message_base.h"
+#include "message_base.h"
 
 namespace vantrel {
 
