@@ -7,6 +7,7 @@
 
 #include "support/platform.h"
 
+#include "fidomsg/fido_check.h"
 #include "fidomsg/fido_message_base.h"
 #include "jam/jam_check.h"
 #include "jam/jam_message_base.h"
@@ -83,6 +84,7 @@ AreaCheck CheckMessageArea(const std::string& spec, bool repair) {
     // Each format adds its own check here.
     case 'J': return CheckJamArea(spec.substr(1), repair);
     case 'S': return CheckSquishArea(spec.substr(1), repair);
+    case 'F': return CheckFidoArea(spec.substr(1), repair);
     default:
       result.status = kDosInvalidFunction;
       result.problems.push_back("no check for this kind of area");
