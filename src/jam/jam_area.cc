@@ -1,7 +1,9 @@
 // Construction, the area path, opening, closing and creating the area, and
 // the nested area lock.
+#include <algorithm>
 #include <array>
 #include <new>
+#include <utility>
 
 #include "jam/jam_message_base.h"
 #include "jam/unix_time.h"
@@ -31,10 +33,8 @@ JamMessageBase::JamMessageBase()
       indexWindow(kIndexWindowRecords),
       textBuffer(kTextBufferSize, 0) {}
 
-JamMessageBase::~JamMessageBase() { JamDiscardSpill(); }
-
 void JamMessageBase::Destroy(bool /*freeObject*/) {
-  JamDiscardSpill();
+  std::string().swap(newText);
   std::vector<uint8_t>().swap(controlBuffer);
   std::vector<uint8_t>().swap(headerBuffer);
   std::vector<uint8_t>().swap(headerWindow);
@@ -47,46 +47,61 @@ void JamMessageBase::SetAreaPath(const std::string& path) {
   basePath = path.substr(0, kBasePathLimit);
 }
 
+uint16_t JamMessageBase::JamOpenFiles(uint8_t mode) {
+  uint16_t rc = kDosOk;
+  const std::pair<FileVar*, uint16_t> files[] = {
+      {&headerFile, 1}, {&textFile, 1}, {&indexFile, kJamIndexRecordSize}};
+  for (const auto& [file, recSize] : files) {
+    OpenMode = mode;
+    if (rc == kDosOk && !ResetRetry(*file, recSize)) rc = LastFileError;
+  }
+  if (rc != kDosOk) {
+    // An area that did not open holds no files.
+    for (const auto& [file, recSize] : files) {
+      if (file->IsOpen()) CloseFile(*file);
+    }
+  }
+  return rc;
+}
+
 uint16_t JamMessageBase::OpenArea() {
   lockDepth = 0;
+  readOnlyCause = kDosOk;
   AssignFileChecked(headerFile, basePath + ".jhr");
   AssignFileChecked(textFile, basePath + ".jdt");
   AssignFileChecked(indexFile, basePath + ".jdx");
-  uint16_t rc = kDosOk;
-  OpenMode = kOpenReadWriteDenyNone;
-  if (!ResetRetry(headerFile, 1)) {
-    rc = LastFileError;
-  } else {
-    // The lock byte at offset 0 is not read: another program may hold it.
+  uint16_t rc = JamOpenFiles(kOpenReadWriteDenyNone);
+  if (RefusesWriting(rc) && JamOpenFiles(kOpenReadDenyNone) == kDosOk) {
+    // An area this user may only read is opened for reading; every change
+    // to it is then refused with the answer the writable open got.
+    readOnlyCause = rc;
+    rc = kDosOk;
+  }
+  if (rc == kDosOk) {
+    // Only a header file that starts with a whole header info carrying the
+    // signature is a JAM area; nothing is ever written into another file.
     std::array<uint8_t, kJamHeaderInfoSize> raw{};
-    Encode(headerInfo, raw);
     uint16_t got = 0;
-    SeekChecked(headerFile, 1);
-    if (!BlockReadRetry(headerFile, raw.data() + 1, kJamHeaderInfoSize - 1, got)) {
+    SeekChecked(headerFile, 0);
+    if (!BlockReadRetry(headerFile, raw.data(), kJamHeaderInfoSize, got)) {
       rc = LastFileError;
+    } else if (got != kJamHeaderInfoSize || !std::equal(kJamSignature.begin(), kJamSignature.end(), raw.begin())) {
+      rc = kJamNotAnArea;
     } else {
       headerInfo = DecodeJamHeaderInfo(raw);
+      headerInfoAsStored = headerInfo;
     }
-  }
-  if (rc == kDosOk) {
-    OpenMode = kOpenReadWriteDenyNone;
-    if (!ResetRetry(textFile, 1)) rc = LastFileError;
-  }
-  if (rc == kDosOk) {
-    OpenMode = kOpenReadWriteDenyNone;
-    if (!ResetRetry(indexFile, kJamIndexRecordSize)) rc = LastFileError;
+    if (rc != kDosOk) {
+      CloseFile(headerFile);
+      CloseFile(textFile);
+      CloseFile(indexFile);
+    }
   }
   indexWindowFirst = -10;
   indexWindowCount = 0;
   textWindowStart = -10;
   textWindowFill = 0;
   headerWindowFill = 0;
-  if (rc != kDosOk) {
-    // An area that did not open holds no files.
-    if (headerFile.IsOpen()) CloseFile(headerFile);
-    if (textFile.IsOpen()) CloseFile(textFile);
-    if (indexFile.IsOpen()) CloseFile(indexFile);
-  }
   return rc;
 }
 
@@ -115,7 +130,7 @@ uint16_t JamMessageBase::CreateArea(uint16_t /*maxMessages*/, uint16_t /*keepDay
   }
   JamHeaderInfo fresh;
   fresh.signature = kJamSignature;
-  fresh.dateCreated = static_cast<uint32_t>(DosToUnix(PackedNow()));
+  fresh.dateCreated = DosToUnix(PackedNow());
   fresh.passwordCrc = kJamNoCrc;
   fresh.baseNumber = 1;
   Encode(fresh, std::span<uint8_t, kJamHeaderInfoSize>(raw.data(), kJamHeaderInfoSize));
@@ -141,9 +156,20 @@ bool JamMessageBase::LockArea() {
       return false;
     }
     headerInfo = DecodeJamHeaderInfo(raw);
+    headerInfoAsStored = headerInfo;
   }
   ++lockDepth;
   return true;
+}
+
+uint16_t JamMessageBase::JamStoreHeaderInfo(bool force) {
+  if (!force && headerInfo == headerInfoAsStored) return kDosOk;
+  std::array<uint8_t, kJamHeaderInfoSize> raw{};
+  Encode(headerInfo, raw);
+  SeekChecked(headerFile, 0);
+  if (!BlockWriteRetry(headerFile, raw.data(), kJamHeaderInfoSize)) return LastFileError;
+  headerInfoAsStored = headerInfo;
+  return kDosOk;
 }
 
 bool JamMessageBase::UnlockArea() {
@@ -152,10 +178,9 @@ bool JamMessageBase::UnlockArea() {
     --lockDepth;
     return true;
   }
-  std::array<uint8_t, kJamHeaderInfoSize> raw{};
-  Encode(headerInfo, raw);
-  SeekChecked(headerFile, 0);
-  const bool written = BlockWriteRetry(headerFile, raw.data(), kJamHeaderInfoSize);
+  // The header info goes back when it changed under the lock; what the
+  // file holds already needs no second write.
+  const bool written = JamStoreHeaderInfo(false) == kDosOk;
   const uint16_t unlocked = UnlockRange(headerFile, kLockOffset, kLockLength);
   lockDepth = 0;
   return written && unlocked == kDosOk;

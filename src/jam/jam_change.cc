@@ -56,7 +56,7 @@ void JamMessageBase::FindAddresseeFirst(const std::string& name, const std::stri
   scanNameCrc = JamStringCrc(scanName);
   scanAliasCrc = JamStringCrc(scanAlias);
   currentNumber = JamBase() - 1;
-  headerWindowFill = 0;  // a new scan sees every header as it is now
+  JamForgetWindows();  // a new scan sees the index and every header as they are now
   FindAddresseeNext();
 }
 
@@ -71,14 +71,16 @@ void JamMessageBase::FindAddresseeNext() {
     int64_t record = 0;
     lastStatus = JamLocateIndex(record);
     const JamIndexRecord* rec = lastStatus == kDosOk ? JamCurrentRecord() : nullptr;
-    // Deleted records are no messages, whatever name is searched for.
+    // Deleted records and headers are no messages, whatever name is
+    // searched for, and a message without addressee is addressed to nobody.
     if (rec != nullptr && rec->HoldsMessage() &&
         (rec->toCrc == scanNameCrc || rec->toCrc == scanAliasCrc) &&
-        JamReadHeaderAt(rec->headerOffset) == kDosOk && !GetReceivedFlag()) {
+        JamReadHeaderAt(rec->headerOffset) == kDosOk && IsLiveHeader(header) &&
+        !GetReceivedFlag()) {
       toName.clear();
       JamWalkSubfields(kJamReceiverName);
       const std::string have = UpperCase(toName);
-      found = have == wantAlias || have == wantName;
+      found = !have.empty() && (have == wantAlias || have == wantName);
     }
     if (!found) ++currentNumber;
   }

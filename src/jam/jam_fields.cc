@@ -35,7 +35,11 @@ void JamMessageBase::SetNextReply(int32_t number) {
 }
 void JamMessageBase::SetDateText(const std::string& date) { msgDate = Cut(date, kDateLimit); }
 void JamMessageBase::SetTimeText(const std::string& time) { msgTime = Cut(time, kTimeLimit); }
-void JamMessageBase::SetMailKind(uint8_t kind) { mailKind = kind; }
+void JamMessageBase::SetMailKind(uint8_t kind) {
+  mailKind = kind;
+  mailKindChosen = true;
+}
+void JamMessageBase::SetEchoFlag(bool on) { echoFlag = on; }
 
 void JamMessageBase::JamSetAttribute(uint32_t bit, bool on) {
   if (on) {
@@ -92,7 +96,7 @@ bool JamMessageBase::GetUnscannedFlag() { return true; }
 int32_t JamMessageBase::GetPosition() { return GetMsgNumber(); }
 void JamMessageBase::SetPosition(int32_t n) {
   currentNumber = n;
-  headerWindowFill = 0;  // the header is read afresh from here on
+  JamForgetWindows();  // the index and the header are read afresh from here on
 }
 int32_t JamMessageBase::GetTextPosition() { return textPos; }
 void JamMessageBase::SetTextPosition(int32_t p) { textPos = p; }

@@ -54,7 +54,9 @@ bool JamMessageBase::JamCurrentHoldsMessage() {
   int64_t record = 0;
   lastStatus = JamLocateIndex(record);
   const JamIndexRecord* rec = JamCurrentRecord();
-  return rec != nullptr && rec->HoldsMessage();
+  if (rec == nullptr || !rec->HoldsMessage()) return false;
+  JamMessageHeader found;
+  return JamPeekHeader(rec->headerOffset, found) && IsLiveHeader(found);
 }
 
 uint16_t JamMessageBase::JamWriteIndexRecord(int64_t record, const JamIndexRecord& rec) {
@@ -67,8 +69,14 @@ uint16_t JamMessageBase::JamWriteIndexRecord(int64_t record, const JamIndexRecor
   return kDosOk;
 }
 
+void JamMessageBase::JamForgetWindows() {
+  headerWindowFill = 0;
+  indexWindowFirst = -10;
+  indexWindowCount = 0;
+}
+
 void JamMessageBase::SeekFrom(int32_t n) {
-  headerWindowFill = 0;  // a new scan sees every header as it is now
+  JamForgetWindows();  // a new scan sees the index and every header as they are now
   currentNumber = std::max<int64_t>(int64_t{n} - 1, JamBase() - 1);
   SeekNext();
 }

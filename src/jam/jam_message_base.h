@@ -19,15 +19,25 @@ namespace vantrel {
 inline constexpr uint16_t kJamLockFailed = 5;
 // Status when memory runs out.
 inline constexpr uint16_t kJamNoMemory = 500;
+// Status when the header file is not that of a JAM area: shorter than the
+// header info or without its signature (DOS "invalid format").
+inline constexpr uint16_t kJamNotAnArea = 11;
+// Status when the place the index points at holds no header of the message
+// to be changed (DOS "invalid data"): nothing is written there.
+inline constexpr uint16_t kJamBadHeader = 13;
+// Status of a save whose message number would pass 2,147,483,647.
+inline constexpr uint16_t kJamNumbersExhausted = 501;
+// Status of a save whose subfields do not fit the 4,000 bytes of a header.
+inline constexpr uint16_t kJamHeaderFull = 502;
+// Status of a save that would carry a file of the area past what 32-bit
+// offsets reach.
+inline constexpr uint16_t kJamFileLimit = 503;
 
 class JamMessageBase final : public MessageBase {
  public:
   // Obtains every buffer; throws std::bad_alloc when memory runs out, so
   // that no object exists then.
   JamMessageBase();
-  // Removes a spill file that a message left behind; area files are closed
-  // by CloseArea, not here.
-  ~JamMessageBase() override;
 
   void Destroy(bool freeObject) override;
   void SetAreaPath(const std::string& path) override;
@@ -60,9 +70,8 @@ class JamMessageBase final : public MessageBase {
   void SetAuditRequestFlag(bool on) override;
   void SetIsReceiptFlag(bool on) override;
   void SetFileRequestFlag(bool on) override;
-  // Copies the characters straight into the text buffer while they fit and
-  // goes through WriteChar for the one that must spill, so the result is
-  // the same as writing each character with WriteChar.
+  // Appends the characters at once; the result is the same as writing
+  // each character with WriteChar.
   void WriteText(const std::string& s) override;
   void WriteChar(char c) override;
   void WriteKludge(const std::string& line) override;
@@ -113,6 +122,7 @@ class JamMessageBase final : public MessageBase {
   bool FindAddresseeFound() override;
   int32_t GetHighestNumber() override;
   void SetMailKind(uint8_t kind) override;
+  void SetEchoFlag(bool on) override;
   void RewriteHeader() override;
   void DeleteMessage() override;
   int32_t CountMessages() override;
@@ -126,16 +136,28 @@ class JamMessageBase final : public MessageBase {
   uint16_t LastStatus() const { return lastStatus; }
 
  private:
+  // Opens the three area files with the given mode; on failure none stays
+  // open.
+  uint16_t JamOpenFiles(uint8_t mode);
+
   // ---- Writing (jam_write.cc, jam_save.cc).
   void JamAddSubfield(uint16_t id, const std::string& value);
-  // Characters the text buffer still takes before the next one spills; 0
-  // when WriteChar must handle the next character itself (buffer full, no
-  // message under construction, text already lost).
-  int32_t JamTextRoom() const;
-  // Closes and deletes the spill file, if any; results go to lastStatus.
-  void JamDiscardSpill();
+  // Appends characters to the text being built; a text that cannot grow
+  // any more is marked lost (textStatus).
+  void JamAppendText(const char* from, size_t count);
   uint16_t JamWriteText(uint32_t textSize);
-  uint16_t JamAppendMessage();
+  // The sizes of the area files when a save began, in their records.
+  struct JamAppendSizes {
+    uint32_t textSize = 0;
+    uint32_t indexCount = 0;
+    uint32_t headerFileSize = 0;
+  };
+  uint16_t JamAppendMessage(JamAppendSizes& sizes);
+  // Cuts the three files back to the sizes a save began with.
+  void JamTakeBack(const JamAppendSizes& sizes);
+  // Writes headerInfo to the header file when it differs from what the
+  // file holds (always when `force`); the DOS code.
+  uint16_t JamStoreHeaderInfo(bool force);
 
   // ---- Reading (jam_index.cc, jam_read.cc, jam_search.cc).
   int64_t JamBase() const { return headerInfo.baseNumber; }
@@ -151,9 +173,20 @@ class JamMessageBase final : public MessageBase {
   bool JamInIndexWindow(int64_t record) const {
     return record >= indexWindowFirst && record < int64_t{indexWindowFirst} + indexWindowCount;
   }
+  // True when the index record of currentNumber points at a header that is
+  // a stored message (signature present, not marked deleted).
   bool JamCurrentHoldsMessage();
+  // Empties the index and header windows, so that what follows reads the
+  // files as they stand now.
+  void JamForgetWindows();
   // Reads the header at offset into headerBuffer and decodes its fixed part.
   uint16_t JamReadHeaderAt(uint32_t offset);
+  // Fills the header window from offset start of the header file.
+  uint16_t JamFillHeaderWindow(uint32_t start);
+  // The fixed header at offset, through the header window, without
+  // touching the message held in headerBuffer; false when the file holds
+  // no whole fixed header there.
+  bool JamPeekHeader(uint32_t offset, JamMessageHeader& out);
   // Walks the subfields of the header just read; `only` limits the walk to
   // one id (the addressee search), -1 takes every id.
   void JamWalkSubfields(int only);
@@ -181,6 +214,13 @@ class JamMessageBase final : public MessageBase {
   FileVar indexFile;
   std::string basePath;
   JamHeaderInfo headerInfo;
+  // The header info as this object last read it from or wrote it to the
+  // file; the lock's release writes headerInfo only when it differs.
+  JamHeaderInfo headerInfoAsStored;
+  // Nonzero when the area opened for reading only: the answer (access
+  // denied, read-only file system) that refused the writable open, and the
+  // status of every change tried.
+  uint16_t readOnlyCause = 0;
   NetAddress destAddress;
   NetAddress origAddress;
   std::string fromName;
@@ -200,11 +240,17 @@ class JamMessageBase final : public MessageBase {
   int32_t textWindowStart = 0;
   uint16_t textWindowFill = 0;
   uint8_t mailKind = 0;
-  FileVar spillFile;
-  std::string spillName;
-  // Error met while spilling the text being built; such a text is never
-  // saved.
-  uint16_t spillStatus = 0;
+  // SetMailKind was called for the message being built.
+  bool mailKindChosen = false;
+  // SetEchoFlag(true) for the message being built.
+  bool echoFlag = false;
+  // The text of the message being built, whatever its length.
+  std::string newText;
+  // Nonzero when the text being built could not be kept whole (no memory);
+  // such a text is never saved.
+  uint16_t textStatus = 0;
+  // A subfield of the message being built did not fit the header.
+  bool subfieldsOverflow = false;
   int32_t lockDepth = 0;
   int32_t indexWindowFirst = -30;
   uint16_t indexWindowCount = 0;
@@ -225,9 +271,9 @@ class JamMessageBase final : public MessageBase {
   uint32_t headerBytes = 0;
   // A window onto the header file, so that reading headers one after the
   // other costs one file read for many of them. It is emptied when a scan
-  // starts (SeekFrom, SetPosition, FindAddresseeFirst) and when this object
-  // rewrites a header, so a scan sees the headers as they were when it
-  // reached them.
+  // starts (SeekFrom, SetPosition, FindAddresseeFirst; the index window
+  // with it) and when this object rewrites a header, so a scan sees the
+  // index and the headers as they were when it reached them.
   std::vector<uint8_t> headerWindow;
   uint32_t headerWindowStart = 0;
   uint32_t headerWindowFill = 0;

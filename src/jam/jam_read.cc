@@ -17,6 +17,7 @@ constexpr uint32_t kTextWindowSize = 4001;
 // The text window starts this many bytes before the one asked for.
 constexpr int32_t kTextWindowLead = 80;
 constexpr uint16_t kControlLimit = 2000;
+constexpr uint32_t kValueMax = 255;
 constexpr char kSoftLineEnd = static_cast<char>(0x8D);
 
 // How many characters of a subfield's value are taken; 0 = not used.
@@ -62,6 +63,38 @@ char UnitDigit(uint16_t v) { return static_cast<char>('0' + v % 10); }
 
 }  // namespace
 
+uint16_t JamMessageBase::JamFillHeaderWindow(uint32_t start) {
+  uint16_t got = 0;
+  headerWindowStart = start;
+  headerWindowFill = 0;
+  SeekChecked(headerFile, start);
+  const auto size = static_cast<uint16_t>(headerWindow.size());
+  if (!BlockReadRetry(headerFile, headerWindow.data(), size, got)) return LastFileError;
+  headerWindowFill = std::min<uint32_t>(got, size);
+  headerWindowAtEnd = got < size;
+  return kDosOk;
+}
+
+bool JamMessageBase::JamPeekHeader(uint32_t offset, JamMessageHeader& out) {
+  auto inWindow = [&] {
+    return offset >= headerWindowStart &&
+           uint64_t{offset} + kJamHeaderFixedSize <= uint64_t{headerWindowStart} + headerWindowFill;
+  };
+  if (!inWindow()) {
+    // Stepping backwards, the window ends just after the whole header, so
+    // that the headers before it are in it as well.
+    uint32_t start = offset;
+    if (headerWindowFill > 0 && offset < headerWindowStart) {
+      const uint64_t end = uint64_t{offset} + kJamHeaderBufferSize;
+      start = end > headerWindow.size() ? static_cast<uint32_t>(end - headerWindow.size()) : 0;
+    }
+    if (JamFillHeaderWindow(start) != kDosOk || !inWindow()) return false;
+  }
+  out = DecodeJamMessageHeader(std::span<const uint8_t, kJamHeaderFixedSize>(
+      headerWindow.data() + (offset - headerWindowStart), kJamHeaderFixedSize));
+  return true;
+}
+
 uint16_t JamMessageBase::JamReadHeaderAt(uint32_t offset) {
   // The bytes a direct read of 4076 bytes at offset would give, taken from
   // the header window when it holds them: all 4076, or, when the window
@@ -78,17 +111,10 @@ uint16_t JamMessageBase::JamReadHeaderAt(uint32_t offset) {
     }
   }
   if (take == 0) {
-    uint16_t got = 0;
-    headerWindowStart = offset;
-    headerWindowFill = 0;
-    SeekChecked(headerFile, offset);
-    const auto size = static_cast<uint16_t>(headerWindow.size());
-    if (!BlockReadRetry(headerFile, headerWindow.data(), size, got)) {
+    if (const uint16_t rc = JamFillHeaderWindow(offset); rc != kDosOk) {
       headerBytes = 0;
-      return LastFileError;
+      return rc;
     }
-    headerWindowFill = std::min<uint32_t>(got, size);
-    headerWindowAtEnd = got < size;
     take = std::min(headerWindowFill, kJamHeaderBufferSize);
   }
   const uint8_t* from = headerWindow.data() + (offset - headerWindowStart);
@@ -128,7 +154,10 @@ void JamMessageBase::JamWalkSubfields(int only) {
     if (at + kJamSubfieldHeadSize > avail) break;
     const JamSubfield sub = DecodeJamSubfield(
         std::span<const uint8_t, kJamSubfieldHeadSize>(area + at, kJamSubfieldHeadSize));
-    const size_t length = std::min<size_t>(sub.dataLength % 256, ValueLimit(sub.id));
+    // A value longer than 255 bytes (a long SEEN-BY or PATH of another
+    // program) is cut to its first 255; the walk goes on by its full length.
+    const size_t length =
+        std::min<size_t>(std::min<uint32_t>(sub.dataLength, kValueMax), ValueLimit(sub.id));
     if (at + kJamSubfieldHeadSize + length > avail) break;
     p += kJamSubfieldHeadSize + uint64_t{sub.dataLength};
     if (only >= 0 && sub.id != only) continue;
@@ -182,10 +211,20 @@ void JamMessageBase::ReadHeader() {
     lastStatus = kDosReadPastEnd;
     return;
   }
+  if (!rec->HoldsMessage()) {
+    // A deleted record points at no header: the message read is empty,
+    // with no number, and counts as deleted.
+    std::fill(headerBuffer.begin(), headerBuffer.begin() + kJamHeaderFixedSize, 0);
+    header = JamMessageHeader{};
+    header.attributes = kJamDeleted;
+    headerAsRead = header;
+    headerBytes = 0;
+    return;
+  }
   lastStatus = JamReadHeaderAt(rec->headerOffset);
   if (lastStatus != kDosOk) return;
   DateTimeRec written;
-  UnixToDateTime(static_cast<int32_t>(header.dateWritten), written);
+  UnixToDateTime(header.dateWritten, written);
   // MM-DD-YY and HH:MM, as the date masks "MM-DD-YY" and "HH:II" give them.
   char date[9] = {TensDigit(written.month), UnitDigit(written.month), '-',
                   TensDigit(written.day),   UnitDigit(written.day),   '-',

@@ -6,6 +6,10 @@
 
 namespace vantrel {
 
+bool IsLiveHeader(const JamMessageHeader& header) {
+  return header.signature == kJamSignature && (header.attributes & kJamDeleted) == 0;
+}
+
 void Encode(const JamHeaderInfo& info, std::span<uint8_t, kJamHeaderInfoSize> out) {
   uint8_t* p = out.data();
   std::copy(info.signature.begin(), info.signature.end(), p);

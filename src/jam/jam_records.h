@@ -103,6 +103,9 @@ struct JamMessageHeader {
 };
 void Encode(const JamMessageHeader& header, std::span<uint8_t, kJamHeaderFixedSize> out);
 JamMessageHeader DecodeJamMessageHeader(std::span<const uint8_t, kJamHeaderFixedSize> in);
+// A header that is a stored message: it carries the signature and is not
+// marked deleted.
+bool IsLiveHeader(const JamMessageHeader& header);
 
 // The 8 bytes in front of each subfield's data.
 struct JamSubfield {
@@ -117,11 +120,11 @@ JamSubfield DecodeJamSubfield(std::span<const uint8_t, kJamSubfieldHeadSize> in)
 struct JamIndexRecord {
   uint32_t toCrc = kJamNoCrc;
   uint32_t headerOffset = kJamNoCrc;
-  // A record holds no message when it was deleted (or its addressee is
-  // empty) or its offset is negative as a signed number.
-  bool HoldsMessage() const {
-    return toCrc != kJamNoCrc && static_cast<int32_t>(headerOffset) >= 0;
-  }
+  // A record points at a header unless its offset is negative as a signed
+  // number (a deleted record has 0xFFFFFFFF). The addressee's checksum says
+  // nothing about it: 0xFFFFFFFF is also the checksum of an empty name.
+  // Whether that header is a message is the header's to tell.
+  bool HoldsMessage() const { return static_cast<int32_t>(headerOffset) >= 0; }
   bool operator==(const JamIndexRecord&) const = default;
 };
 void Encode(const JamIndexRecord& rec, std::span<uint8_t, kJamIndexRecordSize> out);

@@ -1,9 +1,10 @@
 // Saving the message built since BeginNewMessage: text, header and index
 // record are appended under the area lock, and the header info counters
-// raised. A save that fails takes back everything it appended, so the area
-// is left exactly as it was.
+// raised and stored. A save that fails, the header info write included,
+// takes back everything it appended, so the area is left as it was.
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "jam/crc32.h"
 #include "jam/jam_message_base.h"
@@ -15,10 +16,14 @@ namespace vantrel {
 
 namespace {
 
-constexpr int32_t kTextBufferRoom = 4000;
-constexpr uint16_t kTextBufferSize = 4001;
-// The text being saved is not whole (its spill file is gone or short).
-constexpr uint16_t kTextIncomplete = kDosInvalidHandle;
+// Every area file stays below this size: offsets and lengths are 32-bit,
+// and a size reading 0xFFFFFFFF means a file at or past 4 GiB.
+constexpr uint64_t kFileEndLimit = 0xFFFFFFFEu;
+// Readers take a header offset as a signed number.
+constexpr uint64_t kHeaderOffsetLimit = 0x7FFFFFFFu;
+constexpr uint64_t kHighestNumber = std::numeric_limits<int32_t>::max();
+// Bytes of text written with one block write.
+constexpr size_t kTextChunk = 0xF000;
 
 // `count` characters of s from the 1-based character `from` on, as a number
 // (0 when they are missing or not a number).
@@ -36,73 +41,53 @@ uint16_t TruncateTo(FileVar& f, uint32_t size) {
 
 uint16_t JamMessageBase::JamWriteText(uint32_t textSize) {
   SeekChecked(textFile, textSize);
-  if (textWindowStart == 0) {
-    if (!BlockWriteRetry(textFile, textBuffer.data(), static_cast<uint16_t>(textPos))) {
+  for (size_t done = 0; done < newText.size();) {
+    const size_t count = std::min(kTextChunk, newText.size() - done);
+    if (!BlockWriteRetry(textFile, newText.data() + done, static_cast<uint16_t>(count))) {
       return LastFileError;
     }
-    // The buffer still holds the message being built; it is not a window
-    // onto the text file.
-    textWindowFill = 0;
-    return kDosOk;
+    done += count;
   }
-  uint16_t rc = kDosOk;
-  const auto rest = static_cast<uint16_t>(textPos - textWindowStart);
-  SeekChecked(spillFile, static_cast<uint32_t>(textWindowStart));
-  if (rest > 0 && !BlockWriteRetry(spillFile, textBuffer.data(), rest)) rc = LastFileError;
-  SeekChecked(spillFile, 0);
-  int64_t copied = 0;
-  while (rc == kDosOk && copied < textPos) {
-    uint16_t got = 0;
-    if (!BlockReadRetry(spillFile, textBuffer.data(), kTextBufferSize, got)) {
-      rc = LastFileError;
-    } else if (got == 0) {
-      rc = kTextIncomplete;
-    } else {
-      if (copied + got > textPos) got = static_cast<uint16_t>(textPos - copied);
-      textWindowStart = static_cast<int32_t>(textFile.position);
-      textWindowFill = got;
-      if (!BlockWriteRetry(textFile, textBuffer.data(), got)) rc = LastFileError;
-      copied += got;
-    }
-  }
-  if (rc != kDosOk) textWindowFill = 0;
-  JamDiscardSpill();
-  return rc;
+  return kDosOk;
 }
 
-uint16_t JamMessageBase::JamAppendMessage() {
+void JamMessageBase::JamTakeBack(const JamAppendSizes& sizes) {
+  TruncateTo(indexFile, sizes.indexCount);
+  TruncateTo(textFile, sizes.textSize);
+  TruncateTo(headerFile, sizes.headerFileSize);
+}
+
+uint16_t JamMessageBase::JamAppendMessage(JamAppendSizes& sizes) {
   // Every offset and number depends on the files as they stand under the
   // lock.
   uint16_t rc = kDosOk;
-  const uint32_t textSize = FileSizeOf(textFile, &rc);
+  sizes.textSize = FileSizeOf(textFile, &rc);
   if (rc != kDosOk) return rc;
-  const uint32_t indexCount = FileSizeOf(indexFile, &rc);
+  sizes.indexCount = FileSizeOf(indexFile, &rc);
   if (rc != kDosOk) return rc;
-  const uint32_t headerFileSize = FileSizeOf(headerFile, &rc);
+  sizes.headerFileSize = FileSizeOf(headerFile, &rc);
   if (rc != kDosOk) return rc;
   // A header never goes where the header info belongs, even in a header
   // file cut short.
-  const uint32_t headerSize = std::max(headerFileSize, kJamHeaderInfoSize);
-  header.textOffset = textSize;
-  header.messageNumber = headerInfo.baseNumber + indexCount;  // highest number + 1
-  header.textLength = static_cast<uint32_t>(textPos);
+  const uint32_t headerSize = std::max(sizes.headerFileSize, kJamHeaderInfoSize);
+  // Nothing is written when a file would pass what its offsets can name.
+  if (uint64_t{sizes.textSize} + newText.size() > kFileEndLimit || headerSize > kHeaderOffsetLimit ||
+      uint64_t{headerSize} + kJamHeaderFixedSize + header.subfieldLength > kFileEndLimit ||
+      (uint64_t{sizes.indexCount} + 1) * kJamIndexRecordSize > kFileEndLimit) {
+    return kJamFileLimit;
+  }
+  const uint64_t number = uint64_t{headerInfo.baseNumber} + sizes.indexCount;  // highest + 1
+  if (number > kHighestNumber) return kJamNumbersExhausted;
+  header.textOffset = sizes.textSize;
+  header.messageNumber = static_cast<uint32_t>(number);
+  header.textLength = static_cast<uint32_t>(newText.size());
 
-  rc = JamWriteText(textSize);
-  bool headerWritten = false;
-  const uint32_t subfieldsBefore = header.subfieldLength;
+  rc = JamWriteText(sizes.textSize);
   if (rc == kDosOk) {
-    if (!toName.empty()) JamAddSubfield(kJamReceiverName, toName);
-    if (!fromName.empty()) JamAddSubfield(kJamSenderName, fromName);
-    if (!subject.empty()) {
-      JamAddSubfield(GetFileRequestFlag() ? kJamFileRequestName : kJamSubject, subject);
-    }
-    if (!destAddress.IsZero()) JamAddSubfield(kJamDAddress, FormatAddress(destAddress));
-    if (!origAddress.IsZero()) JamAddSubfield(kJamOAddress, FormatAddress(origAddress));
     Encode(header, std::span<uint8_t, kJamHeaderFixedSize>(headerBuffer.data(), kJamHeaderFixedSize));
     // The header goes before its index record, so that no reader is ever
     // pointed at a header that is not there.
     SeekChecked(headerFile, headerSize);
-    headerWritten = true;
     if (!BlockWriteRetry(headerFile, headerBuffer.data(),
                          static_cast<uint16_t>(kJamHeaderFixedSize + header.subfieldLength))) {
       rc = LastFileError;
@@ -114,18 +99,10 @@ uint16_t JamMessageBase::JamAppendMessage() {
     rec.headerOffset = headerSize;
     std::array<uint8_t, kJamIndexRecordSize> raw{};
     Encode(rec, raw);
-    SeekChecked(indexFile, indexCount);
-    if (!BlockWriteRetry(indexFile, raw.data(), 1)) {
-      rc = LastFileError;
-      TruncateTo(indexFile, indexCount);
-    }
+    SeekChecked(indexFile, sizes.indexCount);
+    if (!BlockWriteRetry(indexFile, raw.data(), 1)) rc = LastFileError;
   }
-  if (rc != kDosOk) {
-    TruncateTo(textFile, textSize);
-    if (headerWritten) TruncateTo(headerFile, headerFileSize);
-    // A later attempt adds the same subfields afresh.
-    header.subfieldLength = subfieldsBefore;
-  }
+  if (rc != kDosOk) JamTakeBack(sizes);
   return rc;
 }
 
@@ -134,24 +111,22 @@ uint16_t JamMessageBase::SaveMessage() {
     WriteChar(kCR);
     WriteChar(kLF);
   }
-  if (spillStatus != kDosOk) {
-    // Part of the text could not be kept: the message is never stored.
-    JamDiscardSpill();
-    return spillStatus;
-  }
-  const int64_t used = static_cast<int64_t>(textPos) - textWindowStart;
-  const bool building = textWindowStart == 0 || (textWindowStart > 0 && spillFile.IsOpen());
-  if (!building || used < 0 || used > kTextBufferRoom) return kTextIncomplete;
+  // A text that could not be kept whole is never stored.
+  if (textStatus != kDosOk) return textStatus;
+  if (readOnlyCause != kDosOk) return readOnlyCause;
 
   header.signature = kJamSignature;
-  switch (mailKind) {
+  // SetEchoFlag marks echomail when SetMailKind chose no kind for the
+  // message.
+  const uint8_t kind = echoFlag && !mailKindChosen ? 1 : mailKind;
+  switch (kind) {
     case 0: header.attributes |= kJamTypeLocal; break;
     case 1: header.attributes |= kJamTypeEcho; break;
     case 2: header.attributes |= kJamTypeNet; break;
     default: break;
   }
   header.revision = 1;
-  header.dateProcessed = static_cast<uint32_t>(DosToUnix(PackedNow()));
+  header.dateProcessed = DosToUnix(PackedNow());
 
   const int32_t year = NumberAt(msgDate, 7, 2);
   DateTimeRec written;
@@ -160,15 +135,46 @@ uint16_t JamMessageBase::SaveMessage() {
   written.day = static_cast<uint16_t>(NumberAt(msgDate, 4, 2));
   written.hour = static_cast<uint16_t>(NumberAt(msgTime, 1, 2));
   written.minute = static_cast<uint16_t>(NumberAt(msgTime, 4, 2));
-  header.dateWritten = static_cast<uint32_t>(DateTimeToUnix(written));
+  header.dateWritten = DateTimeToUnix(written);
 
-  if (!LockArea()) return kJamLockFailed;
-  const uint16_t rc = JamAppendMessage();
-  if (rc == kDosOk) {
-    ++headerInfo.activeCount;
-    ++headerInfo.modCounter;
+  // The subfields of the save go in before anything is written, so that a
+  // header that cannot hold them all is refused whole; a later attempt
+  // adds them afresh.
+  const uint32_t subfieldsBefore = header.subfieldLength;
+  const bool overflowBefore = subfieldsOverflow;
+  if (!toName.empty()) JamAddSubfield(kJamReceiverName, toName);
+  if (!fromName.empty()) JamAddSubfield(kJamSenderName, fromName);
+  if (!subject.empty()) {
+    JamAddSubfield(GetFileRequestFlag() ? kJamFileRequestName : kJamSubject, subject);
   }
-  UnlockArea();
+  if (!destAddress.IsZero()) JamAddSubfield(kJamDAddress, FormatAddress(destAddress));
+  if (!origAddress.IsZero()) JamAddSubfield(kJamOAddress, FormatAddress(origAddress));
+  uint16_t rc = subfieldsOverflow ? kJamHeaderFull : kDosOk;
+
+  if (rc == kDosOk && !LockArea()) rc = kJamLockFailed;
+  if (rc == kDosOk) {
+    JamAppendSizes sizes;
+    rc = JamAppendMessage(sizes);
+    if (rc == kDosOk) {
+      const JamHeaderInfo before = headerInfo;
+      ++headerInfo.activeCount;
+      ++headerInfo.modCounter;
+      // The counters are stored now, under the lock, so that a failure is
+      // this save's: the message is taken back and the old counters put
+      // back where the failed write may have left part of the new ones.
+      rc = JamStoreHeaderInfo(false);
+      if (rc != kDosOk) {
+        JamTakeBack(sizes);
+        headerInfo = before;
+        JamStoreHeaderInfo(true);
+      }
+    }
+    UnlockArea();
+  }
+  if (rc != kDosOk) {
+    header.subfieldLength = subfieldsBefore;
+    subfieldsOverflow = overflowBefore;
+  }
   return rc;
 }
 

@@ -1,9 +1,10 @@
-// Building a new message: clearing it, collecting its text (spilling a long
-// text to a temporary file) and turning control lines into subfields.
+// Building a new message: clearing it, collecting its text in memory and
+// turning control lines into subfields.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "jam/crc32.h"
 #include "jam/jam_message_base.h"
@@ -14,12 +15,9 @@ namespace vantrel {
 
 namespace {
 
-// Characters the text buffer takes while a message is built.
-constexpr int32_t kTextBufferRoom = 4000;
-// A text that can no longer be saved whole (its spill file is gone).
-constexpr uint16_t kTextIncomplete = kDosInvalidHandle;
-// DOS "cannot make directory entry": no spill file could be created.
-constexpr uint16_t kDosCannotMake = 82;
+// A text this long still leaves room for the CR LF a save may add, and for
+// a length that readers take as a signed number.
+constexpr size_t kTextLimit = 0x7FFFFFFD;
 
 constexpr size_t kControlLineLimit = 255;
 
@@ -38,25 +36,13 @@ std::string KludgeValue(const std::string& line, size_t from, size_t limit) {
 
 }  // namespace
 
-void JamMessageBase::JamDiscardSpill() {
-  if (spillFile.IsOpen()) {
-    uint16_t rc = CloseFile(spillFile);
-    if (rc != kDosOk) lastStatus = rc;
-  }
-  if (!spillName.empty()) {
-    uint16_t rc = EraseFile(spillName);
-    if (rc != kDosOk) lastStatus = rc;
-    spillName.clear();
-  }
-}
-
 void JamMessageBase::BeginNewMessage() {
-  JamDiscardSpill();
-  spillStatus = kDosOk;
-  textWindowStart = 0;
+  newText.clear();
+  textStatus = kDosOk;
   textPos = 0;
-  // The text buffer now holds the message being built, not text-file bytes.
-  textWindowFill = 0;
+  subfieldsOverflow = false;
+  echoFlag = false;
+  mailKindChosen = false;
   std::fill(headerBuffer.begin(), headerBuffer.end(), 0);
   header = JamMessageHeader{};
   headerAsRead.reset();
@@ -74,85 +60,48 @@ void JamMessageBase::BeginNewMessage() {
   msgTime = TimeText(now).substr(0, 5);
 }
 
+void JamMessageBase::JamAppendText(const char* from, size_t count) {
+  if (textStatus != kDosOk || count == 0) return;  // the text is already lost
+  if (count > kTextLimit - newText.size()) {
+    textStatus = kJamFileLimit;
+    return;
+  }
+  try {
+    newText.append(from, count);
+  } catch (const std::bad_alloc&) {
+    textStatus = kJamNoMemory;
+    return;
+  }
+  textPos = static_cast<int32_t>(newText.size());
+}
+
 void JamMessageBase::WriteChar(char c) {
   if (c == kCR) {
     wrapFlag = false;
   } else if (c != kLF) {
     wrapFlag = true;
   }
-  if (spillStatus != kDosOk) return;  // the text is already lost
-  const int64_t used = static_cast<int64_t>(textPos) - textWindowStart;
-  const bool building = textWindowStart == 0 || (textWindowStart > 0 && spillFile.IsOpen());
-  if (!building || used < 0 || used > kTextBufferRoom || textPos == INT32_MAX) {
-    // Not a message under construction (nothing begun, or its spilled
-    // text already went into the area): never store outside the buffer.
-    spillStatus = kTextIncomplete;
-    return;
-  }
-  if (used == kTextBufferRoom) {
-    if (!spillFile.IsOpen()) {
-      spillName = UniqueFileName(std::string());
-      if (spillName.empty()) {
-        spillStatus = kDosCannotMake;
-        lastStatus = spillStatus;
-        return;
-      }
-      AssignFileChecked(spillFile, spillName);
-      const uint16_t rc = OpenTempFile(spillFile, 1);
-      if (rc != kDosOk) {
-        spillStatus = rc;
-        lastStatus = rc;
-        return;
-      }
-    }
-    SeekChecked(spillFile, static_cast<uint32_t>(textWindowStart));
-    if (!BlockWriteRetry(spillFile, textBuffer.data(), static_cast<uint16_t>(used))) {
-      spillStatus = LastFileError;
-      lastStatus = spillStatus;
-      return;
-    }
-    lastStatus = kDosOk;
-    textWindowStart = static_cast<int32_t>(spillFile.position);
-  }
-  textBuffer[static_cast<size_t>(textPos - textWindowStart)] = static_cast<uint8_t>(c);
-  ++textPos;
-}
-
-int32_t JamMessageBase::JamTextRoom() const {
-  if (spillStatus != kDosOk) return 0;
-  const int64_t used = static_cast<int64_t>(textPos) - textWindowStart;
-  const bool building = textWindowStart == 0 || (textWindowStart > 0 && spillFile.IsOpen());
-  if (!building || used < 0 || used >= kTextBufferRoom) return 0;
-  return static_cast<int32_t>(
-      std::min<int64_t>(kTextBufferRoom - used, int64_t{INT32_MAX} - 1 - textPos));
+  JamAppendText(&c, 1);
 }
 
 void JamMessageBase::WriteText(const std::string& s) {
-  const char* from = s.data();
-  const char* const end = from + s.size();
-  while (from < end) {
-    const int32_t room = JamTextRoom();
-    if (room <= 0) {
-      WriteChar(*from++);
-      continue;
+  // The flag follows the last character that is not LF.
+  for (size_t i = s.size(); i > 0; --i) {
+    if (s[i - 1] != kLF) {
+      wrapFlag = s[i - 1] != kCR;
+      break;
     }
-    const auto count = static_cast<int32_t>(std::min<ptrdiff_t>(room, end - from));
-    std::memcpy(textBuffer.data() + (textPos - textWindowStart), from, static_cast<size_t>(count));
-    textPos += count;
-    // The flag follows the last character of the run that is not LF.
-    for (const char* p = from + count; p > from; --p) {
-      if (p[-1] != kLF) {
-        wrapFlag = p[-1] != kCR;
-        break;
-      }
-    }
-    from += count;
   }
+  JamAppendText(s.data(), s.size());
 }
 
 void JamMessageBase::JamAddSubfield(uint16_t id, const std::string& value) {
   const uint64_t size = kJamSubfieldHeadSize + value.size();
-  if (header.subfieldLength + size >= kJamSubfieldRoom) return;  // no room: dropped
+  if (header.subfieldLength + size >= kJamSubfieldRoom) {
+    // No room: the message can no longer be stored whole.
+    subfieldsOverflow = true;
+    return;
+  }
   uint8_t* p = headerBuffer.data() + kJamHeaderFixedSize + header.subfieldLength;
   JamSubfield sub;
   sub.id = id;

@@ -10,14 +10,6 @@ constexpr int32_t kUnixEpochDay = 2440588;  // 1970-01-01
 constexpr int32_t kSecondsPerDay = 86400;
 constexpr int32_t kJulianBase = 1721119;
 
-// Division that rounds towards minus infinity, so that a time before 1970
-// falls on the day before with a time of day from 0 to 86399.
-int64_t FloorDiv(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
-
 }  // namespace
 
 int32_t DateToJulianDay(const DateTimeRec& dt) {
@@ -51,22 +43,22 @@ void JulianDayToDate(int32_t day, uint16_t& year, uint16_t& month, uint16_t& day
   year = static_cast<uint16_t>(100 * c + r);
 }
 
-int32_t DateTimeToUnix(const DateTimeRec& dt) {
+uint32_t DateTimeToUnix(const DateTimeRec& dt) {
   const int64_t t = (static_cast<int64_t>(DateToJulianDay(dt)) - kUnixEpochDay) * kSecondsPerDay +
                     int64_t{dt.hour} * 3600 + int64_t{dt.minute} * 60 + dt.second;
   // Kept to 32 bits as the stored dates are.
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(t)));
+  return static_cast<uint32_t>(static_cast<uint64_t>(t));
 }
 
-void UnixToDateTime(int32_t t, DateTimeRec& dt) {
-  const int64_t days = FloorDiv(t, kSecondsPerDay);
-  const int64_t s = static_cast<int64_t>(t) - days * kSecondsPerDay;
+void UnixToDateTime(uint32_t t, DateTimeRec& dt) {
+  const int64_t days = t / kSecondsPerDay;
+  const int64_t s = t % kSecondsPerDay;
   JulianDayToDate(static_cast<int32_t>(days + kUnixEpochDay), dt.year, dt.month, dt.day);
   dt.hour = static_cast<uint16_t>(s / 3600);
   dt.minute = static_cast<uint16_t>((s % 3600) / 60);
   dt.second = static_cast<uint16_t>((s % 3600) % 60);
 }
 
-int32_t DosToUnix(DosDateTime packed) { return DateTimeToUnix(UnpackDosDateTime(packed)); }
+uint32_t DosToUnix(DosDateTime packed) { return DateTimeToUnix(UnpackDosDateTime(packed)); }
 
 }  // namespace vantrel

@@ -1,5 +1,6 @@
 // Julian day numbers and Unix times (no time zone: local fields are counted
-// as they stand).
+// as they stand). A Unix time here is JAM's stamp: unsigned seconds since
+// 1970-01-01 00:00:00, up to 2106-02-07 06:28:15.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,9 @@ namespace vantrel {
 
 int32_t DateToJulianDay(const DateTimeRec& dt);
 void JulianDayToDate(int32_t day, uint16_t& year, uint16_t& month, uint16_t& dayOfMonth);
-int32_t DateTimeToUnix(const DateTimeRec& dt);
-void UnixToDateTime(int32_t t, DateTimeRec& dt);
-int32_t DosToUnix(DosDateTime packed);
+// A date outside 1970-2106 is taken modulo 2^32 seconds.
+uint32_t DateTimeToUnix(const DateTimeRec& dt);
+void UnixToDateTime(uint32_t t, DateTimeRec& dt);
+uint32_t DosToUnix(DosDateTime packed);
 
 }  // namespace vantrel

@@ -6,7 +6,9 @@
 
 #include "support/platform.h"
 
+#include "fidomsg/fido_message_base.h"
 #include "jam/jam_message_base.h"
+#include "squish/squish_message_base.h"
 
 namespace vantrel {
 
@@ -20,7 +22,8 @@ MessageArea Construct(char letter) {
   try {
     switch (letter) {
       case 'J': return std::make_unique<JamMessageBase>();
-      // Squish (S) and *.MSG (F) areas are not available yet.
+      case 'S': return std::make_unique<SquishMessageBase>();
+      case 'F': return std::make_unique<FidoMessageBase>();
       default: return nullptr;
     }
   } catch (const std::bad_alloc&) {

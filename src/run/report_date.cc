@@ -9,11 +9,25 @@ namespace vantrel::run {
 
 namespace {
 
-void StoreReportDate(RunIo& io, const std::string& reportDate) {
-  TextFile file(io, kReportDateFileName);
-  file.Create(Check::kUnguarded);
+// Writes the one line of the date file and closes it; it takes its place
+// when `place` is true, else Close does that later.
+void WriteReportDate(TextFile& file, const std::string& reportDate, Placement placement,
+                     bool place) {
+  file.Create(Check::kUnguarded, placement);
   file.WriteLine(reportDate, Check::kGuarded);
+  if (place) {
+    file.Close(Check::kGuarded);
+  } else {
+    file.Seal(Check::kGuarded);
+  }
+}
+
+std::string ReadReportDate(RunIo& io) {
+  TextFile file(io, kReportDateFileName);
+  file.Open(Check::kGuarded);
+  std::string reportDate = file.ReadLine(Check::kGuarded);
   file.Close(Check::kGuarded);
+  return reportDate;
 }
 
 }  // namespace
@@ -23,18 +37,23 @@ void DailyDecision(RunIo& io, const StatsConfig& config, const CallTotals& total
   std::string reportDate;
   if (!PathExists(kReportDateFileName)) {
     reportDate = LongDateText();
-    StoreReportDate(io, reportDate);
+    // Only a missing file is made: one that a failed existence test took
+    // for missing keeps its day.
+    TextFile file(io, kReportDateFileName);
+    WriteReportDate(file, reportDate, Placement::kCreateOnly, true);
     p.SleepMs(1000);
     ShowStatus(io, "Daily report is not needed.  ");
     return;
   }
-  {
-    TextFile file(io, kReportDateFileName);
-    file.Open(Check::kGuarded);
-    reportDate = file.ReadLine(Check::kGuarded);
-    file.Close(Check::kGuarded);
-  }
+  reportDate = ReadReportDate(io);
   if (reportDate == LongDateText()) return;
+
+  // The new date file is written before the report goes out, so that a
+  // file that cannot be written ends the run here and no run posts the
+  // report again and again; only putting it in place follows the report.
+  TextFile next(io, kReportDateFileName);
+  const std::string today = LongDateText();
+  WriteReportDate(next, today, Placement::kReplace, false);
 
   p.SleepMs(1000);
   ShowStatus(io, "Creating Daily Reports       ");
@@ -44,7 +63,12 @@ void DailyDecision(RunIo& io, const StatsConfig& config, const CallTotals& total
   PostDailyReport(io, config, totals, reportDate, header);
   // The day is stored whatever became of the report, taken anew after it.
   reportDate = LongDateText();
-  StoreReportDate(io, reportDate);
+  if (reportDate == today) {
+    next.Close(Check::kGuarded);
+  } else {
+    TextFile late(io, kReportDateFileName);  // the report ran past midnight
+    WriteReportDate(late, reportDate, Placement::kReplace, true);
+  }
 }
 
 }  // namespace vantrel::run

@@ -43,12 +43,14 @@ bool AssignFileChecked(FileVar& f, const std::string& name) {
 
 namespace {
 
-// Runs one step until it answers something other than "access denied", at
-// most kRetryCount times, without pausing.
+// Runs one step until it answers something other than a lock conflict, at
+// most kRetryCount times, without pausing. Access denied is final: on Linux
+// it means the permissions refuse the step, and asking again cannot change
+// that.
 template <typename Step>
-uint16_t RetryOnDenied(Step step) {
-  uint16_t code = kDosAccessDenied;
-  for (int left = kRetryCount; left > 0 && code == kDosAccessDenied; --left) code = step();
+uint16_t RetryOnLockConflict(Step step) {
+  uint16_t code = kDosLockViolation;
+  for (int left = kRetryCount; left > 0 && code == kDosLockViolation; --left) code = step();
   return code;
 }
 
@@ -70,7 +72,7 @@ uint16_t OpenWithMode(FileVar& f, uint16_t recSize, uint8_t mode) {
 
 bool ResetRetry(FileVar& f, uint16_t recSize) {
   uint8_t mode = OpenMode;
-  LastFileError = RetryOnDenied([&] { return OpenWithMode(f, recSize, mode); });
+  LastFileError = RetryOnLockConflict([&] { return OpenWithMode(f, recSize, mode); });
   return LastFileError == kDosOk;
 }
 
@@ -100,7 +102,7 @@ bool BlockReadRetry(FileVar& f, void* buf, uint16_t count, uint16_t& got) {
   const uint32_t bytes = static_cast<uint32_t>(
       std::min<uint64_t>(uint64_t{count} * f.recSize, kMaxFileLength - offset));
   uint32_t gotBytes = 0;
-  LastFileError = RetryOnDenied([&] {
+  LastFileError = RetryOnLockConflict([&] {
     return CurrentPlatform().ReadAt(f.handle, static_cast<uint32_t>(offset), buf, bytes, &gotBytes);
   });
   got = static_cast<uint16_t>(gotBytes / f.recSize);
@@ -120,7 +122,7 @@ bool BlockWriteRetry(FileVar& f, const void* buf, uint16_t count) {
     return false;
   }
   uint32_t written = 0;
-  LastFileError = RetryOnDenied([&] {
+  LastFileError = RetryOnLockConflict([&] {
     return CurrentPlatform().WriteAt(f.handle, static_cast<uint32_t>(offset), buf, bytes, &written);
   });
   f.position += written / f.recSize;

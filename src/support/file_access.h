@@ -1,7 +1,7 @@
 // Shared file access for the message bases: every file is opened deny-none,
-// opens and block transfers are retried while the system answers "access
-// denied", region locks are retried while it answers "lock violation", and
-// small whole operations are offered by file name.
+// opens, block transfers and region locks are retried while the system
+// answers "lock violation" (access denied is final), and small whole
+// operations are offered by file name.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +48,7 @@ class FileVar {
 
 // Binding a name does not touch the disk.
 bool AssignFileChecked(FileVar& f, const std::string& name);
-// Opens the existing file bound to f with OpenMode, retried on error 5.
+// Opens the existing file bound to f with OpenMode, retried on error 33.
 bool ResetRetry(FileVar& f, uint16_t recSize);
 // Creates (or truncates) the file bound to f, record size recSize; the result
 // is the DOS code.
@@ -74,6 +74,12 @@ uint16_t LockRangeRetry(FileVar& f, uint32_t offset, uint32_t length);
 uint16_t UnlockRange(FileVar& f, uint32_t offset, uint32_t length);
 inline uint16_t LowWord(uint32_t l) { return static_cast<uint16_t>(l & 0xFFFF); }
 inline uint16_t HighWord(uint32_t l) { return static_cast<uint16_t>(l >> 16); }
+
+// True for the answers that refuse writing to a file that can still be
+// read: access denied (permissions) and a read-only file system.
+inline bool RefusesWriting(uint16_t code) {
+  return code == kDosAccessDenied || code == kDosWriteProtected;
+}
 
 int32_t FileSizeByName(const std::string& name);
 bool FileExists(const std::string& name);

@@ -65,6 +65,7 @@ struct DamageCase {
   const char* name;
   std::function<void(const JamTestArea&, uint32_t second)> damage;
   bool othersIntact;  // messages 1 and 3 still read right
+  uint16_t wantSave = 0;  // what a save into the damaged area answers
 };
 
 std::string Noise(size_t n, uint32_t seed) {
@@ -106,8 +107,12 @@ TEST(JamDamage, ADamagedAreaIsReadSafely) {
        },
        true},
       {"headerOffset negative", [&](auto& a, uint32_t) { a.Patch(".jdx", 12, u32(0x80000000)); }, true},
-      {"baseNumber highest", [&](auto& a, uint32_t) { a.Patch(".jhr", 20, u32(0xFFFFFFFF)); }, false},
-      {"baseNumber 2^31 - 1", [&](auto& a, uint32_t) { a.Patch(".jhr", 20, u32(0x7FFFFFFF)); }, false},
+      // Numbers past 2^31 - 1 are never given out.
+      {"baseNumber highest", [&](auto& a, uint32_t) { a.Patch(".jhr", 20, u32(0xFFFFFFFF)); }, false,
+       kJamNumbersExhausted},
+      {"baseNumber 2^31 - 1", [&](auto& a, uint32_t) { a.Patch(".jhr", 20, u32(0x7FFFFFFF)); }, false,
+       kJamNumbersExhausted},
+      {"baseNumber 2^31 - 4", [&](auto& a, uint32_t) { a.Patch(".jhr", 20, u32(0x7FFFFFFC)); }, false},
       {"baseNumber 0", [&](auto& a, uint32_t) { a.Patch(".jhr", 20, u32(0)); }, false},
       {"header file cut to 500 bytes",
        [&](auto& a, uint32_t) { a.Write(".jhr", a.Read(".jhr").substr(0, 500)); }, false},
@@ -158,8 +163,16 @@ TEST(JamDamage, ADamagedAreaIsReadSafely) {
       EXPECT_EQ(seen.at(3).subject, "About Carol");
       EXPECT_EQ(seen.at(3).text, "Text for Carol\r");
     }
-    // Saving into the damaged area still works and is read back.
-    ASSERT_EQ(SaveSimple(*jam, {.to = "Dave", .body = "after\r"}), 0);
+    // Saving into the damaged area still works and is read back, or is
+    // refused with nothing written.
+    const std::string before[] = {area.Read(".jhr"), area.Read(".jdt"), area.Read(".jdx")};
+    ASSERT_EQ(SaveSimple(*jam, {.to = "Dave", .body = "after\r"}), c.wantSave);
+    if (c.wantSave != 0) {
+      EXPECT_EQ(area.Read(".jhr"), before[0]);
+      EXPECT_EQ(area.Read(".jdt"), before[1]);
+      EXPECT_EQ(area.Read(".jdx"), before[2]);
+      continue;
+    }
     // Numbers beyond 2^31 - 1 cannot be named through the interface.
     if (jam->GetHighestNumber() == INT32_MAX) continue;
     jam->SetPosition(jam->GetHighestNumber());

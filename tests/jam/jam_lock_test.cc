@@ -14,9 +14,13 @@
 
 #include "jam/crc32.h"
 #include "jam_test_area.h"
+#include "testkit/fault_platform.h"
 
 namespace vantrel::testing {
 namespace {
+
+using testing::FaultAction;
+using testing::FaultPlatform;
 
 // Takes the lock byte of the area the way another program does, through a
 // file description of its own.
@@ -151,58 +155,60 @@ TEST(JamLock, ReservedBytesOfTheHeaderInfoAreKept) {
   EXPECT_EQ(area.Read(".jhr").substr(24, 1000), reserved);
 }
 
-// Writes half of the bytes of the n-th write after arming, then reports a
-// full disk.
-class FailingPlatform : public FakePlatform {
- public:
-  int failAt = 0;  // 0 = never
-  uint16_t WriteAt(FileHandle handle, uint32_t offset, const void* buf, uint32_t count,
-                   uint32_t* written) override {
-    if (failAt > 0 && --failAt == 0) {
-      PosixPlatform::WriteAt(handle, offset, buf, count / 2, written);
-      return kDosDiskFull;
-    }
-    return PosixPlatform::WriteAt(handle, offset, buf, count, written);
-  }
-};
-
 struct FailCase {
   const char* name;
   size_t textLength;
-  int failAt;
+  FaultAction action;
 };
 
+// Every write of a save fails in turn (the text in its blocks, the header,
+// the index record, the header info as the lock is let go): the save
+// answers the failure and the area is exactly as it was before it.
 TEST(JamSave, AFailedSaveLeavesTheAreaAsItWas) {
-  // Short text: text, header, index. Long text: rest to the spill file,
-  // two blocks to the text file, header, index.
   const FailCase cases[] = {
-      {"text", 10, 1},           {"header", 10, 2},        {"index", 10, 3},
-      {"spill rest", 4500, 1},   {"text copy", 4500, 3},   {"long header", 4500, 4},
-      {"long index", 4500, 5},
+      {"short text, nothing written", 10, FaultAction::kFail},
+      {"short text, half written", 10, FaultAction::kPartial},
+      {"long text, nothing written", 130000, FaultAction::kFail},
+      {"long text, half written", 130000, FaultAction::kPartial},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    JamTestArea area;
-    FailingPlatform failing;
-    ScopedPlatform scoped(failing);
-    auto jam = area.Create();
-    ASSERT_EQ(SaveSimple(*jam, {.body = "first\r"}), 0);
-    const std::string before[] = {area.Read(".jhr"), area.Read(".jdt"), area.Read(".jdx")};
-    jam->BeginNewMessage();
-    jam->WriteText(std::string(c.textLength - 1, 'x') + "\r");
-    jam->SetToName("All");
-    failing.failAt = c.failAt;
-    EXPECT_EQ(jam->SaveMessage(), kDosDiskFull);
-    EXPECT_EQ(failing.failAt, 0);
-    EXPECT_EQ(area.Read(".jhr"), before[0]);
-    EXPECT_EQ(area.Read(".jdt"), before[1]);
-    EXPECT_EQ(area.Read(".jdx"), before[2]);
-    EXPECT_TRUE(area.StrayFiles().empty());
-    // The area goes on working.
-    ASSERT_EQ(SaveSimple(*jam, {.body = "next\r"}), 0);
-    EXPECT_EQ(area.TextAt(area.Index()[1].headerOffset), "next\r");
-    EXPECT_EQ(area.HeaderAt(area.Index()[1].headerOffset).messageNumber, 2u);
-    EXPECT_EQ(area.Info().activeCount, 2u);
+    int writes = 0;
+    for (int failAt = 1; failAt == 1 || failAt <= writes; ++failAt) {
+      SCOPED_TRACE(std::string(c.name) + ", write " + std::to_string(failAt));
+      JamTestArea area;
+      FaultPlatform faults;
+      ScopedPlatform scoped(faults);
+      auto jam = area.Create();
+      ASSERT_EQ(SaveSimple(*jam, {.body = "first\r"}), 0);
+      const std::string before[] = {area.Read(".jhr"), area.Read(".jdt"), area.Read(".jdx")};
+      if (writes == 0) {
+        // A run without fault counts the writes of the save.
+        faults.Reset();
+        faults.kinds = testing::kOpWrite;
+        ASSERT_EQ(SaveSimple(*jam, {.body = std::string(c.textLength - 1, 'x') + "\r"}), 0);
+        writes = faults.count;
+        ASSERT_GE(writes, 4);
+        continue;
+      }
+      faults.Reset();
+      faults.kinds = testing::kOpWrite;
+      faults.failAt = failAt;
+      faults.action = c.action;
+      faults.code = kDosGeneralFailure;
+      EXPECT_NE(SaveSimple(*jam, {.body = std::string(c.textLength - 1, 'x') + "\r"}), 0);
+      EXPECT_TRUE(faults.fired);
+      faults.failAt = 0;
+      EXPECT_EQ(area.Read(".jhr"), before[0]);
+      EXPECT_EQ(area.Read(".jdt"), before[1]);
+      EXPECT_EQ(area.Read(".jdx"), before[2]);
+      EXPECT_TRUE(area.StrayFiles().empty());
+      // The area goes on working.
+      ASSERT_EQ(SaveSimple(*jam, {.body = "next\r"}), 0);
+      EXPECT_EQ(area.TextAt(area.Index()[1].headerOffset), "next\r");
+      EXPECT_EQ(area.HeaderAt(area.Index()[1].headerOffset).messageNumber, 2u);
+      EXPECT_EQ(area.Info().activeCount, 2u);
+    }
+    EXPECT_GE(writes, 4) << c.name;
   }
 }
 
@@ -229,7 +235,7 @@ TEST(JamConcurrency, SeveralProcessesSavingAtOnceLoseNothing) {
       int failures = 0;
       for (int m = 0; m < kMessages; ++m) {
         const std::string tag = std::string("p").append(std::to_string(p)).append(" m").append(std::to_string(m));
-        // Every third message is long, so that saves also copy spill files.
+        // Every third message is long, written in several blocks.
         const std::string body = m % 3 == 0 ? std::string(4100, 'a' + p) + tag + "\r" : tag + "\r";
         if (SaveSimple(*jam, {.to = tag, .subject = tag, .body = body}) != 0) ++failures;
       }

@@ -2,6 +2,8 @@
 // control lines rebuilt, and the text by character and by line.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "jam_test_area.h"
 
 namespace vantrel::testing {
@@ -38,15 +40,114 @@ TEST(JamSeek, PassesOverDeletedMessagesBothWays) {
   EXPECT_EQ(jam->GetMsgNumber(), 6);
 }
 
-TEST(JamSeek, AMessageWithoutAddresseeIsPassedOver) {
+struct VisibleCase {
+  const char* name;
+  // Done to message 2 of three messages to All, Bob and Carol.
+  std::function<void(const JamTestArea&, uint32_t offset)> change;
+  bool seen;   // by SeekFrom, SeekNext and SeekPrevious
+  bool found;  // by the addressee search for Bob
+};
+
+// Whether a record is a message is told by its header offset and by the
+// header itself, never by the addressee's checksum.
+TEST(JamSeek, AMessageIsSeenWhenItsRecordAndHeaderSaySo) {
+  const auto u32 = [](uint32_t v) { return Bytes().U32(v).str(); };
+  const VisibleCase cases[] = {
+      {"untouched", [](auto&, uint32_t) {}, true, true},
+      {"addressee checksum 0xFFFFFFFF", [&](auto& a, uint32_t) { a.Patch(".jdx", 8, u32(0xFFFFFFFF)); },
+       true, false},
+      {"offset 0xFFFFFFFF", [&](auto& a, uint32_t) { a.Patch(".jdx", 12, u32(0xFFFFFFFF)); }, false,
+       false},
+      {"offset negative", [&](auto& a, uint32_t) { a.Patch(".jdx", 12, u32(0x80000400)); }, false,
+       false},
+      {"deleted bit set by another program",
+       [&](auto& a, uint32_t h) { a.Patch(".jhr", h + 52, u32(a.HeaderAt(h).attributes | 0x80000000)); },
+       false, false},
+      {"signature missing", [](auto& a, uint32_t h) { a.Patch(".jhr", h, "JAX"); }, false, false},
+      {"offset past the header file",
+       [&](auto& a, uint32_t) { a.Patch(".jdx", 12, u32(static_cast<uint32_t>(a.Read(".jhr").size()))); },
+       false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JamTestArea area;
+    auto jam = area.Create();
+    for (const char* to : {"All", "Bob", "Carol"}) ASSERT_EQ(SaveSimple(*jam, {.to = to}), 0);
+    c.change(area, area.Index()[1].headerOffset);
+    auto reader = area.Open();
+    std::vector<int32_t> forward, backward, found;
+    for (reader->SeekFrom(1); reader->PositionValid(); reader->SeekNext()) {
+      reader->ReadHeader();
+      forward.push_back(reader->GetMsgNumber());
+    }
+    for (reader->SeekFrom(3); reader->PositionValid(); reader->SeekPrevious()) {
+      reader->ReadHeader();
+      backward.push_back(reader->GetMsgNumber());
+    }
+    for (reader->FindAddresseeFirst("Bob", "Carol"); reader->FindAddresseeFound();
+         reader->FindAddresseeNext()) {
+      reader->ReadHeader();
+      found.push_back(reader->GetMsgNumber());
+    }
+    EXPECT_EQ(forward, c.seen ? (std::vector<int32_t>{1, 2, 3}) : (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(backward, c.seen ? (std::vector<int32_t>{3, 2, 1}) : (std::vector<int32_t>{3, 1}));
+    EXPECT_EQ(found, c.found ? (std::vector<int32_t>{2, 3}) : (std::vector<int32_t>{3}));
+  }
+}
+
+TEST(JamSeek, AMessageWithoutAddresseeIsAMessage) {
   JamTestArea area;
   auto jam = area.Create();
-  ASSERT_EQ(SaveSimple(*jam, {.to = ""}), 0);
+  ASSERT_EQ(SaveSimple(*jam, {.to = "", .body = "to nobody\r"}), 0);
   EXPECT_EQ(area.Index()[0].toCrc, 0xFFFFFFFFu);
   jam->SeekFrom(1);
-  EXPECT_FALSE(jam->PositionValid());
-  EXPECT_EQ(jam->GetHighestNumber(), 1);
+  ASSERT_TRUE(jam->PositionValid());
+  jam->ReadHeader();
+  EXPECT_EQ(jam->GetMsgNumber(), 1);
+  EXPECT_EQ(jam->GetToName(), "");
+  EXPECT_EQ(AllLines(*jam, 79), std::vector<std::string>{"to nobody"});
   EXPECT_EQ(jam->CountMessages(), 1);
+  // It is addressed to nobody, not to an empty name.
+  jam->FindAddresseeFirst("", "");
+  EXPECT_FALSE(jam->FindAddresseeFound());
+}
+
+// A scan that starts anew reads the index as it is on disk, not the window
+// an earlier scan left.
+TEST(JamSeek, EveryNewScanReadsTheIndexAsItIsNow) {
+  struct Scan {
+    const char* name;
+    std::function<std::vector<int32_t>(JamMessageBase&)> run;
+  };
+  const Scan scans[] = {
+      {"SeekFrom",
+       [](JamMessageBase& j) {
+         std::vector<int32_t> seen;
+         for (j.SeekFrom(1); j.PositionValid(); j.SeekNext()) seen.push_back(static_cast<int32_t>(
+             (j.ReadHeader(), j.GetMsgNumber())));
+         return seen;
+       }},
+      {"FindAddresseeFirst",
+       [](JamMessageBase& j) {
+         std::vector<int32_t> seen;
+         for (j.FindAddresseeFirst("All", ""); j.FindAddresseeFound(); j.FindAddresseeNext()) {
+           j.ReadHeader();
+           seen.push_back(j.GetMsgNumber());
+         }
+         return seen;
+       }},
+  };
+  for (const auto& scan : scans) {
+    SCOPED_TRACE(scan.name);
+    JamTestArea area;
+    auto jam = area.Create();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(SaveSimple(*jam, {}), 0);
+    auto reader = area.Open();
+    ASSERT_EQ(scan.run(*reader), (std::vector<int32_t>{1, 2, 3}));
+    // Another program takes message 2 out of the index only.
+    area.Patch(".jdx", 8, Bytes().U32(0xFFFFFFFF).U32(0xFFFFFFFF).str());
+    EXPECT_EQ(scan.run(*reader), (std::vector<int32_t>{1, 3}));
+  }
 }
 
 TEST(JamSeek, WalksAnIndexLargerThanOneWindow) {
@@ -122,6 +223,29 @@ TEST(JamReadHeader, GivesBackWhatWasSaved) {
   EXPECT_EQ(reader->ReadTextLine(79), "Body line");
 }
 
+// JAM's stamps are unsigned seconds: dates after January 2038 read back as
+// they were written, up to 2079 (the last year a two-digit text names).
+TEST(JamReadHeader, DatesReadBackAsWritten) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"01-01-80", "00:00"}, {"12-31-99", "23:59"}, {"01-19-38", "03:14"},
+      {"01-19-38", "03:15"}, {"06-15-40", "12:30"}, {"12-31-79", "23:59"},
+  };
+  JamTestArea area;
+  auto jam = area.Create();
+  for (const auto& [date, time] : cases) {
+    SCOPED_TRACE(std::string(date) + " " + time);
+    jam->BeginNewMessage();
+    jam->SetToName("All");
+    jam->SetDateText(date);
+    jam->SetTimeText(time);
+    ASSERT_EQ(jam->SaveMessage(), 0);
+    jam->SetPosition(jam->GetHighestNumber());
+    jam->ReadHeader();
+    EXPECT_EQ(jam->GetDateText(), date);
+    EXPECT_EQ(jam->GetTimeText(), time);
+  }
+}
+
 TEST(JamReadHeader, SubfieldsWrittenByOthersBecomeControlLines) {
   JamTestArea area;
   auto jam = area.Create();
@@ -155,6 +279,50 @@ TEST(JamReadHeader, SubfieldsWrittenByOthersBecomeControlLines) {
                                          "\x01""FLAGS: DIR", "x"};
   EXPECT_EQ(AllLines(*jam, 79), want);
   EXPECT_EQ(jam->GetMsgIdText(), "");
+}
+
+// Values longer than 255 bytes are cut to their first 255 (then to what the
+// field takes), never to their length modulo 256; the subfields after them
+// are still read.
+TEST(JamReadHeader, LongSubfieldValuesAreCutNotWrapped) {
+  struct Case {
+    uint16_t id;
+    size_t length;
+    std::string want;  // the line or field read
+  };
+  const Case cases[] = {
+      {2001, 300, "SEEN-BY: " + std::string(240, 's')},
+      {2001, 256, "SEEN-BY: " + std::string(240, 's')},
+      {2002, 511, "\x01PATH: " + std::string(240, 's')},
+      {2001, 200, "SEEN-BY: " + std::string(200, 's')},
+      {3, 300, std::string(65, 's')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " of " + std::to_string(c.length));
+    JamTestArea area;
+    auto jam = area.Create();
+    ASSERT_EQ(SaveSimple(*jam, {.to = "", .subject = "", .body = "x\r"}), 0);
+    const std::string subs =
+        Bytes().Subfield(c.id, std::string(c.length, 's')).Subfield(6, "after").str();
+    const std::string hdr = Bytes()
+                                .Text(std::string("JAM\0", 4))
+                                .U16(1).U16(0).U32(static_cast<uint32_t>(subs.size()))
+                                .U32(0).U32(0xFFFFFFFF).U32(0xFFFFFFFF).U32(0).U32(0).U32(0)
+                                .U32(0).U32(0).U32(0).U32(2).U32(0)
+                                .U32(0).U32(0).U32(2).U32(0xFFFFFFFF).U32(0)
+                                .str();
+    const uint32_t offset = static_cast<uint32_t>(area.Read(".jhr").size());
+    area.Patch(".jhr", offset, hdr + subs);
+    area.Patch(".jdx", 8, Bytes().U32(1).U32(offset).str());
+    jam->SeekFrom(2);
+    jam->ReadHeader();
+    EXPECT_EQ(jam->GetSubject(), "after");
+    if (c.id == 3) {
+      EXPECT_EQ(jam->GetToName(), c.want);
+    } else {
+      EXPECT_EQ(AllLines(*jam, 255), (std::vector<std::string>{c.want, "x"}));
+    }
+  }
 }
 
 TEST(JamReadHeader, AMessageWithoutAddressesHasNone) {

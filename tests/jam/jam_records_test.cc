@@ -70,7 +70,9 @@ TEST(JamRecords, SubfieldIndexAndLastRead) {
   EXPECT_EQ((Encoded<8>(rec)), std::string("\x3D\xBE\xDB\xCA\x00\x04\x00\x00", 8));
   EXPECT_EQ(DecodeJamIndexRecord(View<8>(Encoded<8>(rec))), rec);
   EXPECT_TRUE(rec.HoldsMessage());
-  EXPECT_FALSE((JamIndexRecord{0xFFFFFFFF, 1024}).HoldsMessage());
+  // The checksum of an empty addressee is 0xFFFFFFFF: the offset decides.
+  EXPECT_TRUE((JamIndexRecord{0xFFFFFFFF, 1024}).HoldsMessage());
+  EXPECT_FALSE((JamIndexRecord{0xFFFFFFFF, 0xFFFFFFFF}).HoldsMessage());
   EXPECT_FALSE((JamIndexRecord{1, 0x80000000}).HoldsMessage());
 
   const JamLastReadRecord last{1, 2, 3, 0x04030201};

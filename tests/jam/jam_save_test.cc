@@ -1,7 +1,10 @@
 // Writing and saving messages: the bytes of the four files, control lines
-// turned into subfields, dates, long texts through the spill file, and
-// saves that fail leaving the area as it was.
+// turned into subfields, dates, long texts, and saves that are refused
+// leaving the area as it was.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
 
 #include "jam/crc32.h"
 #include "jam_test_area.h"
@@ -192,6 +195,75 @@ TEST(JamSave, NumbersFollowTheIndexAndTheBaseNumber) {
   EXPECT_EQ(jam->GetHighestNumber(), 106);
 }
 
+TEST(JamSave, MessageNumbersNeverPass2147483647) {
+  JamTestArea area;
+  auto jam = area.Create();
+  area.Patch(".jhr", 20, Bytes().U32(0x7FFFFFFE).str());  // baseNumber
+  ASSERT_EQ(SaveSimple(*jam, {}), 0);
+  ASSERT_EQ(SaveSimple(*jam, {}), 0);
+  EXPECT_EQ(jam->GetMsgNumber(), 2147483647);
+  const std::string before[] = {area.Read(".jhr"), area.Read(".jdt"), area.Read(".jdx")};
+  EXPECT_EQ(SaveSimple(*jam, {}), kJamNumbersExhausted);
+  EXPECT_EQ(area.Read(".jhr"), before[0]);
+  EXPECT_EQ(area.Read(".jdt"), before[1]);
+  EXPECT_EQ(area.Read(".jdx"), before[2]);
+}
+
+// Offsets and lengths are 32-bit, and readers take a header offset as a
+// signed number: a save that would carry a file past them is refused before
+// anything is written (the files are sparse, so they take no room).
+TEST(JamSave, FilesAtTheirOffsetLimitRefuseTheSave) {
+  struct Case {
+    const char* ext;
+    uintmax_t size;
+  };
+  const Case cases[] = {
+      {".jdt", 0x100000000u},  {".jdt", 0xFFFFFFFEu}, {".jdt", 0x120000000u},
+      {".jdx", 0x100000000u},  {".jdx", 0xFFFFFFF8u}, {".jhr", 0x80000000u},
+      {".jhr", 0x100000000u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ext) + " of " + std::to_string(c.size));
+    JamTestArea area;
+    auto jam = area.Create();
+    std::filesystem::resize_file(area.File(c.ext), c.size);
+    const std::string files[] = {".jhr", ".jdt", ".jdx"};
+    std::map<std::string, uintmax_t> sizes;
+    for (const auto& ext : files) sizes[ext] = std::filesystem::file_size(area.File(ext));
+    EXPECT_EQ(SaveSimple(*jam, {}), kJamFileLimit);
+    for (const auto& ext : files) EXPECT_EQ(std::filesystem::file_size(area.File(ext)), sizes[ext]) << ext;
+    EXPECT_EQ(area.Info().activeCount, 0u);
+  }
+}
+
+// The daily report marks an echomail report with SetEchoFlag only; the
+// kind chosen with SetMailKind for the message comes first.
+TEST(JamSave, TheEchoFlagSetsTheEchomailTypeWhenNoKindWasChosen) {
+  struct Case {
+    const char* name;
+    int kind;  // -1 = SetMailKind not called for the message
+    bool echo;
+    uint32_t want;
+  };
+  const Case cases[] = {
+      {"echo flag alone", -1, true, 0x01000000},   {"neither", -1, false, 0x00800000},
+      {"echo flag off", -1, false, 0x00800000},    {"local chosen", 0, true, 0x00800000},
+      {"netmail chosen", 2, true, 0x02000000},     {"echo chosen", 1, false, 0x01000000},
+  };
+  JamTestArea area;
+  auto jam = area.Create();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    jam->BeginNewMessage();
+    jam->SetToName("All");
+    if (cases[i].kind >= 0) jam->SetMailKind(static_cast<uint8_t>(cases[i].kind));
+    jam->SetEchoFlag(cases[i].echo);
+    ASSERT_EQ(jam->SaveMessage(), 0);
+    EXPECT_EQ(area.HeaderAt(area.Index()[i].headerOffset).attributes & 0x03800000u, cases[i].want);
+    jam->SetMailKind(0);  // a kind chosen for one message is not the next one's choice
+  }
+}
+
 struct KludgeCase {
   const char* name;
   std::string line;
@@ -351,22 +423,52 @@ TEST(JamWrite, WrapFlagFollowsTheLastCharacterWritten) {
   EXPECT_TRUE(jam->LineWasWrapped());
 }
 
-TEST(JamSave, SubfieldsStayBelow4000Bytes) {
-  JamTestArea area;
-  auto jam = area.Create();
-  jam->BeginNewMessage();
-  // Each control line takes 8 + 92 = 100 bytes: 39 of them fill 3900
-  // bytes; a 40th would reach 4000 and is dropped, a smaller one fits.
-  for (int i = 0; i < 40; ++i) jam->WriteKludge(std::string("\x01").append(92, static_cast<char>('A' + i % 26)));
-  jam->WriteKludge(std::string("\x01").append(91, 'z'));  // 3900 + 99 = 3999: fits
-  jam->WriteKludge("\x01" "x");                      // no room left
-  jam->SetToName("All");                             // dropped as well
-  ASSERT_EQ(jam->SaveMessage(), 0);
-  const auto seen = area.SubfieldsAt(1024);
-  ASSERT_EQ(seen.size(), 40u);
-  EXPECT_EQ(seen.back(), (SubfieldSeen{2000, std::string(91, 'z')}));
-  EXPECT_EQ(area.HeaderAt(1024).subfieldLength, 3999u);
-  EXPECT_EQ(area.Read(".jhr").size(), 1024u + 76 + 3999);
+struct RoomCase {
+  const char* name;
+  int fillers;        // control lines of 100 bytes each (8 + 92)
+  size_t lastLength;  // data bytes of one more control line, 0 = none
+  std::string to;     // the addressee, added when the message is saved
+  uint16_t want;
+};
+
+// Subfields stay below 4000 bytes. A message whose subfields do not all fit
+// is refused whole, never stored without some of them.
+TEST(JamSave, SubfieldsThatDoNotFitRefuseTheSave) {
+  const RoomCase cases[] = {
+      {"3999 bytes fit", 39, 91, "", 0},
+      {"a control line past the room", 39, 92, "", kJamHeaderFull},
+      {"the addressee past the room", 39, 91, "All", kJamHeaderFull},
+      {"room left for the addressee", 39, 80, "All", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JamTestArea area;
+    auto jam = area.Create();
+    ASSERT_EQ(SaveSimple(*jam, {.body = "first\r"}), 0);
+    const std::string before[] = {area.Read(".jhr"), area.Read(".jdt"), area.Read(".jdx")};
+    jam->BeginNewMessage();
+    for (int i = 0; i < c.fillers; ++i) {
+      jam->WriteKludge(std::string("\x01").append(92, static_cast<char>('A' + i % 26)));
+    }
+    if (c.lastLength > 0) jam->WriteKludge(std::string("\x01").append(c.lastLength, 'z'));
+    jam->WriteLine("body");
+    jam->SetToName(c.to);
+    EXPECT_EQ(jam->SaveMessage(), c.want);
+    if (c.want != 0) {
+      EXPECT_EQ(area.Read(".jhr"), before[0]);
+      EXPECT_EQ(area.Read(".jdt"), before[1]);
+      EXPECT_EQ(area.Read(".jdx"), before[2]);
+      EXPECT_EQ(area.Info().activeCount, 1u);
+      // Trying again changes nothing: the message still does not fit.
+      EXPECT_EQ(jam->SaveMessage(), c.want);
+      EXPECT_EQ(area.Read(".jdx"), before[2]);
+    } else {
+      const uint32_t offset = area.Index()[1].headerOffset;
+      EXPECT_LT(area.HeaderAt(offset).subfieldLength, 4000u);
+      EXPECT_EQ(area.SubfieldsAt(offset).size(),
+                static_cast<size_t>(c.fillers + (c.lastLength > 0) + !c.to.empty()));
+    }
+  }
 }
 
 // A text of n characters: lines of 60 characters, each ending with CR.
@@ -376,37 +478,27 @@ std::string LongText(size_t n) {
   return text;
 }
 
-struct SpillCase {
-  size_t length;
-  bool spills;
-};
-
-TEST(JamSave, TextsOver4000CharactersGoThroughASpillFile) {
-  const SpillCase cases[] = {{3999, false}, {4000, false}, {4001, true}, {8000, true},
-                             {8001, true},  {12345, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.length);
+// Texts of any length are kept in memory while they are built: no file is
+// made anywhere, and the bytes stored are those written.
+TEST(JamSave, LongTextsAreStoredWholeWithoutATemporaryFile) {
+  for (size_t length : {3999u, 4000u, 4001u, 8000u, 61441u, 200000u}) {
+    SCOPED_TRACE(length);
     JamTestArea area;
     auto jam = area.Create();
-    std::string text = LongText(c.length - 1) + '\r';
+    const std::string text = LongText(length - 1) + '\r';
     jam->BeginNewMessage();
-    const size_t first = std::min<size_t>(4000, text.size());
-    jam->WriteText(text.substr(0, first));
+    // In runs and character by character.
+    const size_t runEnd = std::min<size_t>(text.size(), 4000);
+    const size_t charEnd = std::min<size_t>(text.size(), 7000);
+    jam->WriteText(text.substr(0, runEnd));
+    for (size_t i = runEnd; i < charEnd; ++i) jam->WriteChar(text[i]);
+    jam->WriteText(text.substr(charEnd));
     EXPECT_TRUE(area.StrayFiles().empty());
-    jam->WriteText(text.substr(first));
-    const auto stray = area.StrayFiles();
-    ASSERT_EQ(stray.size(), c.spills ? 1u : 0u);
-    if (c.spills) {
-      // The spill file holds whole buffers of 4000 characters.
-      const std::string spilled = ReadFileBytes(area.dir.Join(stray[0]));
-      EXPECT_EQ(spilled.size() % 4000, 0u);
-      EXPECT_EQ(spilled, text.substr(0, spilled.size()));
-    }
     jam->SetToName("All");
     ASSERT_EQ(jam->SaveMessage(), 0);
     EXPECT_TRUE(area.StrayFiles().empty());
     EXPECT_EQ(area.Read(".jdt"), text);
-    EXPECT_EQ(area.HeaderAt(1024).textLength, c.length);
+    EXPECT_EQ(area.HeaderAt(1024).textLength, length);
     jam->SeekFrom(1);
     jam->ReadHeader();
     std::string back;
@@ -422,10 +514,9 @@ struct RunCase {
 };
 
 // What one message comes to when its pieces go in through WriteText, or one
-// character at a time through WriteChar: the spill file before the save, the
-// wrap flag after each piece, and the stored text.
+// character at a time through WriteChar: the wrap flag after each piece and
+// the stored text.
 struct Written {
-  std::string spilled;
   std::vector<bool> wrapped;
   std::string stored;
   uint32_t textLength = 0;
@@ -445,8 +536,6 @@ Written WriteAndSave(const std::vector<std::string>& pieces, bool perCharacter) 
     }
     w.wrapped.push_back(jam->LineWasWrapped());
   }
-  const auto stray = area.StrayFiles();
-  if (!stray.empty()) w.spilled = ReadFileBytes(area.dir.Join(stray[0]));
   jam->SetToName("All");
   EXPECT_EQ(jam->SaveMessage(), 0);
   w.stored = area.Read(".jdt");
@@ -489,44 +578,21 @@ TEST(JamSave, ALongTextFollowsEarlierMessages) {
   EXPECT_EQ(area.Read(".jdt"), "first\r" + text + "third\r");
 }
 
-TEST(JamSave, ATextThatCouldNotSpillIsNeverSaved) {
+// Where the current directory cannot take a file (gone, not writable, full),
+// a long message is saved all the same.
+TEST(JamSave, ALongTextNeedsNoCurrentDirectory) {
   JamTestArea area;
   auto jam = area.Create();
   ASSERT_EQ(SaveSimple(*jam, {}), 0);
-  const std::string before[] = {area.Read(".jhr"), area.Read(".jdt"), area.Read(".jdx")};
+  const std::string text = LongText(5000);
   {
-    // A current directory that is gone: no spill file can be made there.
     TempDir gone;
     ScopedCurrentDir cwd(gone.path());
     std::filesystem::remove(gone.path());
-    jam->BeginNewMessage();
-    jam->WriteText(LongText(5000));
-    jam->SetToName("All");
-    EXPECT_NE(jam->SaveMessage(), 0);
+    ASSERT_EQ(SaveSimple(*jam, {.body = text}), 0);
     std::filesystem::create_directory(gone.path());
   }
-  EXPECT_EQ(area.Read(".jhr"), before[0]);
-  EXPECT_EQ(area.Read(".jdt"), before[1]);
-  EXPECT_EQ(area.Read(".jdx"), before[2]);
-  // The next message is saved normally.
-  ASSERT_EQ(SaveSimple(*jam, {.body = "next\r"}), 0);
-  EXPECT_EQ(area.TextAt(area.Index()[1].headerOffset), "next\r");
-}
-
-TEST(JamSave, AnUnsavedLongMessageLeavesNoSpillFile) {
-  JamTestArea area;
-  {
-    auto jam = area.Create();
-    jam->BeginNewMessage();
-    jam->WriteText(LongText(4500));
-    EXPECT_EQ(area.StrayFiles().size(), 1u);
-    jam->BeginNewMessage();  // the long message is abandoned
-    EXPECT_TRUE(area.StrayFiles().empty());
-    jam->WriteText(LongText(4500));
-    EXPECT_EQ(area.StrayFiles().size(), 1u);
-    EXPECT_EQ(jam->CloseArea(), 0);
-  }
-  EXPECT_TRUE(area.StrayFiles().empty());
+  EXPECT_EQ(area.TextAt(area.Index()[1].headerOffset), text + "\r\n");
 }
 
 TEST(JamSave, ASecondSaveStoresTheSameMessageAgain) {
@@ -536,13 +602,12 @@ TEST(JamSave, ASecondSaveStoresTheSameMessageAgain) {
   ASSERT_EQ(jam->SaveMessage(), 0);
   EXPECT_EQ(area.Read(".jdt"), "same\rsame\r");
   EXPECT_EQ(area.Info().activeCount, 2u);
-  // A spilled text is gone once saved, so it is not stored a second time
-  // half empty.
-  ASSERT_EQ(SaveSimple(*jam, {.body = LongText(4500)}), 0);
-  const std::string text = area.Read(".jdt");
-  EXPECT_NE(jam->SaveMessage(), 0);
-  EXPECT_EQ(area.Read(".jdt"), text);
-  EXPECT_EQ(area.Info().activeCount, 3u);
+  // A long text as well: it is kept until the next message begins.
+  const std::string text = LongText(4500) + "\r";
+  ASSERT_EQ(SaveSimple(*jam, {.body = text}), 0);
+  ASSERT_EQ(jam->SaveMessage(), 0);
+  EXPECT_EQ(area.Read(".jdt"), "same\rsame\r" + text + text);
+  EXPECT_EQ(area.Info().activeCount, 4u);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ DateTimeRec Rec(int year, int month, int day, int hour = 0, int minute = 0, int 
 
 struct TimeCase {
   DateTimeRec dt;
-  int32_t seconds;
+  uint32_t seconds;
 };
 
 const TimeCase kTimeCases[] = {
@@ -28,6 +28,11 @@ const TimeCase kTimeCases[] = {
     {Rec(2000, 2, 29, 23, 59, 58), 951868798},
     {Rec(2000, 3, 1), 951868800},
     {Rec(2038, 1, 19, 3, 14, 7), 2147483647},
+    // JAM's stamps are unsigned: they go on to February 2106.
+    {Rec(2038, 1, 19, 3, 14, 8), 2147483648u},
+    {Rec(2040, 6, 15, 0, 0, 0), 2223331200u},
+    {Rec(2079, 12, 31, 23, 59, 0), 3471292740u},
+    {Rec(2106, 2, 7, 6, 28, 15), 4294967295u},
 };
 
 TEST(UnixTime, ConvertsFieldsToSeconds) {
@@ -39,20 +44,6 @@ TEST(UnixTime, ConvertsSecondsBackToTheSameFields) {
     DateTimeRec dt;
     UnixToDateTime(c.seconds, dt);
     EXPECT_EQ(dt, c.dt) << c.seconds;
-  }
-}
-
-TEST(UnixTime, TimesBefore1970FallOnThePreviousDays) {
-  const TimeCase cases[] = {
-      {Rec(1969, 12, 31, 23, 59, 59), -1},
-      {Rec(1969, 12, 31, 0, 0, 0), -86400},
-      {Rec(1901, 12, 13, 20, 45, 52), INT32_MIN},
-  };
-  for (const TimeCase& c : cases) {
-    DateTimeRec dt;
-    UnixToDateTime(c.seconds, dt);
-    EXPECT_EQ(dt, c.dt) << c.seconds;
-    EXPECT_EQ(DateTimeToUnix(c.dt), c.seconds) << c.seconds;
   }
 }
 
@@ -97,9 +88,9 @@ TEST(JulianDays, AgreeWithTheCivilCalendarForEveryDayOf1900To2107) {
 
 TEST(UnixTime, RoundTripsSecondsAcrossTheWholeRange) {
   // A stride that is prime to 86400 visits every time of day over the range.
-  for (int64_t t = 0; t <= INT32_MAX; t += 999983) {
+  for (int64_t t = 0; t <= UINT32_MAX; t += 999983) {
     DateTimeRec dt;
-    UnixToDateTime(static_cast<int32_t>(t), dt);
+    UnixToDateTime(static_cast<uint32_t>(t), dt);
     ASSERT_EQ(DateTimeToUnix(dt), t);
     ASSERT_LT(dt.hour, 24);
     ASSERT_LT(dt.minute, 60);
@@ -110,13 +101,14 @@ TEST(UnixTime, RoundTripsSecondsAcrossTheWholeRange) {
 TEST(DosTime, ConvertsThePackedDateAndTime) {
   struct Case {
     DateTimeRec dt;
-    int32_t seconds;
+    uint32_t seconds;
   };
   const Case cases[] = {
       {Rec(1996, 3, 15, 18, 30, 0), 826914600},
       {Rec(1980, 1, 1), 315532800},
       {Rec(2000, 2, 29, 23, 59, 58), 951868798},
       {Rec(2037, 12, 31, 23, 59, 58), 2145916798},
+      {Rec(2040, 6, 15, 12, 0, 0), 2223374400u},
   };
   for (const Case& c : cases) {
     const DosDateTime packed = PackDosDateTime(c.dt);
@@ -126,7 +118,7 @@ TEST(DosTime, ConvertsThePackedDateAndTime) {
 }
 
 TEST(DosTime, OddSecondsCountAsTheEvenSecondBelow) {
-  EXPECT_EQ(DosToUnix(PackDosDateTime(Rec(1996, 3, 15, 18, 30, 1))), 826914600);
+  EXPECT_EQ(DosToUnix(PackDosDateTime(Rec(1996, 3, 15, 18, 30, 1))), 826914600u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "jam/jam_message_base.h"
+#include "squish/squish_message_base.h"
 #include "testkit/fake_platform.h"
 #include "testkit/temp_dir.h"
 
@@ -46,12 +47,15 @@ class AreaOpenTest : public ::testing::Test {
 
 TEST_F(AreaOpenTest, TheTypeLetterSelectsTheFormat) {
   CreateJam("stats");
+  SquishMessageBase squish;
+  squish.SetAreaPath("stats");
+  ASSERT_EQ(squish.CreateArea(0, 0), 0);
   struct Case {
     std::string spec;
     bool opens;
   };
   const Case cases[] = {
-      {"Jstats", true},  {"jstats", true},  {"Sstats", false}, {"sstats", false},
+      {"Jstats", true},  {"jstats", true},  {"Sstats", true}, {"sstats", true},
       {"Fstats", false}, {"Xstats", false}, {"", false},       {"J", false},
       {"Jmissing", false},
   };
@@ -61,7 +65,11 @@ TEST_F(AreaOpenTest, TheTypeLetterSelectsTheFormat) {
     EXPECT_EQ(OpenMessageArea(area, c.spec), c.opens);
     EXPECT_EQ(area != nullptr, c.opens);
     if (c.opens) {
-      EXPECT_NE(dynamic_cast<JamMessageBase*>(area.get()), nullptr);
+      if (c.spec[0] == 'J' || c.spec[0] == 'j') {
+        EXPECT_NE(dynamic_cast<JamMessageBase*>(area.get()), nullptr);
+      } else {
+        EXPECT_NE(dynamic_cast<SquishMessageBase*>(area.get()), nullptr);
+      }
       EXPECT_TRUE(CloseMessageArea(area));
     }
     EXPECT_EQ(area, nullptr);

@@ -66,8 +66,10 @@ for letter in J S F; do
     out=$("$work/$how/post_and_list" "$spec" 2>&1) || fail "$how build, second run on $spec: $out"
     grep -q '^read back: 3 text lines, first: This message was saved through the Vantrel library.$' <<<"$out" ||
       fail "$how build on $spec read back: $out"
-    # (The zone of the origin is left out: *.MSG keeps it only for netmail.)
-    [ "$(grep -c -- '-> All: Hello from the library (from [0-9]*:250/12)$' <<<"$out")" = 2 ] ||
+    # A *.MSG file holds no zone outside netmail: it reads as the area's default.
+    from='2:250/12'
+    [ "$letter" = F ] && from='[0-9]*:250/12'
+    [ "$(grep -c -- "-> All: Hello from the library (from $from)\$" <<<"$out")" = 2 ] ||
       fail "$how build on $spec listed: $out"
     grep -q '^2 messages$' <<<"$out" || fail "$how build on $spec counted: $out"
     ran=$((ran + 1))
