@@ -6,8 +6,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "msgbase/net_address.h"
+#include "net_address.h"
 
 namespace vantrel {
 
@@ -125,6 +126,9 @@ class MessageBase {
   virtual void SetTextPosition(int32_t p) = 0;
   // Number of the highest existing message, 0 when there is none.
   virtual int32_t GetHighestActiveNumber();
+  // Control lines that the current message keeps apart from its text, in
+  // stored order and without their leading 0x01; none by default.
+  virtual std::vector<std::string> GetControlLines() { return {}; }
 
  protected:
   // True when the last text line written or read did not end with CR.

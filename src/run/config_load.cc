@@ -17,7 +17,7 @@ StatsConfig LoadOrCreateConfig(RunIo& io) {
   }
   StatsConfig defaults = DefaultStatsConfig();
   EncodeStatsConfig(defaults, record.data());
-  file.Create(Check::kGuarded);
+  file.Create(Check::kGuarded, Placement::kCreateOnly);
   file.Write(record.data(), Check::kGuarded);
   file.Close(Check::kGuarded);
   return defaults;

@@ -1,6 +1,8 @@
 #include "run/run_io.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <random>
 #include <utility>
 
 namespace vantrel::run {
@@ -9,6 +11,7 @@ namespace {
 
 constexpr size_t kMaxLine = 255;
 constexpr uint32_t kReadChunk = 256;
+constexpr int kTempAttempts = 20;  // names tried for a temporary file
 
 }  // namespace
 
@@ -42,37 +45,102 @@ void RunIo::Banner(const std::vector<std::string>& ansiLines, const std::string&
 
 RunFile::RunFile(RunIo& io, std::string name) : io_(io), name_(std::move(name)) {}
 
-RunFile::~RunFile() {
-  if (handle_ != kNoHandle) io_.platform().CloseFile(handle_);
+RunFile::~RunFile() { Abandon(); }
+
+void RunFile::Abandon() {
+  Platform& p = io_.platform();
+  if (handle_ != kNoHandle) {
+    p.CloseFile(handle_);
+    handle_ = kNoHandle;
+  }
+  if (!tempName_.empty()) {
+    p.DeleteFile(tempName_);
+    tempName_.clear();
+  }
 }
 
-void RunFile::Start(bool create, Check check) {
+void RunFile::Reset() {
+  Abandon();
+  sealed_ = false;
+  position_ = 0;
+  restOfLinePending_ = false;
+}
+
+void RunFile::Open(Check check) {
   if (!io_.HasPending()) {
-    if (handle_ != kNoHandle) {
-      io_.platform().CloseFile(handle_);
-      handle_ = kNoHandle;
-    }
-    if (create) {
-      Fail(io_.platform().CreateFile(name_, &handle_), "creating ");
-    } else {
-      Fail(io_.platform().OpenFile(name_, 0x40, &handle_), "opening ");
-    }
-    position_ = 0;
-    restOfLinePending_ = false;
+    Reset();
+    Fail(io_.platform().OpenFile(name_, 0x40, &handle_), "opening ");
   }
   io_.Finish(check);
 }
 
-void RunFile::Open(Check check) { Start(false, check); }
+uint16_t RunFile::CreateBeside() {
+  std::random_device random;
+  uint16_t rc = kDosFileExists;
+  for (int attempt = 0; attempt < kTempAttempts && rc == kDosFileExists; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+    tempName_ = name_ + suffix;
+    rc = io_.platform().CreateNewFile(tempName_, &handle_);
+  }
+  if (rc != 0) tempName_.clear();
+  return rc;
+}
 
-void RunFile::Create(Check check) { Start(true, check); }
+void RunFile::Create(Check check, Placement placement) {
+  if (!io_.HasPending()) {
+    Reset();
+    placement_ = placement;
+    uint16_t rc = CreateBeside();
+    if (rc == kDosAccessDenied || rc == kDosWriteProtected) {
+      // No file can be made beside it: the file itself is written.
+      Platform& p = io_.platform();
+      rc = placement == Placement::kReplace ? p.CreateFile(name_, &handle_)
+                                            : p.CreateNewFile(name_, &handle_);
+    }
+    Fail(rc, "creating ");
+  }
+  io_.Finish(check);
+}
 
-void RunFile::Close(Check check) {
+void RunFile::Seal(Check check) {
   if (!io_.HasPending()) {
     FileHandle handle = handle_;
     handle_ = kNoHandle;
     Fail(handle == kNoHandle ? uint16_t{kDosInvalidHandle} : io_.platform().CloseFile(handle),
          "closing ");
+    sealed_ = !io_.HasPending();
+  }
+  io_.Finish(check);
+}
+
+const char* RunFile::PlacingText() const {
+  return placement_ == Placement::kReplace ? "replacing " : "creating ";
+}
+
+uint16_t RunFile::PutInPlace() {
+  Platform& p = io_.platform();
+  uint16_t rc = placement_ == Placement::kReplace ? p.ReplaceFile(tempName_, name_)
+                                                  : p.RenameFile(tempName_, name_);
+  if (rc == 0) tempName_.clear();
+  return rc;
+}
+
+void RunFile::Close(Check check) {
+  if (!io_.HasPending()) {
+    FileHandle handle = handle_;
+    handle_ = kNoHandle;
+    if (sealed_) {
+      sealed_ = false;
+      if (!tempName_.empty()) Fail(PutInPlace(), PlacingText());
+    } else if (handle == kNoHandle) {
+      Fail(kDosInvalidHandle, "closing ");
+    } else if (uint16_t rc = io_.platform().CloseFile(handle)) {
+      Fail(rc, "closing ");
+    } else if (!tempName_.empty()) {
+      Fail(PutInPlace(), PlacingText());
+    }
+    Abandon();  // a temporary file not put in place goes
   }
   io_.Finish(check);
 }

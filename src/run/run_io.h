@@ -56,8 +56,19 @@ class RunIo {
   std::string location_;
 };
 
+// How a file the run writes takes its place.
+enum class Placement {
+  kReplace,     // an existing file is replaced
+  kCreateOnly,  // only a missing file is made; an existing one stays
+};
+
 // What the run's two kinds of file share: a name, a handle while open and
 // a position, with open, create and close as steps of the run.
+//
+// A file the run writes is made under a temporary name beside its own and
+// put in its place when it is closed, so that the file by its name is
+// always the old one or the whole new one. Where no file can be made
+// beside it (a directory the run may not write), it is written in place.
 class RunFile {
  public:
   RunFile(const RunFile&) = delete;
@@ -65,13 +76,20 @@ class RunFile {
 
   // Opens the existing file for reading.
   void Open(Check check);
-  // Creates the file or truncates an existing one.
-  void Create(Check check);
+  // Starts the new content of the file; the file by its name changes only
+  // when Close succeeds.
+  void Create(Check check, Placement placement = Placement::kReplace);
+  // Closes a created file whose content is complete, so that Close has
+  // only to put it in place.
+  void Seal(Check check);
+  // Closes the file (unless sealed); a created one is then put in its place.
   void Close(Check check);
 
  protected:
   RunFile(RunIo& io, std::string name);
-  ~RunFile();  // a run that ends early leaves no handle behind
+  // A run that ends early leaves no handle and no temporary file behind,
+  // and the file by its name as it was.
+  ~RunFile();
 
   // Writes `count` bytes at the position; a short write is error 101.
   void WriteBytes(const void* bytes, uint32_t count, Check check);
@@ -86,8 +104,20 @@ class RunFile {
   bool restOfLinePending_ = false;  // text files: the last line read was cut
 
  private:
-  // Opens (or creates) the file afresh at position 0.
-  void Start(bool create, Check check);
+  // Closes the handle, if any, and starts at position 0.
+  void Reset();
+  // Makes the temporary file beside the file; its name is kept.
+  uint16_t CreateBeside();
+  // Puts the closed temporary file in the place of the file.
+  uint16_t PutInPlace();
+  // What a failure to put the file in place is reported as.
+  const char* PlacingText() const;
+  // Closes the handle and deletes a temporary file that was not put in place.
+  void Abandon();
+
+  Placement placement_ = Placement::kReplace;
+  std::string tempName_;  // the temporary file until it is put in place
+  bool sealed_ = false;   // closed by Seal, not yet put in place
 };
 
 // A file of fixed-size records, read or written from record 0 on.

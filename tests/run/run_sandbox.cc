@@ -85,6 +85,13 @@ int RunSandbox::Run() {
   return RunVantrel(platform);
 }
 
+int RunSandbox::RunOn(FakePlatform& other) {
+  other.env = platform.env;
+  other.clock = platform.clock;
+  ScopedCurrentDir cwd(Host("work"));
+  return RunVantrel(other);
+}
+
 std::vector<std::string> RunSandbox::StatusTexts() const {
   std::vector<std::string> texts;
   const auto& log = platform.consoleLog;

@@ -51,6 +51,9 @@ class RunSandbox {
 
   // Runs once in work/ and returns the exit status.
   int Run();
+  // Runs once in work/ on another platform (a test double with faults),
+  // which first takes this sandbox's environment and clock.
+  int RunOn(FakePlatform& other);
 
   // The status texts in the order shown (writes at column 11, row 16).
   std::vector<std::string> StatusTexts() const;

@@ -166,6 +166,7 @@ TEST_F(VantrelAreaFaultsTest, AnAreaLockedByAnotherProgramIsNamed) {
   for (const auto& command : commands) {
     std::vector<std::string> argv = {faketime, "-f", "+0 x100", BuiltProgram("vantrel-area")};
     argv.insert(argv.end(), command.begin(), command.end());
+    // faketime preloads its library ahead of a sanitizer's runtime.
     const ProcessResult r = RunProcess(
         argv, ProcessOptions{dir.path(), {"ASAN_OPTIONS=verify_asan_link_order=0"}, "x\n", 60});
     EXPECT_EQ(r.exitCode, 1) << command[0];

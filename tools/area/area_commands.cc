@@ -11,9 +11,11 @@
 #include "area/text_view.h"
 #include "jam/jam_status.h"
 #include "msgbase/area_check.h"
+#include "msgbase/area_limits.h"
 #include "msgbase/area_open.h"
 #include "support/file_access.h"
 #include "support/posix_platform.h"
+#include "squish/squish_message_base.h"
 #include "support/clock_text.h"
 #include "support/cp437.h"
 #include "support/text_util.h"
@@ -263,6 +265,13 @@ int Post(const Arguments& args, std::istream& in, std::ostream& out, std::ostrea
   area->SetOrigAddress(args.origAddress);
   area->SetDestAddress(args.destAddress);
 
+  // A Squish message holds a fixed number of characters; a longer text is
+  // refused rather than stored without its end.
+  if (const auto* squish = dynamic_cast<const SquishMessageBase*>(&*area);
+      squish != nullptr && squish->TextWasCut()) {
+    return Fail(err, "the message text is longer than a Squish message holds (" +
+                         std::to_string(kSquishTextLimit) + " characters)");
+  }
   const uint16_t status = area->SaveMessage();
   if (status != 0) return Fail(err, "could not save the message: " + Cause(status, args.spec));
   const int32_t number = area->GetMsgNumber();
@@ -294,8 +303,10 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int RunCommand(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  if (args.spec.size() - 1 > kMaxAreaPath) {
-    return Refuse(err, "area path longer than " + std::to_string(kMaxAreaPath) + " characters");
+  // A path longer than its format holds is refused, never cut to the name
+  // of another area.
+  if (const size_t limit = AreaPathLimit(args.spec[0]); limit > 0 && args.spec.size() - 1 > limit) {
+    return Refuse(err, "area path longer than " + std::to_string(limit) + " characters");
   }
   LockWatch lockWatch;
   ScopedPlatform scoped(lockWatch);
@@ -303,6 +314,18 @@ int RunCommand(const Arguments& args, std::istream& in, std::ostream& out, std::
   struct Unwatch {
     ~Unwatch() { watch = nullptr; }
   } unwatch;
+  // A Squish base path that does not fit is refused, never cut to the name
+  // of another area.
+  {
+    MessageArea probe;
+    if (MakeMessageArea(probe, args.spec)) {
+      const auto* squish = dynamic_cast<const SquishMessageBase*>(probe.get());
+      if (squish != nullptr && squish->BasePath().size() > kSquishBasePathLimit) {
+        return Refuse(err, "Squish area path longer than " + std::to_string(kSquishBasePathLimit) +
+                               " characters once made absolute");
+      }
+    }
+  }
   switch (args.command) {
     case Command::kCheck:
       return Check(args, out, err);

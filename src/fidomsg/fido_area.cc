@@ -1,0 +1,136 @@
+// Construction, the area directory, its scan into the number map, and the
+// last-read file.
+#include <bit>
+#include <new>
+
+#include "fidomsg/fido_message_base.h"
+#include "support/coding.h"
+#include "support/file_access.h"
+#include "support/path_tests.h"
+#include "support/text_util.h"
+
+namespace vantrel {
+
+namespace {
+
+// One bit for every number from 0 to 32007.
+constexpr size_t kNumberMapSize = 4001;
+
+}  // namespace
+
+bool FidoMessageBase::directFlag = false;
+std::string FidoMessageBase::msgIdText;
+
+FidoMessageBase::FidoMessageBase() : msgFile(kFidoWindowSize), numberMap(kNumberMapSize, 0) {
+  if (!msgFile.ok()) throw std::bad_alloc();
+}
+
+FidoMessageBase::~FidoMessageBase() {
+  if (tempOpen) DiscardTempFile();
+  CloseMessageFile();
+}
+
+void FidoMessageBase::Destroy(bool /*freeObject*/) {
+  if (msgOpen) CloseMessageFile();
+  if (tempOpen) DiscardTempFile();
+}
+
+void FidoMessageBase::SetAreaPath(const std::string& path) {
+  // A longer path is not cut: a shortened one would name another
+  // directory.
+  areaDirTooLong = path.size() > kFidoAreaDirLimit;
+  areaDir = path.substr(0, kFidoAreaDirLimit);
+  AddBackslash(areaDir);
+}
+
+uint16_t FidoMessageBase::OpenArea() {
+  if (areaDirTooLong) return kDosPathNotFound;
+  const uint16_t scan = RescanDirectory();
+  if (!AreaExists()) return kFidoNoAreaDir;
+  return scan;
+}
+
+uint16_t FidoMessageBase::CloseArea() {
+  CloseMessageFile();
+  return lastStatus;
+}
+
+uint16_t FidoMessageBase::CreateArea(uint16_t /*maxMessages*/, uint16_t /*keepDays*/) {
+  if (areaDirTooLong) return kDosPathNotFound;
+  return CreateDirPath(areaDir.empty() ? std::string(".") : areaDir) ? kDosOk : kFidoCreateFailed;
+}
+
+bool FidoMessageBase::AreaExists() {
+  if (areaDirTooLong) return false;
+  const std::string dir = SetTrailingBackslash(areaDir, false);
+  return DirExists(dir.empty() ? std::string(".") : dir);
+}
+
+uint16_t FidoMessageBase::RescanDirectory() {
+  std::fill(numberMap.begin(), numberMap.end(), 0);
+  std::vector<DirEntry> found;
+  const uint16_t rc =
+      CurrentPlatform().FindFiles(areaDir + "*.MSG", kAttrReadOnly | kAttrArchive, &found, false);
+  for (const DirEntry& e : found) {
+    if (std::optional<int32_t> n = FidoNumberOfName(e.name)) MarkNumber(*n, true);
+  }
+  // An empty directory is no failure; one that cannot be read is.
+  return rc == kDosNoMoreFiles ? kDosOk : rc;
+}
+
+bool FidoMessageBase::MessageExists(int32_t n) const {
+  if (n < kFidoFirstNumber || n > kFidoLastNumber) return false;
+  return (numberMap[static_cast<size_t>(n) / 8] & (1u << (n % 8))) != 0;
+}
+
+void FidoMessageBase::MarkNumber(int32_t n, bool present) {
+  if (n < 0 || static_cast<size_t>(n) / 8 >= numberMap.size()) return;
+  uint8_t& byte = numberMap[static_cast<size_t>(n) / 8];
+  const uint8_t mask = static_cast<uint8_t>(1u << (n % 8));
+  byte = present ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+}
+
+int32_t FidoMessageBase::GetHighestNumber() {
+  for (size_t i = numberMap.size(); i-- > 0;) {
+    if (numberMap[i] != 0) return static_cast<int32_t>(8 * i) + std::bit_width(numberMap[i]) - 1;
+  }
+  return 0;
+}
+
+int32_t FidoMessageBase::CountMessages() {
+  int32_t count = 0;
+  for (uint8_t byte : numberMap) count += std::popcount(byte);
+  return count;
+}
+
+void FidoMessageBase::SetMailKind(uint8_t kind) { mailKind = kind; }
+
+void FidoMessageBase::SetDefaultZone(uint16_t zone) { defaultZone = zone; }
+
+int32_t FidoMessageBase::GetLastRead(int32_t user) {
+  if (user < 0 || user > kLastReadUsers) return 0;
+  const int64_t need = 2 * (int64_t{user} + 1);
+  if (FileSizeByName(LastReadPath()) < need) return 0;
+  uint8_t entry[2] = {0, 0};
+  lastStatus = ReadBlockAt(LastReadPath(), entry, 2, static_cast<uint32_t>(2 * user));
+  return lastStatus == kDosOk ? GetU16(entry) : 0;
+}
+
+void FidoMessageBase::SetLastRead(int32_t user, int32_t number) {
+  if (user < 0 || user > kLastReadUsers) {
+    lastStatus = kDosInvalidParameter;
+    return;
+  }
+  const std::string path = LastReadPath();
+  const uint32_t need = static_cast<uint32_t>(2 * (int64_t{user} + 1));
+  lastStatus = kDosOk;
+  // The file grows with zero entries up to the user's.
+  if (FileSizeByName(path) < static_cast<int64_t>(need)) lastStatus = ExtendFile(path, need);
+  uint8_t entry[2] = {0, 0};
+  if (lastStatus == kDosOk) lastStatus = ReadBlockAt(path, entry, 2, need - 2);
+  if (lastStatus != kDosOk) return;
+  PutU16(entry, static_cast<uint16_t>(number));
+  lastStatus = WriteBlockAt(path, entry, 2, need - 2);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,388 @@
+// Reading stored messages: the header and its control lines, the text by
+// character and by line, moving through the numbers, the addressee search
+// and deleting.
+#include <algorithm>
+
+#include "fidomsg/fido_message_base.h"
+#include "support/coding.h"
+#include "support/file_access.h"
+#include "support/text_util.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr uint8_t kSoftLineEnd = 0x8D;
+constexpr size_t kControlLineLimit = 255;
+constexpr uint16_t kReadLineLimit = 254;
+
+bool StartsWith(const std::string& line, const char* keyword) {
+  const std::string k(keyword);
+  return UpperCase(line.substr(0, k.size())) == k;
+}
+
+// Opens an existing message file for reading and writing (the flag setters
+// write into it), or for reading only where writing is refused.
+uint16_t OpenMessage(const std::string& name, FileVar& f) {
+  AssignFileChecked(f, name);
+  f.recSize = 1;
+  uint16_t rc = CurrentPlatform().OpenFile(name, kOpenReadWriteDenyNone, &f.handle);
+  if (rc == kDosAccessDenied || rc == kDosWriteProtected) {
+    rc = CurrentPlatform().OpenFile(name, kOpenReadDenyNone, &f.handle);
+  }
+  return rc;
+}
+
+}  // namespace
+
+void FidoMessageBase::CloseMessageFile() {
+  if (!msgOpen) return;
+  // A header change not yet written back goes to the file now.
+  if (msgFile.Close()) {
+    msgOpen = false;
+    return;
+  }
+  lastStatus = LastFileError != kDosOk ? LastFileError : kDosGeneralFailure;
+  msgFile.Abandon();
+  msgOpen = false;
+}
+
+int FidoMessageBase::ByteAt(int32_t pos) {
+  if (pos < 0 || !msgFile.IsOpen) return -1;
+  const int b = msgFile.WindowByte(pos);
+  if (b >= 0) return b;
+  uint8_t byte = 0;
+  uint16_t got = 0;
+  if (!msgFile.Seek(pos) || !msgFile.Read(&byte, 1, got) || got != 1) return -1;
+  return byte;
+}
+
+void FidoMessageBase::ReadHeader() {
+  directFlag = false;
+  CloseMessageFile();
+  if (tempOpen) DiscardTempFile();
+  wrapFlag = false;
+  headerBytes.fill(0);
+  atEnd = false;
+  fileEnd = 0;
+  textEnd = 0;
+  textStart = kFidoHeaderSize;
+  textPos = kFidoHeaderSize;
+  msgIdText.clear();
+  status = kDosOk;
+  if (currentNumber < kFidoFirstNumber || currentNumber > kFidoLastNumber) {
+    status = kFidoNoMessageFile;
+  } else {
+    FileVar f;
+    const uint16_t rc = OpenMessage(MessagePath(currentNumber), f);
+    if (rc == kDosFileNotFound || rc == kDosPathNotFound) {
+      status = kFidoNoMessageFile;
+    } else if (rc != kDosOk) {
+      status = kFidoCannotOpenMessage;
+    } else {
+      uint16_t sizeError = kDosOk;
+      const uint32_t size = FileSizeOf(f, &sizeError);
+      if (sizeError != kDosOk || size > static_cast<uint32_t>(INT32_MAX) ||
+          !msgFile.Adopt(std::move(f), static_cast<int32_t>(size))) {
+        status = kFidoCannotOpenMessage;
+      } else {
+        msgOpen = true;
+        fileEnd = static_cast<int32_t>(size);
+        // A file shorter than the header holds only the fields it reaches;
+        // the others read as zero.
+        uint16_t got = 0;
+        if (!msgFile.Read(headerBytes.data(), kFidoHeaderSize, got)) got = 0;
+        std::fill(headerBytes.begin() + got, headerBytes.end(), 0);
+      }
+    }
+  }
+  destAddr = NetAddress{defaultZone, GetU16(&headerBytes[kFidoDestNetOffset]),
+                        GetU16(&headerBytes[kFidoDestNodeOffset]), 0};
+  origAddr = NetAddress{defaultZone, GetU16(&headerBytes[kFidoOrigNetOffset]),
+                        GetU16(&headerBytes[kFidoOrigNodeOffset]), 0};
+  if (status != kDosOk) {
+    dateText.clear();
+    timeText.clear();
+    return;
+  }
+  if (!ParseHeaderDate()) {
+    dateText = "09-06-89";
+    timeText = "19:76";
+  }
+  ScanText();
+}
+
+void FidoMessageBase::ScanText() {
+  // The text ends at its first NUL or at the end of the file; every line
+  // ended by CR is handed to the control-line parsers.
+  std::string line;
+  int32_t pos = kFidoHeaderSize;
+  while (pos < fileEnd && textEnd == 0) {
+    const int b = ByteAt(pos);
+    if (b < 0) break;  // a read error: the text ends where reading stopped
+    if (b == 0) {
+      textEnd = pos;
+    } else if (b == kCR) {
+      ParseControlLine(line);
+      line.clear();
+    } else if (line.size() < kControlLineLimit) {
+      line.push_back(static_cast<char>(b));
+    }
+    ++pos;
+  }
+  if (textEnd == 0) textEnd = std::max<int32_t>(std::min(pos, fileEnd), 0);
+  fileEnd = textEnd;
+  textStart = kFidoHeaderSize;
+  textPos = kFidoHeaderSize;
+  atEnd = false;
+  wrapFlag = false;
+}
+
+bool FidoMessageBase::ParseHeaderDate() {
+  const std::string field = AsciizToStr(&headerBytes[kFidoDateOffset], kFidoDateSize);
+  std::optional<FidoDateTexts> texts = ParseFidoHeaderDate(field);
+  if (!texts) return false;
+  dateText = texts->date;
+  timeText = texts->time;
+  return true;
+}
+
+void FidoMessageBase::SkipLineStart() {
+  if (ByteAt(textPos) == kLF) ++textPos;
+  if (ByteAt(textPos) == kControlChar) ++textPos;
+}
+
+void FidoMessageBase::ParseControlLine(const std::string& text) {
+  std::string line = text;
+  if (!line.empty() && line[0] == kLF) line.erase(0, 1);
+  if (line.empty() || line[0] != kControlChar) return;
+  line.erase(0, 1);
+  ParseIntlLine(line);
+  ParsePointLine(line);
+  ParseFlagsLine(line);
+  ParseMsgIdLine(line);
+}
+
+void FidoMessageBase::ParseIntlLine(const std::string& line) {
+  if (!StartsWith(line, "INTL")) return;
+  auto zoneOf = [](const std::string& word) {
+    const std::string w = TrimChar(word, ' ');
+    return static_cast<uint16_t>(StrToLong(w.substr(0, w.find(':'))));
+  };
+  destAddr.zone = zoneOf(ExtractWord(line, 2));
+  origAddr.zone = zoneOf(ExtractWord(line, 3));
+}
+
+void FidoMessageBase::ParsePointLine(const std::string& line) {
+  const bool to = StartsWith(line, "TOPT");
+  if (!to && !StartsWith(line, "FMPT")) return;
+  const std::string word = TrimChar(ExtractWord(line, 2), ' ');
+  if (word.empty() || word.size() > 5) return;
+  for (char c : word) {
+    if (c < '0' || c > '9') return;
+  }
+  const int32_t point = StrToLong(word);
+  if (point > 0xFFFF) return;
+  (to ? destAddr : origAddr).point = static_cast<uint16_t>(point);
+}
+
+uint16_t FidoMessageBase::ParseFlagsLine(const std::string& line) {
+  if (!StartsWith(line, "FLAGS")) return 0;
+  const size_t at = UpperCase(line).find("DIR");
+  if (at == std::string::npos) return 0;
+  directFlag = true;
+  return static_cast<uint16_t>(at + 1);
+}
+
+void FidoMessageBase::ParseMsgIdLine(const std::string& line) {
+  if (!StartsWith(line, "MSGID:")) return;
+  msgIdText = TrimChar(ExtractWord(line, 2), ' ') + " " + TrimChar(ExtractWord(line, 3), ' ');
+}
+
+uint16_t FidoMessageBase::ReadHeaderWord(uint16_t offset) {
+  if (offset + 2u > kFidoHeaderSize) return 0;
+  return GetU16(&headerBytes[offset]);
+}
+
+uint8_t FidoMessageBase::ReadHeaderByte(uint16_t offset) {
+  return offset < kFidoHeaderSize ? headerBytes[offset] : 0;
+}
+
+std::string FidoMessageBase::ReadHeaderField(uint16_t offset, uint16_t maxLen) {
+  if (offset >= kFidoHeaderSize) return std::string();
+  const size_t room = std::min<size_t>(maxLen, kFidoHeaderSize - offset);
+  return AsciizToStr(&headerBytes[offset], static_cast<uint8_t>(std::min<size_t>(room, 255)));
+}
+
+std::string FidoMessageBase::GetFromName() { return ReadHeaderField(kFidoFromOffset, 35); }
+std::string FidoMessageBase::GetToName() { return ReadHeaderField(kFidoToOffset, 35); }
+std::string FidoMessageBase::GetSubject() { return ReadHeaderField(kFidoSubjectOffset, 71); }
+uint16_t FidoMessageBase::GetCost() { return ReadHeaderWord(kFidoCostOffset); }
+int32_t FidoMessageBase::GetReplyTo() { return ReadHeaderWord(kFidoReplyToOffset); }
+int32_t FidoMessageBase::GetFirstReply() { return ReadHeaderWord(kFidoNextReplyOffset); }
+std::string FidoMessageBase::GetDateText() { return dateText; }
+std::string FidoMessageBase::GetTimeText() { return timeText; }
+std::string FidoMessageBase::GetMsgIdText() { return msgIdText; }
+int32_t FidoMessageBase::GetMsgNumber() { return currentNumber; }
+int32_t FidoMessageBase::GetPosition() { return currentNumber; }
+void FidoMessageBase::SetPosition(int32_t n) { currentNumber = n; }
+void FidoMessageBase::GetOrigAddress(NetAddress& addr) { addr = origAddr; }
+void FidoMessageBase::GetDestAddress(NetAddress& addr) { addr = destAddr; }
+
+namespace {
+bool HasBit(const std::array<uint8_t, kFidoHeaderSize>& h, uint16_t bit) {
+  return (GetU16(&h[kFidoAttributeOffset]) & bit) != 0;
+}
+}  // namespace
+
+bool FidoMessageBase::GetLocalFlag() { return HasBit(headerBytes, kFidoLocal); }
+bool FidoMessageBase::GetHoldFlag() { return HasBit(headerBytes, kFidoHold); }
+bool FidoMessageBase::GetCrashFlag() { return HasBit(headerBytes, kFidoCrash); }
+bool FidoMessageBase::GetDirectFlag() { return directFlag; }
+bool FidoMessageBase::GetKillSentFlag() { return HasBit(headerBytes, kFidoKillSent); }
+bool FidoMessageBase::GetSentFlag() { return HasBit(headerBytes, kFidoSent); }
+bool FidoMessageBase::GetFileAttachFlag() { return HasBit(headerBytes, kFidoFileAttach); }
+bool FidoMessageBase::GetReceiptRequestFlag() { return HasBit(headerBytes, kFidoReceiptRequest); }
+bool FidoMessageBase::GetAuditRequestFlag() { return HasBit(headerBytes, kFidoAuditRequest); }
+bool FidoMessageBase::GetIsReceiptFlag() { return HasBit(headerBytes, kFidoIsReceipt); }
+bool FidoMessageBase::GetFileRequestFlag() { return HasBit(headerBytes, kFidoFileRequest); }
+bool FidoMessageBase::GetReceivedFlag() { return HasBit(headerBytes, kFidoReceived); }
+bool FidoMessageBase::GetPrivateFlag() { return HasBit(headerBytes, kFidoPrivate); }
+bool FidoMessageBase::GetDeletedFlag() {
+  return currentNumber < kFidoFirstNumber || currentNumber > kFidoLastNumber ||
+         !FileExists(MessagePath(currentNumber));
+}
+bool FidoMessageBase::GetUnscannedFlag() { return true; }
+
+void FidoMessageBase::RewindText() {
+  textStart = kFidoHeaderSize;
+  textPos = kFidoHeaderSize;
+  atEnd = false;
+  wrapFlag = false;
+}
+
+char FidoMessageBase::ReadChar() {
+  const int b = textPos < fileEnd ? ByteAt(textPos) : -1;
+  if (b <= 0) {
+    atEnd = true;
+    return '\0';
+  }
+  ++textPos;
+  return static_cast<char>(b);
+}
+
+bool FidoMessageBase::AtTextEnd() { return atEnd; }
+
+std::string FidoMessageBase::ReadLine(uint16_t maxLen) {
+  // At least one character per line, so that every call moves on.
+  const size_t limit = std::clamp<uint16_t>(maxLen, 1, kReadLineLimit);
+  const int32_t entry = textPos;
+  bool continuing = wrapFlag;
+  wrapFlag = true;
+  std::string line;
+  if (textPos >= fileEnd || textPos < 0) {
+    atEnd = true;
+    return line;
+  }
+  // A look-ahead of at most 255 bytes of the text.
+  const int32_t blockLen = std::min<int32_t>(fileEnd - textPos, 255);
+  size_t lastSpaceLen = std::string::npos;
+  int32_t afterLastSpace = 0;
+  bool finished = false;
+  int32_t i = 0;
+  while (!finished && line.size() < limit) {
+    if (i == blockLen) {
+      finished = true;
+      break;
+    }
+    const int b = ByteAt(entry + i);
+    if (b < 0) {
+      atEnd = true;
+      break;
+    }
+    ++i;
+    if (b == 0 || b == kLF) continue;
+    if (b == kCR) {
+      finished = true;
+      wrapFlag = false;
+    } else if (b == kSoftLineEnd) {
+      finished = true;
+    } else if (b == ' ' && line.empty() && continuing) {
+      continuing = false;  // one blank carried over from the cut line
+    } else {
+      line.push_back(static_cast<char>(b));
+      if (b == ' ') {
+        lastSpaceLen = line.size();
+        afterLastSpace = entry + i;
+      }
+    }
+  }
+  textPos = entry + i;
+  if (!finished && !atEnd && lastSpaceLen != std::string::npos) {
+    // Cut after the last blank; the text after it starts the next line.
+    line.resize(lastSpaceLen);
+    textPos = afterLastSpace;
+  }
+  // Without a blank the word is broken at the limit, on a continuing line
+  // too.
+  return TrimRightChar(line, ' ');
+}
+
+int32_t FidoMessageBase::GetTextPosition() { return textPos; }
+void FidoMessageBase::SetTextPosition(int32_t p) { textPos = p; }
+
+void FidoMessageBase::SeekFrom(int32_t n) {
+  currentNumber = n <= kFidoFirstNumber ? 0 : std::min(n, kFidoLastNumber + 1) - 1;
+  SeekNext();
+}
+
+void FidoMessageBase::SeekNext() {
+  int32_t n = std::max(currentNumber, 0) + 1;
+  while (n < kFidoLastNumber + 1 && !MessageExists(n)) ++n;
+  currentNumber = MessageExists(n) ? n : 0;
+}
+
+void FidoMessageBase::SeekPrevious() {
+  int32_t n = std::min(currentNumber, kFidoLastNumber + 1) - 1;
+  while (n > 0 && !MessageExists(n)) --n;
+  currentNumber = n > 0 ? n : 0;
+}
+
+bool FidoMessageBase::PositionValid() { return currentNumber != 0; }
+bool FidoMessageBase::FindAddresseeFound() { return currentNumber != 0; }
+
+void FidoMessageBase::FindAddresseeFirst(const std::string& name, const std::string& alias) {
+  scanName1 = UpperCase(name.substr(0, 35));
+  scanName2 = UpperCase(alias.substr(0, 35));
+  currentNumber = 0;
+  FindAddresseeNext();
+}
+
+void FidoMessageBase::FindAddresseeNext() {
+  SeekFrom(currentNumber + 1);
+  while (currentNumber != 0) {
+    ReadHeader();
+    const std::string to = UpperCase(GetToName());
+    // An empty search name stands for no one, not for an empty addressee.
+    const bool named = (!scanName1.empty() && to == scanName1) || (!scanName2.empty() && to == scanName2);
+    if (named && status == kDosOk && !GetReceivedFlag()) return;
+    SeekNext();
+  }
+}
+
+void FidoMessageBase::DeleteMessage() {
+  CloseMessageFile();
+  if (currentNumber < kFidoFirstNumber || currentNumber > kFidoLastNumber) {
+    lastStatus = kDosFileNotFound;
+    return;
+  }
+  lastStatus = EraseFile(MessagePath(currentNumber));
+  MarkNumber(currentNumber, false);
+}
+
+void FidoMessageBase::RewriteHeader() {
+  if (!msgOpen || !msgFile.Dirty) return;
+  if (!msgFile.FlushWindow()) lastStatus = LastFileError != kDosOk ? LastFileError : kDosGeneralFailure;
+}
+
+}  // namespace vantrel

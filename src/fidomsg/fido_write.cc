@@ -1,0 +1,242 @@
+// Building a new message in a temporary file of the area directory: the
+// header setters write their bytes in place, text is appended from offset
+// 190, netmail control lines go into the text when the addresses are set,
+// and SaveMessage renames the finished file to the next free number.
+#include <random>
+
+#include <algorithm>
+
+#include "fidomsg/fido_message_base.h"
+#include "support/coding.h"
+#include "support/file_access.h"
+#include "support/text_util.h"
+
+namespace vantrel {
+
+namespace {
+
+// Numbers found taken by other writers before a save gives up.
+constexpr int kSaveAttempts = 256;
+constexpr int kTempNameAttempts = 100;
+
+std::string Word(uint16_t v) {
+  uint8_t bytes[2];
+  PutU16(bytes, v);
+  return std::string(reinterpret_cast<const char*>(bytes), 2);
+}
+
+std::string Field(const std::string& s, size_t maxChars) {
+  return s.substr(0, maxChars) + std::string(1, '\0');
+}
+
+}  // namespace
+
+void FidoMessageBase::WriteAt(int32_t pos, const std::string& bytes) {
+  if (!tempOpen && !msgOpen) return;
+  if (bytes.empty()) return;
+  // A header change is kept in the copy the getters read, whatever the file
+  // does with it.
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const int64_t at = int64_t{pos} + static_cast<int64_t>(i);
+    if (at >= 0 && at < kFidoHeaderSize) headerBytes[static_cast<size_t>(at)] = static_cast<uint8_t>(bytes[i]);
+  }
+  if (msgFile.Seek(pos) && msgFile.Write(bytes.data(), static_cast<uint16_t>(bytes.size()))) return;
+  const uint16_t rc = LastFileError != kDosOk ? LastFileError : kDosGeneralFailure;
+  lastStatus = rc;
+  if (tempOpen && writeError == kDosOk) writeError = rc;
+}
+
+void FidoMessageBase::BeginNewMessage() {
+  directFlag = false;
+  status = kDosOk;
+  writeError = kDosOk;
+  textPos = kFidoHeaderSize;
+  lastTextChar = '\0';
+  destAddr.zone = destAddr.point = 0;
+  origAddr.zone = origAddr.point = 0;
+  if (tempOpen) {
+    DiscardTempFile();
+  } else if (msgOpen) {
+    CloseMessageFile();
+  }
+  headerBytes.fill(0);
+  status = CreateTempFile();
+  if (status != kDosOk) return;
+  WriteAt(0, std::string(kFidoHeaderSize, '\0'));
+}
+
+uint16_t FidoMessageBase::CreateTempFile() {
+  // Eight hexadecimal digits without an extension: no reader takes the
+  // file for a message, and the check of the area knows it by this form.
+  static std::mt19937_64 generator{std::random_device{}()};
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+    const uint64_t bits = generator();
+    std::string name = areaDir;
+    for (int i = 0; i < 8; ++i) name += kHex[(bits >> (4 * i)) & 0xF];
+    FileVar f;
+    AssignFileChecked(f, name);
+    f.recSize = 1;
+    const uint16_t rc = CurrentPlatform().CreateNewFile(name, &f.handle);
+    if (rc == kDosFileExists) {
+      // Processes forked from one parent share the generator's state.
+      generator.seed(std::random_device{}());
+      continue;
+    }
+    if (rc != kDosOk) {
+      lastStatus = rc;
+      return kFidoNoTempName;
+    }
+    tempName = name;
+    if (!msgFile.Adopt(std::move(f), 0)) {
+      EraseFile(name);
+      return kFidoCannotOpenTemp;
+    }
+    tempOpen = true;
+    return kDosOk;
+  }
+  return kFidoNoTempName;
+}
+
+void FidoMessageBase::DiscardTempFile() {
+  msgFile.Abandon();
+  const uint16_t rc = EraseFile(tempName);
+  if (rc != kDosOk) lastStatus = rc;
+  tempOpen = false;
+}
+
+void FidoMessageBase::SetFromName(const std::string& name) { WriteAt(kFidoFromOffset, Field(name, 35)); }
+void FidoMessageBase::SetToName(const std::string& name) { WriteAt(kFidoToOffset, Field(name, 35)); }
+void FidoMessageBase::SetSubject(const std::string& subject) {
+  WriteAt(kFidoSubjectOffset, Field(subject, 71));
+}
+void FidoMessageBase::SetCost(uint16_t cost) { WriteAt(kFidoCostOffset, Word(cost)); }
+void FidoMessageBase::SetReplyTo(int32_t number) {
+  WriteAt(kFidoReplyToOffset, Word(static_cast<uint16_t>(number)));
+}
+void FidoMessageBase::SetFirstReply(int32_t number) {
+  WriteAt(kFidoNextReplyOffset, Word(static_cast<uint16_t>(number)));
+}
+
+void FidoMessageBase::SetDateText(const std::string& date) {
+  dateText = date.substr(0, 8);
+  WriteAt(kFidoDateOffset, FidoHeaderDate(date));
+}
+
+void FidoMessageBase::SetTimeText(const std::string& time) {
+  timeText = time.substr(0, 5);
+  // At most eight characters and the NUL: bytes 155 to 163.
+  WriteAt(kFidoTimeOffset, FidoHeaderTime(time) + std::string(1, '\0'));
+}
+
+void FidoMessageBase::SetAttribute(uint16_t bit, bool on) {
+  // One byte of the attribute word is read, changed and written back.
+  const uint32_t offset = bit < 0x100 ? kFidoAttributeOffset : kFidoAttributeOffset + 1;
+  const uint8_t mask = static_cast<uint8_t>(bit < 0x100 ? bit : bit >> 8);
+  uint8_t byte = headerBytes[offset];
+  byte = on ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+  WriteAt(static_cast<int32_t>(offset), std::string(1, static_cast<char>(byte)));
+}
+
+void FidoMessageBase::SetLocalFlag(bool on) { SetAttribute(kFidoLocal, on); }
+void FidoMessageBase::SetHoldFlag(bool on) { SetAttribute(kFidoHold, on); }
+void FidoMessageBase::SetReceivedFlag(bool on) { SetAttribute(kFidoReceived, on); }
+void FidoMessageBase::SetPrivateFlag(bool on) { SetAttribute(kFidoPrivate, on); }
+void FidoMessageBase::SetCrashFlag(bool on) { SetAttribute(kFidoCrash, on); }
+void FidoMessageBase::SetKillSentFlag(bool on) { SetAttribute(kFidoKillSent, on); }
+void FidoMessageBase::SetSentFlag(bool on) { SetAttribute(kFidoSent, on); }
+void FidoMessageBase::SetFileAttachFlag(bool on) { SetAttribute(kFidoFileAttach, on); }
+void FidoMessageBase::SetReceiptRequestFlag(bool on) { SetAttribute(kFidoReceiptRequest, on); }
+void FidoMessageBase::SetAuditRequestFlag(bool on) { SetAttribute(kFidoAuditRequest, on); }
+void FidoMessageBase::SetIsReceiptFlag(bool on) { SetAttribute(kFidoIsReceipt, on); }
+void FidoMessageBase::SetFileRequestFlag(bool on) { SetAttribute(kFidoFileRequest, on); }
+
+void FidoMessageBase::SetDirectFlag(bool on) {
+  if (!on) return;
+  WriteControlLine("\x01" "FLAGS DIR");
+  directFlag = true;
+}
+
+void FidoMessageBase::WriteChar(char c) { WriteText(std::string(1, c)); }
+
+void FidoMessageBase::WriteText(const std::string& s) {
+  // Text goes only into a message being built, never into a stored one.
+  if (!tempOpen || s.empty()) return;
+  for (size_t done = 0; done < s.size();) {
+    const size_t n = std::min<size_t>(s.size() - done, 0xFFFF);
+    WriteAt(textPos, s.substr(done, n));
+    textPos += static_cast<int32_t>(n);
+    done += n;
+  }
+  lastTextChar = s.back();
+}
+
+void FidoMessageBase::WriteControlLine(const std::string& line) {
+  if (!tempOpen) return;
+  // A control line starts a line of its own.
+  if (textPos != kFidoHeaderSize && lastTextChar != kCR) WriteChar(kCR);
+  WriteLine(line);
+}
+
+void FidoMessageBase::SetDestAddress(const NetAddress& addr) {
+  destAddr = addr;
+  WriteAt(kFidoDestNodeOffset, Word(addr.node));
+  WriteAt(kFidoDestNetOffset, Word(addr.net));
+  WriteAt(kFidoDestZoneOffset, Word(addr.zone));
+  WriteAt(kFidoDestPointOffset, Word(addr.point));
+  if (mailKind != 2) return;
+  if (addr.point != 0) WriteControlLine("\x01" "TOPT " + LongToStr(addr.point));
+  if (origAddr.zone > 1) {
+    WriteControlLine("\x01" "INTL " + FormatAddressShort(destAddr) + " " + FormatAddressShort(origAddr));
+  }
+}
+
+void FidoMessageBase::SetOrigAddress(const NetAddress& addr) {
+  origAddr = addr;
+  WriteAt(kFidoOrigNodeOffset, Word(addr.node));
+  WriteAt(kFidoOrigNetOffset, Word(addr.net));
+  WriteAt(kFidoOrigZoneOffset, Word(addr.zone));
+  WriteAt(kFidoOrigPointOffset, Word(addr.point));
+  if (mailKind == 2 && addr.point != 0) WriteControlLine("\x01" "FMPT " + LongToStr(addr.point));
+}
+
+uint16_t FidoMessageBase::SaveMessage() {
+  if (status != kDosOk) return status;
+  if (!tempOpen) return kFidoNothingToSave;
+  WriteChar('\0');  // the end of the text
+  uint16_t rc = writeError;
+  // Closing writes the window back; only a whole file is given a name.
+  if (rc == kDosOk && !msgFile.Close()) rc = LastFileError != kDosOk ? LastFileError : kDosGeneralFailure;
+  if (rc == kDosOk) rc = StoreTempFile();
+  if (tempOpen) DiscardTempFile();
+  return rc;
+}
+
+uint16_t FidoMessageBase::StoreTempFile() {
+  uint16_t rc = kFidoAreaFull;
+  // Tossers keep their high-water mark in 1.msg and never send that
+  // message: an area without messages starts at 2.
+  int32_t n = std::max(GetHighestNumber() + 1, kFidoFirstNewNumber);
+  for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
+    if (n > kFidoLastNumber) return kFidoAreaFull;
+    // The rename never replaces a file: a number another writer took since
+    // the scan is refused.
+    rc = RenameFileNoReplace(tempName, MessagePath(n));
+    if (rc == kDosOk) {
+      tempOpen = false;
+      MarkNumber(n, true);
+      currentNumber = n;
+      return kDosOk;
+    }
+    if (!FileExists(MessagePath(n))) return rc;
+    MarkNumber(n, true);
+    // The first refusal scans the directory again for the numbers taken
+    // meanwhile; further ones try the next numbers, as writers that are
+    // saving at the same moment take them one after the other.
+    if (attempt == 0 && RescanDirectory() != kDosOk) return rc;
+    n = std::max(n + 1, GetHighestNumber() + 1);
+  }
+  return rc;
+}
+
+}  // namespace vantrel

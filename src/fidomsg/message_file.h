@@ -1,0 +1,50 @@
+// The window file a *.MSG message is built in or read through. It takes
+// over a file the area has just created or opened, so that a file is
+// opened once and never re-opened by name (a name that another program
+// may have removed or replaced in between).
+#pragma once
+
+#include <cstdint>
+
+#include "support/buffered_file.h"
+
+namespace vantrel {
+
+class MessageFile : public BufferedFile {
+ public:
+  explicit MessageFile(uint16_t bufSize) : BufferedFile(bufSize) {}
+
+  // Takes over the open file f of `size` bytes with an empty window at 0.
+  // False when a file still open here cannot be closed first.
+  bool Adopt(FileVar&& f, int32_t size) {
+    if (IsOpen && !Close()) return false;
+    file = std::move(f);
+    IsOpen = true;
+    Pos = 0;
+    WindowStart = 0;
+    WindowLen = 0;
+    Dirty = false;
+    FileLen = size;
+    dataEnd = size;
+    return true;
+  }
+
+  // Closes without writing the window back: for a file that is being
+  // thrown away.
+  void Abandon() {
+    Dirty = false;
+    if (IsOpen) Close();
+    IsOpen = false;
+    if (file.IsOpen()) CloseFile(file);
+  }
+
+  // The byte at pos straight from the window, -1 when the window does not
+  // hold it.
+  int WindowByte(int32_t pos) const {
+    const int64_t offset = int64_t{pos} - WindowStart;
+    if (offset < 0 || offset >= WindowLen) return -1;
+    return buffer[static_cast<size_t>(offset)];
+  }
+};
+
+}  // namespace vantrel

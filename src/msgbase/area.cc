@@ -1,0 +1,251 @@
+// Opening, creating and closing an area by its specification, saving,
+// deleting and the last-read numbers, over MessageBase.
+#include "msgbase/area.h"
+
+#include <new>
+#include <utility>
+
+#include "msgbase/area_shared.h"
+#include "support/clock_text.h"
+#include "support/text_util.h"
+
+namespace vantrel {
+
+namespace {
+
+// The type letters the build knows, in the order they are listed.
+constexpr const char* kFormatLetters[][2] = {{"J", "JAM"}, {"S", "Squish"}, {"F", "*.MSG"}};
+
+std::string AvailableLetters() {
+  std::string out;
+  for (const auto& [letter, name] : kFormatLetters) {
+    MessageArea probe;
+    if (!MakeMessageArea(probe, letter)) continue;
+    DisposeMessageArea(probe);
+    if (!out.empty()) out += ", ";
+    out += std::string(letter) + " (" + name + ")";
+  }
+  return out.empty() ? "none" : out;
+}
+
+// Constructs the format's object for spec, with the reason when it cannot.
+Status MakeArea(MessageArea& area, const std::string& spec) {
+  if (spec.size() < 2) {
+    return Status::InvalidArgument("an area specification is a type letter, then the area path");
+  }
+  if (spec.size() - 1 > kMaxAreaPathLength) {
+    return Status::InvalidArgument("area path longer than " + std::to_string(kMaxAreaPathLength) +
+                                   " characters: " + spec.substr(1));
+  }
+  if (!MakeMessageArea(area, spec)) {
+    return Status::InvalidArgument("area specification " + spec +
+                                   " does not start with a known type letter: " +
+                                   AvailableLetters());
+  }
+  return Status::Success();
+}
+
+Status OpenMade(MessageArea& area, const std::string& spec) {
+  const uint16_t rc = area->OpenArea();
+  if (rc == 0) return Status::Success();
+  const bool exists = area->AreaExists();
+  DisposeMessageArea(area);
+  if (!exists) return Status::NotFound("area " + spec + " does not exist");
+  return Status::IOError("cannot open area " + spec, rc);
+}
+
+std::string TwoDigits(unsigned v) {
+  return std::string{static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
+}
+
+DateTime Now() {
+  const DateTimeRec now = UnpackDosDateTime(PackedNow());
+  return DateTime{now.year, now.month, now.day, now.hour, now.minute, now.second};
+}
+
+bool ValidDateTime(const DateTime& dt) {
+  return dt.year >= 1980 && dt.year <= 2079 && dt.month >= 1 && dt.month <= 12 && dt.day >= 1 &&
+         dt.day <= 31 && dt.hour < 24 && dt.minute < 60 && dt.second < 60;
+}
+
+// A line that the area would split or end early.
+bool HoldsLineEnd(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+Status CheckMessage(const Message& msg) {
+  if (msg.written && !ValidDateTime(*msg.written)) {
+    return Status::InvalidArgument(
+        "the date written must lie between 1980 and 2079 and name a valid day and time");
+  }
+  for (size_t i = 0; i < msg.controlLines.size(); ++i) {
+    if (HoldsLineEnd(msg.controlLines[i])) {
+      return Status::InvalidArgument("control line " + std::to_string(i + 1) +
+                                     " holds a line end");
+    }
+  }
+  for (size_t i = 0; i < msg.lines.size(); ++i) {
+    if (HoldsLineEnd(msg.lines[i])) {
+      return Status::InvalidArgument("text line " + std::to_string(i + 1) + " holds a line end");
+    }
+  }
+  return Status::Success();
+}
+
+void SetFlags(MessageBase& base, const Flags& flags) {
+  using Setter = void (MessageBase::*)(bool);
+  static constexpr std::pair<Flag, Setter> kSetters[] = {
+      {Flag::kLocal, &MessageBase::SetLocalFlag},
+      {Flag::kHold, &MessageBase::SetHoldFlag},
+      {Flag::kReceived, &MessageBase::SetReceivedFlag},
+      {Flag::kPrivate, &MessageBase::SetPrivateFlag},
+      {Flag::kCrash, &MessageBase::SetCrashFlag},
+      {Flag::kDirect, &MessageBase::SetDirectFlag},
+      {Flag::kKillSent, &MessageBase::SetKillSentFlag},
+      {Flag::kSent, &MessageBase::SetSentFlag},
+      {Flag::kFileAttach, &MessageBase::SetFileAttachFlag},
+      {Flag::kReceiptRequest, &MessageBase::SetReceiptRequestFlag},
+      {Flag::kAuditRequest, &MessageBase::SetAuditRequestFlag},
+      {Flag::kIsReceipt, &MessageBase::SetIsReceiptFlag},
+      {Flag::kFileRequest, &MessageBase::SetFileRequestFlag},
+  };
+  for (const auto& [flag, setter] : kSetters) (base.*setter)(flags.Has(flag));
+}
+
+}  // namespace
+
+Area::Area(std::unique_ptr<AreaState> shared) : shared_(std::move(shared)) {}
+Area::Area(Area&&) noexcept = default;
+Area& Area::operator=(Area&& other) noexcept {
+  if (this != &other) {
+    Close();
+    shared_ = std::move(other.shared_);
+  }
+  return *this;
+}
+Area::~Area() { Close(); }
+
+StatusOr<Area> Area::Open(const std::string& spec) {
+  try {
+    auto shared = std::make_unique<AreaState>();
+    shared->spec = spec;
+    if (Status s = MakeArea(shared->base, spec); !s.Ok()) return s;
+    if (Status s = OpenMade(shared->base, spec); !s.Ok()) return s;
+    return Area(std::move(shared));
+  } catch (const std::bad_alloc&) {
+    return Status::IOError("no memory to open area " + spec, 0);
+  }
+}
+
+StatusOr<Area> Area::Create(const std::string& spec, AreaLimits limits) {
+  try {
+    auto shared = std::make_unique<AreaState>();
+    shared->spec = spec;
+    if (Status s = MakeArea(shared->base, spec); !s.Ok()) return s;
+    // Creating over an existing area would start its numbering afresh under
+    // the feet of every program that uses it.
+    if (shared->base->AreaExists()) {
+      DisposeMessageArea(shared->base);
+      return Status::AlreadyExists("area " + spec + " already exists");
+    }
+    const uint16_t rc = shared->base->CreateArea(limits.maxMessages, limits.keepDays);
+    if (rc != 0) {
+      DisposeMessageArea(shared->base);
+      return Status::IOError("cannot create area " + spec, rc);
+    }
+    if (Status s = OpenMade(shared->base, spec); !s.Ok()) return s;
+    return Area(std::move(shared));
+  } catch (const std::bad_alloc&) {
+    return Status::IOError("no memory to create area " + spec, 0);
+  }
+}
+
+Status Area::Close() {
+  if (!IsOpen()) return Status::Success();
+  ++shared_->generation;
+  if (!CloseMessageArea(shared_->base)) {
+    return Status::IOError("could not close area " + shared_->spec, 0);
+  }
+  return Status::Success();
+}
+
+bool Area::IsOpen() const { return shared_ && shared_->base; }
+
+const std::string& Area::Spec() const {
+  static const std::string kNone;
+  return shared_ ? shared_->spec : kNone;
+}
+
+Status Area::NotOpen() const {
+  return Status::InvalidArgument("area " + Spec() + " is not open");
+}
+
+MessageBase& Area::Base() { return *shared_->base; }
+
+StatusOr<int32_t> Area::Save(const Message& msg) {
+  if (!IsOpen()) return NotOpen();
+  if (Status s = CheckMessage(msg); !s.Ok()) return s;
+  ++shared_->generation;
+  MessageBase& base = *shared_->base;
+  base.BeginNewMessage();
+  // The kind, the addresses and the flags first: a format that writes
+  // control lines of its own for them (INTL, FMPT, FLAGS DIR in *.MSG) puts
+  // them at the top of the text, before the message's own lines, and needs
+  // the kind and the origin to know which lines to write.
+  const MailKind kind = msg.kind.value_or(MailKind::kLocal);
+  base.SetMailKind(static_cast<uint8_t>(kind));
+  if (kind == MailKind::kEcho) base.SetEchoFlag(true);
+  base.SetOrigAddress(msg.orig);
+  base.SetDestAddress(msg.dest);
+  SetFlags(base, msg.flags);
+  for (const std::string& line : msg.controlLines) {
+    base.WriteKludge(!line.empty() && line[0] == kControlChar ? line : kControlChar + line);
+  }
+  for (const std::string& line : msg.lines) base.WriteLine(line);
+  base.SetFromName(msg.from);
+  base.SetToName(msg.to);
+  base.SetSubject(msg.subject);
+  const DateTime w = msg.written ? *msg.written : Now();
+  base.SetDateText(TwoDigits(w.month) + "-" + TwoDigits(w.day) + "-" + TwoDigits(w.year % 100));
+  base.SetTimeText(TwoDigits(w.hour) + ":" + TwoDigits(w.minute) + ":" + TwoDigits(w.second));
+  base.SetCost(msg.cost);
+  base.SetReplyTo(msg.replyTo);
+  base.SetFirstReply(msg.firstReply);
+  base.SetNextReply(msg.nextReply);
+  const uint16_t rc = base.SaveMessage();
+  if (rc != 0) return Status::IOError("cannot save the message in area " + shared_->spec, rc);
+  return base.GetMsgNumber();
+}
+
+Status Area::Delete(int32_t number) {
+  if (!IsOpen()) return NotOpen();
+  ++shared_->generation;
+  MessageBase& base = *shared_->base;
+  const std::string what = "message " + std::to_string(number) + " of area " + shared_->spec;
+  if (!LocateMessage(base, number)) return Status::NotFound("no " + what);
+  base.DeleteMessage();
+  // DeleteMessage reports nothing; the area itself tells whether it worked.
+  if (LocateMessage(base, number)) return Status::IOError("could not delete " + what, 0);
+  return Status::Success();
+}
+
+int32_t Area::Count() { return IsOpen() ? shared_->base->CountMessages() : 0; }
+
+int32_t Area::HighestNumber() { return IsOpen() ? shared_->base->GetHighestNumber() : 0; }
+
+int32_t Area::LastRead(int32_t user) { return IsOpen() ? shared_->base->GetLastRead(user) : 0; }
+
+Status Area::SetLastRead(int32_t user, int32_t number) {
+  if (!IsOpen()) return NotOpen();
+  if (user < 0 || number < 0) {
+    return Status::InvalidArgument("user and message numbers are not negative");
+  }
+  shared_->base->SetLastRead(user, number);
+  // SetLastRead reports nothing; reading the number back tells.
+  if (shared_->base->GetLastRead(user) != number) {
+    return Status::IOError("could not store the last-read message of user " +
+                               std::to_string(user) + " in area " + shared_->spec,
+                           0);
+  }
+  return Status::Success();
+}
+
+}  // namespace vantrel

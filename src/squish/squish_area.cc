@@ -1,0 +1,276 @@
+// Construction, the area path, opening, closing and creating the area, the
+// area lock, and reading the base header and the index.
+#include <algorithm>
+#include <array>
+#include <new>
+
+#include "squish/squish_message_base.h"
+#include "support/platform.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr uint32_t kIndexChunkEntries = 8192;
+
+std::array<uint8_t, kSquishBaseHeaderMax> RawCopy(const std::vector<uint8_t>& raw) {
+  std::array<uint8_t, kSquishBaseHeaderMax> out{};
+  std::copy(raw.begin(), raw.begin() + std::min(raw.size(), out.size()), out.begin());
+  return out;
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+SquishMessageBase::SquishMessageBase() {
+  text_.reserve(kSquishTextLimit);
+  baseRaw_.assign(kSquishBaseHeaderSize, 0);
+}
+
+SquishMessageBase::~SquishMessageBase() = default;
+
+void SquishMessageBase::Destroy(bool /*freeObject*/) {
+  // Files are closed without writing anything back; every change was
+  // written when it was made.
+  if (locked_) dataFile_.Unlock();
+  locked_ = false;
+  dataFile_.Close();
+  indexFile_.Close();
+  std::vector<SquishIndexEntry>().swap(index_);
+  indexLoaded_ = false;
+  std::vector<uint8_t>().swap(readBuffer_);
+  std::vector<uint8_t>().swap(window_);
+  windowFill_ = 0;
+  std::string().swap(text_);
+  freeCache_.clear();
+}
+
+void SquishMessageBase::SetAreaPath(const std::string& path) {
+  std::string full = path;
+  const bool absolute = (!full.empty() && IsSeparator(full[0])) ||
+                        (full.size() >= 2 && full[1] == ':');
+  if (!absolute) {
+    std::string dir;
+    if (CurrentPlatform().GetCurrentDir(&dir) == kDosOk && !dir.empty()) {
+      if (!IsSeparator(dir.back())) dir += '/';
+      full = dir + full;
+    }
+  }
+  // The extension is cut from the last component only: a directory above
+  // may well have a dot in its name.
+  const size_t slash = full.find_last_of("/\\");
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = full.find('.', nameStart);
+  if (dot != std::string::npos && dot > nameStart) full.erase(dot);
+  // A base path that does not fit is refused when the area is opened or
+  // created, never cut to the name of another area.
+  pathTooLong_ = full.size() > kSquishBasePathLimit;
+  basePath_ = full;
+}
+
+uint16_t SquishMessageBase::OpenArea() {
+  if (pathTooLong_) return kSquishPathTooLong;
+  if (!indexFile_.IsOpen() && indexFile_.Open(FileName(".sqi")) != kDosOk) return kSquishNoIndex;
+  uint16_t rc = dataFile_.IsOpen() ? kDosOk : dataFile_.Open(FileName(".sqd"));
+  if (rc == kDosOk) rc = ReadBase();
+  if (rc == kDosOk) rc = LoadIndex();
+  if (rc != kDosOk) {
+    dataFile_.Close();
+    indexFile_.Close();
+  }
+  currentPos_ = 0;
+  return rc;
+}
+
+uint16_t SquishMessageBase::CloseArea() {
+  if (locked_) dataFile_.Unlock();
+  locked_ = false;
+  const uint16_t dataRc = dataFile_.Close();
+  const uint16_t indexRc = indexFile_.Close();
+  ForgetWindow();
+  return dataRc != kDosOk ? dataRc : indexRc;
+}
+
+bool SquishMessageBase::AreaExists() { return FileExists(FileName(".sqd")); }
+
+uint16_t SquishMessageBase::CreateArea(uint16_t maxMessages, uint16_t keepDays) {
+  if (dataFile_.IsOpen()) return kSquishAreaOpen;
+  if (pathTooLong_) return kSquishPathTooLong;
+  // An existing area is never written over: its messages would be lost.
+  if (FileExists(FileName(".sqd"))) return kSquishAreaExists;
+  const size_t slash = basePath_.find_last_of("/\\");
+  if (slash != std::string::npos && slash > 0) CreateDirPath(basePath_.substr(0, slash + 1));
+
+  // The index and last-read files first: an area whose data file exists
+  // opens only with its index.
+  for (const char* ext : {".sqi", ".sql"}) {
+    if (uint16_t rc = WriteFileStart(FileName(ext), nullptr, 0)) return rc;
+  }
+  SquishBaseHeader fresh;
+  fresh.frameHeaderSize = static_cast<uint16_t>(frameHeaderSize_);
+  StrToAsciiz(basePath_, kSquishBaseNameStored, fresh.baseName.data());
+  fresh.maxMessages = maxMessages;
+  fresh.keepDays = keepDays;
+  std::array<uint8_t, kSquishBaseHeaderSize> raw{};
+  Encode(fresh, raw);
+
+  Platform& platform = CurrentPlatform();
+  FileHandle handle = kNoHandle;
+  uint16_t rc = platform.CreateNewFile(FileName(".sqd"), &handle);
+  if (rc == kDosFileExists) return kSquishAreaExists;
+  if (rc != kDosOk) return rc;
+  uint32_t written = 0;
+  rc = platform.WriteAt(handle, 0, raw.data(), kSquishBaseHeaderSize, &written);
+  if (rc == kDosOk && written < kSquishBaseHeaderSize) rc = kDosShortWrite;
+  const uint16_t closeRc = platform.CloseFile(handle);
+  if (rc == kDosOk) rc = closeRc;
+  // A data file without its whole header is no area.
+  if (rc != kDosOk) platform.DeleteFile(FileName(".sqd"));
+  return rc;
+}
+
+uint16_t SquishMessageBase::ReadBase(const std::array<uint8_t, kSquishBaseHeaderMax>* known,
+                                     size_t knownLength) {
+  std::array<uint8_t, kSquishBaseHeaderMax> raw{};
+  uint32_t got = 0;
+  uint16_t rc = dataFile_.Read(0, raw.data(), kSquishBaseHeaderMax, &got);
+  if (rc != kDosOk) return rc;
+  // The size is asked only when the header is not the one known.
+  const bool same = known != nullptr && got >= knownLength &&
+                    std::equal(raw.begin(), raw.begin() + knownLength, known->begin());
+  if (!same) rc = dataFile_.Size(&dataFileSize_);
+  if (rc != kDosOk) return rc;
+  if (got < 2) return kSquishBadHeader;
+  uint32_t length = raw[0] | (raw[1] << 8);
+  if (length == 0) length = headerLength_;
+  if (length < kSquishBaseHeaderSize || length > kSquishBaseHeaderMax) return kSquishBadHeader;
+  if (got < length) return kSquishBadHeader;
+  SquishBaseHeader decoded =
+      DecodeSquishBaseHeader(std::span<const uint8_t, kSquishBaseHeaderSize>(raw.data(), 256));
+  uint32_t frameSize = decoded.frameHeaderSize == 0 ? frameHeaderSize_ : decoded.frameHeaderSize;
+  if (frameSize < kSquishFrameHeaderSize) return kSquishBadHeader;
+  headerLength_ = length;
+  frameHeaderSize_ = frameSize;
+  base_ = decoded;
+  baseRaw_.assign(raw.begin(), raw.begin() + length);
+  if (!same) {
+    // Somebody changed the area: what this object knew of it is gone.
+    indexLoaded_ = false;
+    freeCacheLoaded_ = false;
+    lastFrameKnown_ = false;
+  }
+  baseKnown_ = true;
+  return kDosOk;
+}
+
+uint16_t SquishMessageBase::LoadIndex() {
+  indexLoaded_ = false;
+  uint16_t rc = indexFile_.Size(&indexFileSize_);
+  if (rc != kDosOk) return rc;
+  const uint32_t entries = indexFileSize_ / kSquishIndexEntrySize;
+  try {
+    index_.resize(entries);
+    std::vector<uint8_t> chunk(std::min(entries, kIndexChunkEntries) * kSquishIndexEntrySize);
+    uint32_t done = 0;
+    while (done < entries) {
+      const uint32_t n = std::min(entries - done, kIndexChunkEntries);
+      uint32_t got = 0;
+      rc = indexFile_.Read(done * kSquishIndexEntrySize, chunk.data(), n * kSquishIndexEntrySize,
+                           &got);
+      if (rc != kDosOk) return rc;
+      const uint32_t whole = got / kSquishIndexEntrySize;
+      for (uint32_t i = 0; i < whole; ++i) {
+        index_[done + i] = DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEntrySize>(
+            chunk.data() + i * kSquishIndexEntrySize, kSquishIndexEntrySize));
+      }
+      done += whole;
+      if (whole < n) break;  // the file shrank meanwhile
+    }
+    index_.resize(done);
+  } catch (const std::bad_alloc&) {
+    index_.clear();
+    return kSquishNoMemory;
+  }
+  indexLoaded_ = true;
+  return kDosOk;
+}
+
+uint16_t SquishMessageBase::ReloadForReading() {
+  ForgetWindow();
+  uint16_t rc = kDosOk;
+  if (!locked_) rc = ReadBase();
+  if (rc == kDosOk && !(locked_ && indexLoaded_)) rc = LoadIndex();
+  if (rc != kDosOk) lastStatus_ = rc;
+  return rc;
+}
+
+uint16_t SquishMessageBase::CheckBaseForWriting() {
+  const SquishBaseHeader& b = base_;
+  auto inArea = [&](uint32_t offset) { return offset >= headerLength_ && offset < b.endOfFile; };
+  if (b.endOfFile < headerLength_ || b.endOfFile > dataFileSize_) return kSquishDamaged;
+  if ((b.firstFrame == 0) != (b.lastFrame == 0)) return kSquishDamaged;
+  if (b.firstFrame != 0 && (!inArea(b.firstFrame) || !inArea(b.lastFrame))) return kSquishDamaged;
+  if ((b.firstFreeFrame == 0) != (b.lastFreeFrame == 0)) return kSquishDamaged;
+  if (b.firstFreeFrame != 0 && (!inArea(b.firstFreeFrame) || !inArea(b.lastFreeFrame)))
+    return kSquishDamaged;
+  if (b.messageCount > indexFileSize_ / kSquishIndexEntrySize) return kSquishDamaged;
+  if (b.messageCount != 0 && b.firstFrame == 0) return kSquishDamaged;
+  return kDosOk;
+}
+
+bool SquishMessageBase::LockArea() {
+  if (locked_) return true;
+  if (!dataFile_.IsOpen()) {
+    lastStatus_ = kDosInvalidHandle;
+    return false;
+  }
+  if (uint16_t rc = dataFile_.Lock()) {
+    lastStatus_ = rc == kDosLockViolation ? kSquishLockFailed : rc;
+    return false;
+  }
+  // Every change of the chains or the index by any program shows in the
+  // base header. When it holds the bytes this object last read or wrote,
+  // what this object knows of the area (index, sizes, the last frame's
+  // header, the free frames) is still so; otherwise it is asked again.
+  const uint32_t knownDataSize = dataFileSize_;
+  const std::array<uint8_t, kSquishBaseHeaderMax> known = RawCopy(baseRaw_);
+  const size_t knownLength = baseRaw_.size();
+  uint16_t rc = ReadBase(baseKnown_ ? &known : nullptr, knownLength);
+  const bool unchanged = rc == kDosOk && baseKnown_ && baseRaw_.size() == knownLength &&
+                         std::equal(baseRaw_.begin(), baseRaw_.end(), known.begin());
+  if (rc == kDosOk && !unchanged) rc = indexFile_.Size(&indexFileSize_);
+  if (rc != kDosOk) {
+    dataFile_.Unlock();
+    lastStatus_ = rc;
+    baseKnown_ = false;
+    return false;
+  }
+  if (unchanged) dataFileSize_ = knownDataSize;
+  ForgetWindow();
+  locked_ = true;
+  return true;
+}
+
+bool SquishMessageBase::UnlockArea() {
+  if (!locked_) return false;
+  locked_ = false;
+  const uint16_t rc = dataFile_.Unlock();
+  if (rc != kDosOk) lastStatus_ = rc;
+  return rc == kDosOk;
+}
+
+uint16_t SquishMessageBase::WriteBase() {
+  std::vector<uint8_t> raw = baseRaw_;
+  Encode(base_, std::span<uint8_t, kSquishBaseHeaderSize>(raw.data(), kSquishBaseHeaderSize));
+  if (raw == baseRaw_) return kDosOk;
+  uint16_t rc = PatchBytes(dataFile_, 0, raw.data(), static_cast<uint32_t>(raw.size()),
+                           baseRaw_.data());
+  if (rc == kDosOk) {
+    baseRaw_ = std::move(raw);
+    baseKnown_ = true;
+  }
+  return rc;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,295 @@
+// A message area in the Squish format: a data file (.sqd) holding a base
+// header and two doubly linked chains of frames (messages and free frames),
+// an index file (.sqi) with one entry per message and a last-read file
+// (.sql), shared with tossers, readers and packers at the same moment.
+// Changes run under a one-byte region lock on offset 0 of the data file;
+// each change is written data first and then what points at it, and a
+// change that fails is taken back, so the area is as it was.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "msgbase/message_base.h"
+#include "squish/squish_file.h"
+#include "squish/squish_records.h"
+
+namespace vantrel {
+
+// Status when the area lock cannot be taken.
+inline constexpr uint16_t kSquishLockFailed = 5;
+// The index file cannot be opened.
+inline constexpr uint16_t kSquishNoIndex = 100;
+// The area path does not fit the 80-character base path.
+inline constexpr uint16_t kSquishPathTooLong = 206;
+// Memory runs out.
+inline constexpr uint16_t kSquishNoMemory = 999;
+// The stored base header length is not one this class can use.
+inline constexpr uint16_t kSquishBadHeader = 1001;
+// Counts, offsets or links read from the area do not hold together; nothing
+// is written into such an area.
+inline constexpr uint16_t kSquishDamaged = 1002;
+// The next unique id would not fit a message number.
+inline constexpr uint16_t kSquishIdsExhausted = 1003;
+// CreateArea where the data file exists already.
+inline constexpr uint16_t kSquishAreaExists = 80;
+// CreateArea while this object has the data file open.
+inline constexpr uint16_t kSquishAreaOpen = 176;
+
+// Characters the text of one message holds, its closing NUL included.
+inline constexpr uint32_t kSquishTextLimit = 34000;
+inline constexpr size_t kSquishBasePathLimit = 80;
+
+class SquishMessageBase final : public MessageBase {
+ public:
+  SquishMessageBase();
+  ~SquishMessageBase() override;
+
+  void Destroy(bool freeObject) override;
+  void SetAreaPath(const std::string& path) override;
+  uint16_t OpenArea() override;
+  uint16_t CloseArea() override;
+  uint16_t CreateArea(uint16_t maxMessages, uint16_t keepDays) override;
+  bool AreaExists() override;
+  bool LockArea() override;
+  bool UnlockArea() override;
+  void SetDestAddress(const NetAddress& addr) override;
+  void SetOrigAddress(const NetAddress& addr) override;
+  void SetFromName(const std::string& name) override;
+  void SetToName(const std::string& name) override;
+  void SetSubject(const std::string& subject) override;
+  void SetReplyTo(int32_t number) override;
+  void SetFirstReply(int32_t number) override;
+  void SetDateText(const std::string& date) override;
+  void SetTimeText(const std::string& time) override;
+  void SetLocalFlag(bool on) override;
+  void SetHoldFlag(bool on) override;
+  void SetReceivedFlag(bool on) override;
+  void SetPrivateFlag(bool on) override;
+  void SetCrashFlag(bool on) override;
+  void SetDirectFlag(bool on) override;
+  void SetKillSentFlag(bool on) override;
+  void SetSentFlag(bool on) override;
+  void SetFileAttachFlag(bool on) override;
+  void SetReceiptRequestFlag(bool on) override;
+  void SetAuditRequestFlag(bool on) override;
+  void SetIsReceiptFlag(bool on) override;
+  void SetFileRequestFlag(bool on) override;
+  void WriteText(const std::string& s) override;
+  void WriteChar(char c) override;
+  uint16_t SaveMessage() override;
+  char ReadChar() override;
+  bool AtTextEnd() override;
+  std::string ReadLine(uint16_t maxLen) override;
+  std::string GetFromName() override;
+  std::string GetToName() override;
+  std::string GetSubject() override;
+  std::string GetDateText() override;
+  std::string GetTimeText() override;
+  int32_t GetReplyTo() override;
+  int32_t GetFirstReply() override;
+  int32_t GetMsgNumber() override;
+  void GetOrigAddress(NetAddress& addr) override;
+  void GetDestAddress(NetAddress& addr) override;
+  bool GetLocalFlag() override;
+  bool GetHoldFlag() override;
+  bool GetCrashFlag() override;
+  bool GetDirectFlag() override;
+  bool GetKillSentFlag() override;
+  bool GetSentFlag() override;
+  bool GetFileAttachFlag() override;
+  bool GetReceiptRequestFlag() override;
+  bool GetAuditRequestFlag() override;
+  bool GetIsReceiptFlag() override;
+  bool GetFileRequestFlag() override;
+  bool GetReceivedFlag() override;
+  bool GetPrivateFlag() override;
+  bool GetDeletedFlag() override;
+  bool GetUnscannedFlag() override;
+  int32_t GetPosition() override;
+  void SetPosition(int32_t n) override;
+  void ReadHeader() override;
+  void RewindText() override;
+  void BeginNewMessage() override;
+  void SeekFrom(int32_t n) override;
+  void SeekNext() override;
+  void SeekPrevious() override;
+  bool PositionValid() override;
+  void FindAddresseeFirst(const std::string& name, const std::string& alias) override;
+  void FindAddresseeNext() override;
+  bool FindAddresseeFound() override;
+  int32_t GetHighestNumber() override;
+  void SetMailKind(uint8_t kind) override;
+  uint16_t ReservedQuery() override { return 0; }
+  void RewriteHeader() override;
+  void DeleteMessage() override;
+  void SetEchoFlag(bool on) override;
+  int32_t CountMessages() override;
+  int32_t GetLastRead(int32_t user) override;
+  void SetLastRead(int32_t user, int32_t number) override;
+  int32_t GetSequenceNumber() override;
+  int32_t GetTextPosition() override;
+  void SetTextPosition(int32_t p) override;
+  int32_t GetHighestActiveNumber() override;
+  std::vector<std::string> GetControlLines() override;
+
+  // ---- Squish operations.
+  uint32_t GetFirstFrame() const { return base_.firstFrame; }
+  uint32_t GetHighWater() const { return base_.highWater; }
+  uint32_t GetCurrentNextFrame() const { return frame_.nextFrame; }
+  // Frame offset and name hash of the current index entry; -1 and 0 when the
+  // position names no entry.
+  int64_t CurrentFrameOffset();
+  uint32_t CurrentIndexHash();
+  // The largest unique id among the index entries, 0 for an empty index.
+  int32_t HighestIndexedId();
+  // Deletes the message with this unique id; 0, or the code of the step
+  // that failed (the area is then as it was).
+  uint16_t DeleteMessageById(uint32_t uniqueId);
+  // Status of the last operation without a result (0 = it worked).
+  uint16_t LastStatus() const { return lastStatus_; }
+  const std::string& BasePath() const { return basePath_; }
+  // True when the text built since BeginNewMessage was longer than the
+  // message can hold, so that a save would store it cut.
+  bool TextWasCut() const { return textCut_; }
+
+ private:
+  // One change of bytes that existed before the change began, so that a
+  // failed change can be taken back.
+  struct Patch {
+    SquishFile* file;
+    uint32_t offset;
+    std::vector<uint8_t> old;
+  };
+
+  // ---- The area (squish_area.cc).
+  std::string FileName(const char* ext) const { return basePath_ + ext; }
+  // Reads the base header; the data file's size is asked only when the
+  // header differs from `known` (the bytes this object last knew).
+  uint16_t ReadBase(const std::array<uint8_t, kSquishBaseHeaderMax>* known = nullptr,
+                    size_t knownLength = 0);
+  uint16_t LoadIndex();
+  uint16_t ReloadForReading();
+  uint16_t CheckBaseForWriting();
+  // Writes the base header as it stands in base_, as a patch.
+  uint16_t WriteBase();
+  // ---- Changes (squish_save.cc, squish_change.cc).
+  // Runs one change of the locked area: the base header is checked first,
+  // and a change that fails is taken back whole.
+  uint16_t RunChange(const std::function<uint16_t()>& body);
+  uint16_t WriteRefusal() const;
+  uint16_t EnsureIndex();
+  uint16_t PatchBytes(SquishFile& file, uint32_t offset, const uint8_t* bytes, uint32_t count,
+                      const uint8_t* old);
+  uint16_t ReadFrame(uint32_t offset, SquishFrameHeader& frame);
+  uint16_t WriteFrame(uint32_t offset, const SquishFrameHeader& now,
+                      const SquishFrameHeader& before);
+  bool FrameFits(uint32_t offset, uint32_t frameLength) const;
+  // Cuts a file to newSize, keeping the bytes cut off for Rollback.
+  uint16_t TruncateKept(SquishFile& file, uint32_t oldSize, uint32_t newSize);
+  void Rollback();
+  uint16_t SaveLocked(uint32_t& newId);
+  void LoadFreeCache();
+  // A free frame to reuse for `needed` bytes; offset 0 when the message is
+  // to be appended.
+  struct FreeChoice {
+    uint32_t offset = 0;
+    SquishFrameHeader frame;
+    SquishFrameHeader prev;
+    SquishFrameHeader next;
+  };
+  uint16_t TakeFreeFrame(uint32_t needed, FreeChoice& choice);
+  bool FreeFrameUsable(uint32_t offset, uint32_t length, FreeChoice& choice);
+  uint16_t DeleteLocked(uint32_t uniqueId);
+  // Writes index entries from `first` on and cuts the file behind the last;
+  // `before` is the index as the file held it.
+  uint16_t WriteIndexFrom(size_t first, const std::vector<SquishIndexEntry>& before);
+  uint16_t TrimToMaxMessages();
+  // ---- Reading (squish_read.cc).
+  uint16_t ReadData(uint32_t offset, uint8_t* buf, uint32_t count, uint32_t* got);
+  void ForgetWindow() { windowFill_ = 0; }
+  bool PositionInIndex() const {
+    return currentPos_ >= 1 && currentPos_ <= static_cast<int64_t>(MessageCount());
+  }
+  uint32_t MessageCount() const {
+    return static_cast<uint32_t>(std::min<size_t>(base_.messageCount, index_.size()));
+  }
+  void ClearRead();
+  void SetAttribute(uint32_t bit, bool on);
+  bool HasAttribute(uint32_t bit) const { return (header_.attributes & bit) != 0; }
+
+  // ---- The area.
+  std::string basePath_;
+  bool pathTooLong_ = false;
+  SquishFile dataFile_;
+  SquishFile indexFile_;
+  SquishBaseHeader base_;
+  // The base header bytes as the area held them when last read or written
+  // by this object (header length bytes; the bytes past 256 are kept).
+  std::vector<uint8_t> baseRaw_;
+  uint32_t headerLength_ = kSquishBaseHeaderSize;
+  uint32_t frameHeaderSize_ = kSquishFrameHeaderSize;
+  std::vector<SquishIndexEntry> index_;
+  // The index in memory is the one on disk as of the last read or write.
+  bool indexLoaded_ = false;
+  uint32_t indexFileSize_ = 0;
+  uint32_t dataFileSize_ = 0;
+  bool locked_ = false;
+  uint16_t lastStatus_ = 0;
+  // baseRaw_ holds what this object last read or wrote of the base header.
+  bool baseKnown_ = false;
+  // The header of the last message frame as this object last wrote it.
+  bool lastFrameKnown_ = false;
+  uint32_t lastFrameOffset_ = 0;
+  SquishFrameHeader lastFrameHeader_;
+
+  // ---- A change in progress, taken back by Rollback.
+  std::vector<Patch> patches_;
+  SquishBaseHeader baseBefore_;
+  std::vector<uint8_t> baseRawBefore_;
+  uint32_t dataSizeBefore_ = 0;
+  uint32_t indexSizeBefore_ = 0;
+  bool indexChanged_ = false;
+
+  // ---- Free frames known since the lock: (offset, frame length); offset 0
+  // marks an entry used or refused.
+  std::vector<std::pair<uint32_t, uint32_t>> freeCache_;
+  bool freeCacheLoaded_ = false;
+
+  // ---- The message being built or read.
+  SquishFrameHeader frame_;
+  SquishMessageHeader header_;
+  // The header as read from the area, so a rewrite writes only what this
+  // object changed onto the header as it stands on disk.
+  SquishMessageHeader headerAsRead_;
+  bool headerRead_ = false;
+  std::string text_;
+  bool textCut_ = false;
+  std::string dateText_;
+  std::string timeText_;
+
+  // ---- Reading.
+  int64_t currentPos_ = 0;
+  uint32_t currentFrameOffset_ = 0;
+  uint32_t currentUniqueId_ = 0;
+  std::vector<uint8_t> readBuffer_;
+  uint32_t readBytes_ = 0;
+  uint32_t controlBytes_ = 0;
+  uint32_t readPos_ = 1;  // 1-based, over readBuffer_
+  bool atTextEnd_ = true;
+  std::string searchName1_, searchName2_;
+  uint32_t searchHash1_ = 0, searchHash2_ = 0;
+  // A window onto the data file, so that reading messages one after the
+  // other costs one file read for many of them. It is emptied when a scan
+  // starts and whenever this object writes.
+  std::vector<uint8_t> window_;
+  uint32_t windowStart_ = 0;
+  uint32_t windowFill_ = 0;
+};
+
+}  // namespace vantrel

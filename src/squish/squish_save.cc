@@ -1,0 +1,346 @@
+// Saving a new message: into a reused free frame or a new one at the end of
+// the data file, linked at the end of the message chain, indexed under a new
+// unique id; then trimming the area to its maximum message count. Deleting
+// a message by its unique id.
+#include <algorithm>
+#include <array>
+#include <new>
+#include <set>
+
+#include "squish/squish_message_base.h"
+#include "support/clock_text.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr size_t kFreeCacheSize = 500;
+constexpr uint32_t kHighestId = 0x7FFFFFFF;
+
+}  // namespace
+
+void SquishMessageBase::LoadFreeCache() {
+  freeCache_.clear();
+  freeCacheLoaded_ = true;
+  std::set<uint32_t> seen;
+  uint32_t at = base_.firstFreeFrame;
+  while (at != 0 && freeCache_.size() < kFreeCacheSize && seen.insert(at).second) {
+    SquishFrameHeader f;
+    if (ReadFrame(at, f) != kDosOk || f.frameType != kSquishFrameFree ||
+        !FrameFits(at, f.frameLength))
+      break;
+    freeCache_.emplace_back(at, f.frameLength);
+    at = f.nextFrame;
+  }
+  // Free frames that overlap one another are never reused.
+  std::vector<std::pair<uint32_t, uint32_t>> sorted = freeCache_;
+  std::sort(sorted.begin(), sorted.end());
+  std::set<uint32_t> overlapping;
+  for (size_t i = 1; i < sorted.size(); ++i) {
+    if (uint64_t{sorted[i - 1].first} + frameHeaderSize_ + sorted[i - 1].second > sorted[i].first) {
+      overlapping.insert(sorted[i - 1].first);
+      overlapping.insert(sorted[i].first);
+    }
+  }
+  for (auto& entry : freeCache_) {
+    if (overlapping.count(entry.first) != 0) entry.first = 0;
+  }
+}
+
+bool SquishMessageBase::FreeFrameUsable(uint32_t offset, uint32_t length, FreeChoice& choice) {
+  SquishFrameHeader& f = choice.frame;
+  if (ReadFrame(offset, f) != kDosOk || f.frameType != kSquishFrameFree || f.frameLength != length ||
+      !FrameFits(offset, length))
+    return false;
+  // Its neighbours in the free chain must point back at it.
+  if (f.prevFrame == 0) {
+    if (base_.firstFreeFrame != offset) return false;
+  } else if (ReadFrame(f.prevFrame, choice.prev) != kDosOk ||
+             choice.prev.frameType != kSquishFrameFree || choice.prev.nextFrame != offset) {
+    return false;
+  }
+  if (f.nextFrame == 0) {
+    if (base_.lastFreeFrame != offset) return false;
+  } else if (ReadFrame(f.nextFrame, choice.next) != kDosOk ||
+             choice.next.frameType != kSquishFrameFree || choice.next.prevFrame != offset) {
+    return false;
+  }
+  // No message frame may start inside it.
+  if (EnsureIndex() != kDosOk) return false;
+  const uint64_t end = uint64_t{offset} + frameHeaderSize_ + length;
+  for (const SquishIndexEntry& e : index_) {
+    if (e.frameOffset >= offset && e.frameOffset < end) return false;
+  }
+  return true;
+}
+
+uint16_t SquishMessageBase::TakeFreeFrame(uint32_t needed, FreeChoice& choice) {
+  choice.offset = 0;
+  if (base_.firstFreeFrame == 0) return kDosOk;
+  if (!freeCacheLoaded_) LoadFreeCache();
+  for (;;) {
+    // The smallest frame strictly longer than needed; the first one wins
+    // among equals. A frame exactly as long is not taken.
+    size_t best = freeCache_.size();
+    for (size_t i = 0; i < freeCache_.size(); ++i) {
+      const auto& [offset, length] = freeCache_[i];
+      if (offset == 0 || length <= needed) continue;
+      if (best == freeCache_.size() || length < freeCache_[best].second) best = i;
+    }
+    if (best == freeCache_.size()) return kDosOk;
+    const auto [offset, length] = freeCache_[best];
+    freeCache_[best].first = 0;
+    if (FreeFrameUsable(offset, length, choice)) {
+      choice.offset = offset;
+      return kDosOk;
+    }
+  }
+}
+
+uint16_t SquishMessageBase::SaveLocked(uint32_t& newId) {
+  if (base_.nextUniqueId == 0 || base_.nextUniqueId > kHighestId) return kSquishIdsExhausted;
+  const uint32_t count = base_.messageCount;
+  if (count >= kHighestId) return kSquishIdsExhausted;
+  const uint32_t textBytes =
+      static_cast<uint32_t>(text_.size()) + (text_.size() < kSquishTextLimit ? 1 : 0);
+  const uint32_t needed = kSquishMessageHeaderSize + textBytes;
+
+  FreeChoice free;
+  if (uint16_t rc = TakeFreeFrame(needed, free)) return rc;
+  const bool reuse = free.offset != 0;
+  const uint32_t offset = reuse ? free.offset : base_.endOfFile;
+  if (!reuse && uint64_t{offset} + frameHeaderSize_ + needed > 0xFFFFFFFFu) return kDosShortWrite;
+
+  SquishFrameHeader lastBefore;
+  if (base_.lastFrame != 0) {
+    if (lastFrameKnown_ && lastFrameOffset_ == base_.lastFrame) {
+      lastBefore = lastFrameHeader_;
+    } else if (uint16_t rc = ReadFrame(base_.lastFrame, lastBefore)) {
+      return rc;
+    }
+    if (lastBefore.nextFrame != 0 || lastBefore.frameType != kSquishFrameMessage ||
+        !FrameFits(base_.lastFrame, lastBefore.frameLength))
+      return kSquishDamaged;
+  }
+
+  SquishFrameHeader fresh;
+  fresh.prevFrame = base_.lastFrame;
+  fresh.frameLength = reuse ? free.frame.frameLength : needed;
+  fresh.messageLength = needed;
+
+  // The whole frame in one buffer: frame header, message header, text.
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.assign(frameHeaderSize_ + needed, 0);
+  } catch (const std::bad_alloc&) {
+    return kSquishNoMemory;
+  }
+  Encode(fresh, std::span<uint8_t, kSquishFrameHeaderSize>(bytes.data(), kSquishFrameHeaderSize));
+  Encode(header_, std::span<uint8_t, kSquishMessageHeaderSize>(bytes.data() + frameHeaderSize_,
+                                                               kSquishMessageHeaderSize));
+  std::copy(text_.begin(), text_.end(), bytes.begin() + frameHeaderSize_ + kSquishMessageHeaderSize);
+
+  const uint32_t bodyAt = frameHeaderSize_;
+  if (!reuse) {
+    // Behind the end of the area: nothing points here yet.
+    if (uint16_t rc = PatchBytes(dataFile_, offset, bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                 nullptr))
+      return rc;
+    base_.endOfFile = offset + frameHeaderSize_ + needed;
+    dataFileSize_ = std::max(dataFileSize_, base_.endOfFile);
+  } else {
+    // The body first (the frame is still free, its body unused), then the
+    // frame leaves the free chain and becomes a message frame.
+    if (uint16_t rc = PatchBytes(dataFile_, offset + bodyAt, bytes.data() + bodyAt, needed, nullptr))
+      return rc;
+    const SquishFrameHeader& f = free.frame;
+    if (f.prevFrame != 0) {
+      SquishFrameHeader p = free.prev;
+      p.nextFrame = f.nextFrame;
+      if (uint16_t rc = WriteFrame(f.prevFrame, p, free.prev)) return rc;
+    } else {
+      base_.firstFreeFrame = f.nextFrame;
+    }
+    if (f.nextFrame != 0) {
+      SquishFrameHeader n = free.next;
+      n.prevFrame = f.prevFrame;
+      if (uint16_t rc = WriteFrame(f.nextFrame, n, free.next)) return rc;
+    } else {
+      base_.lastFreeFrame = f.prevFrame;
+    }
+    if (uint16_t rc = WriteFrame(offset, fresh, f)) return rc;
+  }
+
+  // Then what points at it: the previous last frame, the index, the base
+  // header.
+  if (base_.lastFrame != 0) {
+    SquishFrameHeader lastNow = lastBefore;
+    lastNow.nextFrame = offset;
+    if (uint16_t rc = WriteFrame(base_.lastFrame, lastNow, lastBefore)) return rc;
+  } else {
+    base_.firstFrame = offset;
+  }
+  base_.lastFrame = offset;
+
+  SquishIndexEntry entry;
+  entry.frameOffset = offset;
+  entry.uniqueId = base_.nextUniqueId;
+  entry.nameHash = SquishNameHash(AsciizToStr(header_.to.data(), 35));
+  std::array<uint8_t, kSquishIndexEntrySize> raw{};
+  Encode(entry, raw);
+  const uint32_t entryAt = count * kSquishIndexEntrySize;
+  if (uint16_t rc = PatchBytes(indexFile_, entryAt, raw.data(), kSquishIndexEntrySize, nullptr))
+    return rc;
+  const uint32_t newIndexSize = entryAt + kSquishIndexEntrySize;
+  if (uint16_t rc = TruncateKept(indexFile_, std::max(indexFileSize_, newIndexSize), newIndexSize))
+    return rc;
+  indexFileSize_ = newIndexSize;
+
+  base_.messageCount = count + 1;
+  base_.highestMessage = base_.messageCount;
+  base_.nextUniqueId = entry.uniqueId + 1;
+  if (uint16_t rc = WriteBase()) return rc;
+
+  if (indexLoaded_ && index_.size() >= count) {
+    index_.resize(count);
+    index_.push_back(entry);
+  } else {
+    indexLoaded_ = false;
+  }
+  newId = entry.uniqueId;
+  lastFrameKnown_ = true;
+  lastFrameOffset_ = offset;
+  lastFrameHeader_ = fresh;
+  return kDosOk;
+}
+
+uint16_t SquishMessageBase::SaveMessage() {
+  const DateTimeRec written = SquishDateFromTexts(dateText_, timeText_);
+  std::string fidoDate = SquishFidoDateText(written, timeText_);
+  header_.dateWritten = SquishStamp(PackDosDateTime(written));
+  header_.dateArrived = SquishStamp(PackedNow());
+  header_.fidoDate.fill(0);
+  StrToAsciiz(fidoDate, 20, header_.fidoDate.data());
+
+  if (uint16_t refusal = WriteRefusal()) return lastStatus_ = refusal;
+  const bool tookLock = !locked_;
+  if (tookLock && !LockArea()) return lastStatus_;
+  uint32_t newId = 0;
+  const uint16_t rc = RunChange([&] { return SaveLocked(newId); });
+  if (rc == kDosOk) {
+    // The message is stored; a failed trim leaves its code in LastStatus.
+    TrimToMaxMessages();
+    currentPos_ = base_.messageCount;
+  }
+  if (tookLock) UnlockArea();
+  return rc;
+}
+
+uint16_t SquishMessageBase::TrimToMaxMessages() {
+  const bool tookLock = !locked_;
+  if (tookLock && !LockArea()) return lastStatus_;
+  uint16_t rc = kDosOk;
+  const uint32_t max = base_.maxMessages;
+  if (max > 0 && max > base_.skipCount) {
+    while (rc == kDosOk && base_.messageCount > max) {
+      rc = EnsureIndex();
+      if (rc == kDosOk && index_.size() <= base_.skipCount) rc = kSquishDamaged;
+      if (rc == kDosOk) rc = DeleteMessageById(index_[base_.skipCount].uniqueId);
+    }
+  }
+  if (rc != kDosOk) lastStatus_ = rc;
+  if (tookLock) UnlockArea();
+  return rc;
+}
+
+uint16_t SquishMessageBase::DeleteMessageById(uint32_t uniqueId) {
+  if (uint16_t refusal = WriteRefusal()) return lastStatus_ = refusal;
+  const bool tookLock = !locked_;
+  if (tookLock && !LockArea()) return lastStatus_;
+  // The index as it stands on disk: another program may have changed an
+  // entry without touching the base header.
+  uint16_t rc = LoadIndex();
+  if (rc == kDosOk) rc = RunChange([&] { return DeleteLocked(uniqueId); });
+  if (rc != kDosOk) lastStatus_ = rc;
+  if (tookLock) UnlockArea();
+  return rc;
+}
+
+uint16_t SquishMessageBase::DeleteLocked(uint32_t uniqueId) {
+  lastFrameKnown_ = false;
+  const uint32_t count = MessageCount();
+  if (count < base_.messageCount) return kSquishDamaged;
+  size_t i = 0;
+  while (i < count && index_[i].uniqueId != uniqueId) ++i;
+  if (i == count) return kDosFileNotFound;
+  const uint32_t offset = index_[i].frameOffset;
+  SquishFrameHeader before;
+  if (uint16_t rc = ReadFrame(offset, before)) return rc;
+  if (before.frameType != kSquishFrameMessage || !FrameFits(offset, before.frameLength))
+    return kSquishDamaged;
+  // Both neighbours must point back at it before anything is changed.
+  SquishFrameHeader prevBefore, nextBefore, tailBefore;
+  const uint32_t prev = before.prevFrame, next = before.nextFrame;
+  if (prev == 0 ? base_.firstFrame != offset
+                : ReadFrame(prev, prevBefore) != kDosOk || prevBefore.nextFrame != offset)
+    return kSquishDamaged;
+  if (next == 0 ? base_.lastFrame != offset
+                : ReadFrame(next, nextBefore) != kDosOk || nextBefore.prevFrame != offset)
+    return kSquishDamaged;
+  const uint32_t tail = base_.lastFreeFrame;
+  if (tail != 0 && (tail == offset || tail == prev || tail == next || ReadFrame(tail, tailBefore) != kDosOk ||
+                    tailBefore.frameType != kSquishFrameFree || tailBefore.nextFrame != 0))
+    return kSquishDamaged;
+
+  // Out of the message chain.
+  if (prev != 0) {
+    SquishFrameHeader p = prevBefore;
+    p.nextFrame = next;
+    if (uint16_t rc = WriteFrame(prev, p, prevBefore)) return rc;
+  } else {
+    base_.firstFrame = next;
+  }
+  if (next != 0) {
+    SquishFrameHeader n = nextBefore;
+    n.prevFrame = prev;
+    if (uint16_t rc = WriteFrame(next, n, nextBefore)) return rc;
+  } else {
+    base_.lastFrame = prev;
+  }
+  // Onto the end of the free chain; it keeps its length and its data.
+  SquishFrameHeader freed = before;
+  freed.frameType = kSquishFrameFree;
+  freed.nextFrame = 0;
+  freed.prevFrame = tail;
+  if (uint16_t rc = WriteFrame(offset, freed, before)) return rc;
+  if (tail != 0) {
+    SquishFrameHeader t = tailBefore;
+    t.nextFrame = offset;
+    if (uint16_t rc = WriteFrame(tail, t, tailBefore)) return rc;
+  } else {
+    base_.firstFreeFrame = offset;
+  }
+  base_.lastFreeFrame = offset;
+
+  const std::vector<SquishIndexEntry> indexBefore = index_;
+  index_.erase(index_.begin() + static_cast<std::ptrdiff_t>(i));
+  base_.messageCount = count - 1;
+  if (base_.highestMessage > 0) --base_.highestMessage;
+  if (uint16_t rc = WriteIndexFrom(i, indexBefore)) return rc;
+  if (uint16_t rc = WriteBase()) return rc;
+  indexLoaded_ = true;
+
+  if (freeCacheLoaded_) {
+    auto slot = std::find_if(freeCache_.begin(), freeCache_.end(),
+                             [](const auto& e) { return e.first == 0; });
+    if (slot != freeCache_.end()) {
+      *slot = {offset, before.frameLength};
+    } else if (freeCache_.size() < kFreeCacheSize) {
+      freeCache_.emplace_back(offset, before.frameLength);
+    }
+  }
+  if (currentPos_ > static_cast<int64_t>(i)) --currentPos_;
+  return kDosOk;
+}
+
+}  // namespace vantrel

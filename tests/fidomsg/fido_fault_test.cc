@@ -1,0 +1,129 @@
+// A save that meets a failing file operation stores nothing, answers with
+// a nonzero code and leaves no file behind; one that answers 0 stored the
+// whole message.
+#include <gtest/gtest.h>
+
+#include "fido_test_area.h"
+#include "testkit/fault_platform.h"
+
+namespace vantrel::testing {
+namespace {
+
+class FidoFaultTest : public ::testing::Test {
+ protected:
+  FidoFaultTest() : scoped_(platform_), areaDir_(dir_.Join("netmail")) {}
+
+  void Reset() {
+    std::filesystem::remove_all(areaDir_);
+    std::filesystem::create_directories(areaDir_);
+    WriteFileBytes(areaDir_ + "/1.msg", Old());
+  }
+  static std::string Old() { return RawHeader{}.Bytes() + "old" + std::string(1, '\0'); }
+
+  // Opens the area and saves one message with a text longer than the
+  // window, so that building it writes the window back.
+  uint16_t Save() {
+    FidoMessageBase area;
+    area.SetAreaPath(areaDir_);
+    uint16_t rc = area.OpenArea();
+    if (rc != 0) return rc;
+    area.BeginNewMessage();
+    area.SetFromName("Vantrel");
+    area.SetMailKind(2);
+    area.SetOrigAddress(NetAddress{2, 250, 12, 0});
+    for (int i = 0; i < 300; ++i) area.WriteLine("Line " + std::to_string(i) + " of the report text");
+    area.SetDestAddress(NetAddress{1, 100, 5, 0});
+    area.SetSubject("Daily report");
+    rc = area.SaveMessage();
+    return rc;
+  }
+
+  static std::string Want() {
+    RawHeader h;
+    h.from = "Vantrel";
+    h.subject = "Daily report";
+    h.origZone = 2;
+    h.origNet = 250;
+    h.origNode = 12;
+    h.destZone = 1;
+    h.destNet = 100;
+    h.destNode = 5;
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "Line " + std::to_string(i) + " of the report text\r";
+    return h.Bytes() + text + "\x01INTL 1:100/5 2:250/12\r" + std::string(1, '\0');
+  }
+
+  std::vector<std::string> Names() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(areaDir_)) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  TempDir dir_;
+  FaultPlatform platform_;
+  ScopedPlatform scoped_;
+  std::string areaDir_;
+};
+
+TEST_F(FidoFaultTest, EachNamedFailureStoresNothing) {
+  struct Case {
+    std::string name;
+    uint32_t kinds;
+    uint16_t code;
+    uint16_t want;
+  };
+  const Case cases[] = {
+      {"temporary file not creatable", kOpCreate, kDosAccessDenied, kFidoNoTempName},
+      {"window write-back fails", kOpWrite, kDosDiskFull, kDosDiskFull},
+      {"rename refused", kOpRename, kDosAccessDenied, kDosAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    platform_.kinds = c.kinds;
+    platform_.code = c.code;
+    platform_.failAt = 1;
+    platform_.Reset();
+    EXPECT_EQ(Save(), c.want);
+    EXPECT_TRUE(platform_.fired);
+    EXPECT_EQ(Names(), std::vector<std::string>{"1.msg"});
+    EXPECT_EQ(ReadFileBytes(areaDir_ + "/1.msg"), Old());
+  }
+}
+
+TEST_F(FidoFaultTest, AFailureAtAnyStepStoresTheWholeMessageOrNothing) {
+  platform_.kinds = kOpAll;
+  platform_.failAt = 0;
+  Reset();
+  platform_.Reset();
+  ASSERT_EQ(Save(), 0);
+  ASSERT_TRUE(ReadFileBytes(areaDir_ + "/2.msg") == Want());
+  const int steps = platform_.count;
+  ASSERT_GT(steps, 5);
+  for (FaultAction action : {FaultAction::kFail, FaultAction::kPartial}) {
+    for (int n = 1; n <= steps; ++n) {
+      SCOPED_TRACE("step " + std::to_string(n) + (action == FaultAction::kFail ? " fails" : " partial"));
+      Reset();
+      platform_.action = action;
+      platform_.failAt = n;
+      platform_.code = kDosDiskFull;
+      platform_.Reset();
+      const uint16_t rc = Save();
+      ASSERT_TRUE(platform_.fired);
+      const std::string failed = platform_.log[static_cast<size_t>(n - 1)];
+      SCOPED_TRACE(failed);
+      EXPECT_EQ(ReadFileBytes(areaDir_ + "/1.msg"), Old());
+      if (rc == 0) {
+        // Only a step whose failure changes nothing may pass unnoticed.
+        EXPECT_EQ(Names(), (std::vector<std::string>{"1.msg", "2.msg"}));
+        EXPECT_TRUE(ReadFileBytes(areaDir_ + "/2.msg") == Want());
+      } else {
+        EXPECT_EQ(Names(), std::vector<std::string>{"1.msg"});
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::testing

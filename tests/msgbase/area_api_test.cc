@@ -1,0 +1,236 @@
+// The value-type area API, run over every format this build can open: a
+// format joins the tests as soon as its type letter selects a class.
+#include "msgbase/area.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "msgbase/area_open.h"
+#include "testkit/fault_platform.h"
+#include "testkit/temp_dir.h"
+
+namespace vantrel::testing {
+namespace {
+
+bool FormatAvailable(const std::string& letter) {
+  MessageArea probe;
+  if (!MakeMessageArea(probe, letter + "probe")) return false;
+  DisposeMessageArea(probe);
+  return true;
+}
+
+// A message every format can hold: names and subject within the smallest
+// fields, flags every format keeps, a time on the minute.
+Message Sample(const std::string& subject) {
+  Message msg;
+  msg.from = "Ada Sender";
+  msg.to = "Bob Reader";
+  msg.subject = subject;
+  msg.orig = NetAddress{2, 250, 12, 0};
+  msg.dest = NetAddress{2, 250, 40, 3};
+  msg.written = DateTime{2026, 12, 22, 13, 45, 0};
+  msg.flags = Flags{Flag::kLocal, Flag::kPrivate, Flag::kCrash, Flag::kKillSent};
+  msg.kind = MailKind::kNet;
+  msg.controlLines = {"MSGID: 2:250/12 5f3a01c2", "PID: Vantrel 3.0"};
+  msg.lines = {"First line.", "", std::string(300, 'x') + " after a long run", "Last line."};
+  return msg;
+}
+
+// Every line of `want` appears in `have`, in the same order; a format may
+// add control lines of its own (INTL, FMPT for a netmail message).
+bool InOrder(const std::vector<std::string>& want, const std::vector<std::string>& have) {
+  size_t at = 0;
+  for (const std::string& line : have) {
+    if (at < want.size() && line == want[at]) ++at;
+  }
+  return at == want.size();
+}
+
+class AreaApiTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  AreaApiTest() : scoped_(platform_), cwd_(dir_.path()) {}
+
+  void SetUp() override {
+    if (!FormatAvailable(GetParam())) GTEST_SKIP() << "no format with the letter " << GetParam();
+  }
+
+  std::string Spec(const std::string& name) const { return GetParam() + name; }
+
+  TempDir dir_;
+  FaultPlatform platform_;
+  ScopedPlatform scoped_;
+  ScopedCurrentDir cwd_;
+};
+
+TEST_P(AreaApiTest, ASavedMessageReadsBackWhole) {
+  auto created = Area::Create(Spec("mail"));
+  ASSERT_TRUE(created.Ok()) << created.GetStatus().ToString();
+  Area area = std::move(created).Value();
+  const Message sent = Sample("Round trip");
+  auto number = area.Save(sent);
+  ASSERT_TRUE(number.Ok()) << number.GetStatus().ToString();
+  ASSERT_TRUE(area.Close().Ok());
+
+  // A fresh open sees what the files hold, not what the object kept.
+  auto opened = Area::Open(Spec("mail"));
+  ASSERT_TRUE(opened.Ok()) << opened.GetStatus().ToString();
+  auto got = opened->Read(*number);
+  ASSERT_TRUE(got.Ok()) << got.GetStatus().ToString();
+  EXPECT_EQ(got->number, *number);
+  EXPECT_EQ(got->from, sent.from);
+  EXPECT_EQ(got->to, sent.to);
+  EXPECT_EQ(got->subject, sent.subject);
+  EXPECT_EQ(got->orig, sent.orig);
+  EXPECT_EQ(got->dest, sent.dest);
+  EXPECT_EQ(got->written, sent.written);
+  for (Flag flag : kAllFlags) {
+    EXPECT_EQ(got->flags.Has(flag), sent.flags.Has(flag)) << FlagName(flag);
+  }
+  EXPECT_TRUE(InOrder(sent.controlLines, got->controlLines));
+  // Lines come back unwrapped and uncut, the empty one included.
+  EXPECT_EQ(got->lines, sent.lines);
+  EXPECT_FALSE(got->kind.has_value());
+}
+
+TEST_P(AreaApiTest, IterationGoesInOrderPastDeletedMessages) {
+  auto area = Area::Create(Spec("echo"));
+  ASSERT_TRUE(area.Ok()) << area.GetStatus().ToString();
+  std::vector<int32_t> numbers;
+  for (int i = 1; i <= 5; ++i) {
+    auto number = area->Save(Sample("Message " + std::to_string(i)));
+    ASSERT_TRUE(number.Ok()) << number.GetStatus().ToString();
+    numbers.push_back(*number);
+  }
+  ASSERT_TRUE(area->Delete(numbers[1]).Ok());
+  ASSERT_TRUE(area->Delete(numbers[3]).Ok());
+
+  struct Case {
+    const char* what;
+    int32_t from;
+    bool withText;
+    std::vector<std::string> subjects;
+  };
+  const Case cases[] = {
+      {"all", 1, true, {"Message 1", "Message 3", "Message 5"}},
+      {"headers", 1, false, {"Message 1", "Message 3", "Message 5"}},
+      {"from the second", numbers[1], true, {"Message 3", "Message 5"}},
+      {"past the end", numbers[4] + 1, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> subjects;
+    for (const Message& msg : c.withText ? area->Messages(c.from) : area->Headers(c.from)) {
+      subjects.push_back(msg.subject);
+      EXPECT_EQ(msg.lines.empty(), !c.withText);
+      // Another operation between two steps does not lose the place.
+      ASSERT_TRUE(area->Read(numbers[0]).Ok());
+    }
+    EXPECT_EQ(subjects, c.subjects);
+  }
+  EXPECT_EQ(area->Count(), 3);
+  EXPECT_TRUE(area->Read(numbers[1]).GetStatus().IsNotFound());
+  EXPECT_TRUE(area->Delete(numbers[1]).IsNotFound());
+  EXPECT_TRUE(area->Read(numbers[4] + 1).GetStatus().IsNotFound());
+}
+
+TEST_P(AreaApiTest, LastReadIsKeptPerUser) {
+  auto area = Area::Create(Spec("lr"));
+  ASSERT_TRUE(area.Ok()) << area.GetStatus().ToString();
+  auto number = area->Save(Sample("Read me"));
+  ASSERT_TRUE(number.Ok());
+  EXPECT_EQ(area->LastRead(7), 0);
+  ASSERT_TRUE(area->SetLastRead(7, *number).Ok());
+  ASSERT_TRUE(area->Close().Ok());
+  auto opened = Area::Open(Spec("lr"));
+  ASSERT_TRUE(opened.Ok());
+  EXPECT_EQ(opened->LastRead(7), *number);
+  EXPECT_EQ(opened->LastRead(8), 0);
+}
+
+TEST_P(AreaApiTest, RefusalsNameTheirCause) {
+  {
+    auto first = Area::Create(Spec("kept"));
+    ASSERT_TRUE(first.Ok());
+    ASSERT_TRUE(first->Save(Sample("Keep me")).Ok());
+  }
+  Message endsEarly = Sample("Bad");
+  endsEarly.lines.push_back("two\rlines");
+  Message badControl = Sample("Bad");
+  badControl.controlLines.push_back("TZUTC: 0100\r");
+  Message tooLate = Sample("Bad");
+  tooLate.written = DateTime{2080, 1, 1, 0, 0, 0};
+  Message noMonth = Sample("Bad");
+  noMonth.written = DateTime{2026, 0, 1, 0, 0, 0};
+
+  struct Case {
+    const char* what;
+    StatusCode want;
+    Status got;
+  };
+  auto kept = Area::Open(Spec("kept"));
+  ASSERT_TRUE(kept.Ok());
+  const Case cases[] = {
+      {"missing area", StatusCode::kNotFound, Area::Open(Spec("missing")).GetStatus()},
+      {"existing area", StatusCode::kAlreadyExists, Area::Create(Spec("kept")).GetStatus()},
+      {"empty spec", StatusCode::kInvalidArgument, Area::Open("").GetStatus()},
+      {"letter alone", StatusCode::kInvalidArgument, Area::Open(GetParam()).GetStatus()},
+      {"unknown letter", StatusCode::kInvalidArgument, Area::Open("Xkept").GetStatus()},
+      {"path too long", StatusCode::kInvalidArgument,
+       Area::Create(Spec(std::string(kMaxAreaPathLength + 1, 'a'))).GetStatus()},
+      {"line end in a line", StatusCode::kInvalidArgument, kept->Save(endsEarly).GetStatus()},
+      {"line end in a control line", StatusCode::kInvalidArgument,
+       kept->Save(badControl).GetStatus()},
+      {"year past 2079", StatusCode::kInvalidArgument, kept->Save(tooLate).GetStatus()},
+      {"month 0", StatusCode::kInvalidArgument, kept->Save(noMonth).GetStatus()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.got.Code(), c.want) << c.got.ToString();
+    EXPECT_FALSE(c.got.Text().empty());
+  }
+  // The existing area kept its message; no refused message was stored.
+  EXPECT_EQ(kept->Count(), 1);
+  // Opening did not create the missing area.
+  EXPECT_TRUE(Area::Open(Spec("missing")).GetStatus().IsNotFound());
+  ASSERT_TRUE(kept->Close().Ok());
+  EXPECT_EQ(kept->Save(Sample("Closed")).GetStatus().Code(), StatusCode::kInvalidArgument);
+}
+
+TEST_P(AreaApiTest, AFailedWriteIsAFailedSave) {
+  auto area = Area::Create(Spec("faults"));
+  ASSERT_TRUE(area.Ok());
+  ASSERT_TRUE(area->Save(Sample("Before")).Ok());
+  platform_.kinds = kOpWrite;
+  platform_.Reset();
+  ASSERT_TRUE(area->Save(Sample("Counting")).Ok());
+  const int writes = platform_.count;
+  ASSERT_GT(writes, 0);
+  for (int n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    const int32_t before = area->Count();
+    platform_.Reset();
+    platform_.failAt = n;
+    auto saved = area->Save(Sample("Faulty"));
+    platform_.failAt = 0;
+    if (!platform_.fired) continue;
+    // The result and the area agree: a failure stored nothing countable, a
+    // success (a write whose failure the format could undo) stored one.
+    if (saved.Ok()) {
+      EXPECT_EQ(area->Count(), before + 1);
+    } else {
+      EXPECT_EQ(saved.GetStatus().Code(), StatusCode::kIOError);
+      EXPECT_NE(saved.GetStatus().AreaCode(), 0);
+      EXPECT_EQ(area->Count(), before);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, AreaApiTest, ::testing::Values("J", "S", "F"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
+
+}  // namespace
+}  // namespace vantrel::testing

@@ -1,0 +1,185 @@
+// Failure paths: a fault at each file step of a change leaves an area that
+// reads exactly as before and a nonzero result; the lock held by another
+// process past the retries gives 5 and no change; an area that can only be
+// read opens read-only and refuses changes cleanly.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "squish_test_area.h"
+#include "testkit/fault_platform.h"
+
+namespace vantrel::testing {
+namespace {
+
+// An area with three messages, one of them deleted so that a free frame is
+// there to reuse, on which `change` runs while the fault platform counts.
+struct Scenario {
+  const char* name;
+  std::function<uint16_t(SquishMessageBase&)> change;
+};
+
+void Prepare(SquishTestArea& t) {
+  t.Create(0, 0);
+  auto area = t.Open();
+  TestMessage m;
+  m.text = std::string(400, 'L') + "\r";
+  ASSERT_EQ(SquishTestArea::Save(*area, m), 0);
+  t.SaveMany(*area, 3);
+  ASSERT_EQ(area->DeleteMessageById(1), 0);  // a 640-byte free frame
+  area->SetLastRead(0, 2);
+}
+
+uint16_t SaveShort(SquishMessageBase& area) {
+  TestMessage m;
+  m.to = "new";
+  m.text = "short\r";
+  return SquishTestArea::Save(area, m);
+}
+
+uint16_t SaveLong(SquishMessageBase& area) {
+  TestMessage m;
+  m.text = std::string(2000, 'z');
+  return SquishTestArea::Save(area, m);
+}
+
+uint16_t Delete(SquishMessageBase& area) { return area.DeleteMessageById(3); }
+
+uint16_t Rewrite(SquishMessageBase& area) {
+  area.SeekFrom(3);
+  area.ReadHeader();
+  area.SetReceivedFlag(true);
+  area.RewriteHeader();
+  return area.LastStatus();
+}
+
+const Scenario kScenarios[] = {
+    {"save into a reused free frame", SaveShort},
+    {"save appended at the end", SaveLong},
+    {"delete", Delete},
+    {"rewrite with a new index hash", Rewrite},
+};
+
+TEST(SquishFault, EveryFailingStepLeavesTheAreaAsItWas) {
+  for (const auto& s : kScenarios) {
+    for (FaultAction action : {FaultAction::kFail, FaultAction::kPartial}) {
+      SCOPED_TRACE(std::string(s.name) + (action == FaultAction::kFail ? " fail" : " partial"));
+      // Count the steps once.
+      int steps = 0;
+      {
+        SquishTestArea t;
+        Prepare(t);
+        auto area = t.Open();
+        FaultPlatform fault;
+        fault.kinds = kOpRead | kOpWrite | kOpTruncate | kOpSize;
+        ScopedPlatform scoped(fault);
+        ASSERT_EQ(s.change(*area), 0);
+        steps = fault.count;
+      }
+      ASSERT_GT(steps, 3);
+      for (int n = 1; n <= steps; ++n) {
+        SCOPED_TRACE("step " + std::to_string(n));
+        SquishTestArea t;
+        Prepare(t);
+        auto area = t.Open();
+        const std::string before = t.Snapshot();
+        const auto listing = SquishTestArea::Listing(*area);
+        FaultPlatform fault;
+        fault.kinds = kOpRead | kOpWrite | kOpTruncate | kOpSize;
+        fault.failAt = n;
+        fault.code = kDosDiskFull;
+        fault.action = action;
+        uint16_t rc = 0;
+        {
+          ScopedPlatform scoped(fault);
+          rc = s.change(*area);
+        }
+        ASSERT_TRUE(fault.fired);
+        if (rc == 0) {
+          // Only a read or size query of the reading side before the change
+          // may fail without harm; the change is then whole.
+          const std::string& op = fault.log[static_cast<size_t>(n - 1)];
+          EXPECT_TRUE(op.rfind("read:", 0) == 0 || op.rfind("size:", 0) == 0) << op;
+          continue;
+        }
+        EXPECT_TRUE(t.Snapshot() == before);
+        auto reader = t.Open();
+        EXPECT_EQ(SquishTestArea::Listing(*reader), listing);
+        // And the area still takes the change afterwards.
+        EXPECT_EQ(s.change(*area), 0);
+      }
+    }
+  }
+}
+
+TEST(SquishFault, AFailedSaveReturnsTheCodeOfTheStep) {
+  SquishTestArea t;
+  Prepare(t);
+  auto area = t.Open();
+  FaultPlatform fault;
+  fault.kinds = kOpWrite;
+  fault.failAt = 1;
+  fault.code = kDosGeneralFailure;
+  ScopedPlatform scoped(fault);
+  EXPECT_EQ(SaveLong(*area), kDosGeneralFailure);
+}
+
+TEST(SquishFault, ALockHeldByAnotherProcessGivesFiveAndNoChange) {
+  SquishTestArea t;
+  Prepare(t);
+  auto area = t.Open();
+  const std::string before = t.Snapshot();
+  int toParent[2], toChild[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  ASSERT_EQ(pipe(toChild), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    SquishFile data;
+    char c = 'x';
+    if (data.Open(t.File(".sqd")) != 0 || data.Lock() != 0) _exit(1);
+    if (write(toParent[1], &c, 1) != 1 || read(toChild[0], &c, 1) != 1) _exit(2);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  t.platform.sleeps.clear();
+  EXPECT_EQ(SaveShort(*area), kSquishLockFailed);
+  EXPECT_EQ(t.platform.sleeps.size(), 150u);  // the retries, without waiting for them
+  EXPECT_EQ(area->DeleteMessageById(2), kSquishLockFailed);
+  EXPECT_TRUE(t.Snapshot() == before);
+  ASSERT_EQ(write(toChild[1], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(SaveShort(*area), 0);  // free again
+}
+
+TEST(SquishFault, AnAreaThatCanOnlyBeReadOpensReadOnly) {
+  for (uint16_t refusal : {kDosAccessDenied, kDosWriteProtected}) {
+    SCOPED_TRACE(refusal);
+    SquishTestArea t;
+    Prepare(t);
+    const std::string before = t.Snapshot();
+    FaultPlatform fault;
+    fault.kinds = kOpOpen;
+    fault.failAt = 1;  // read/write is refused for the index; read-only works
+    fault.code = refusal;
+    ScopedPlatform scoped(fault);
+    SquishMessageBase area;
+    area.SetAreaPath(t.base());
+    ASSERT_EQ(area.OpenArea(), 0);
+    EXPECT_EQ(SquishTestArea::Listing(area).size(), 3u);
+    EXPECT_EQ(SaveShort(area), refusal);
+    EXPECT_EQ(area.DeleteMessageById(2), refusal);
+    EXPECT_TRUE(t.Snapshot() == before);
+    // A permission error is final: it is not asked again and again.
+    EXPECT_LE(fault.count, 4);
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::testing

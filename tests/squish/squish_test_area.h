@@ -1,0 +1,172 @@
+// Helpers for the SquishMessageBase tests: a fresh area in a temporary
+// directory with the fake platform installed, the daily report's kind of
+// message, and readers for the raw area files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "squish/squish_message_base.h"
+#include "squish/squish_records.h"
+#include "support/coding.h"
+#include "testkit/fake_platform.h"
+#include "testkit/temp_dir.h"
+
+namespace vantrel::testing {
+
+// Little-endian bytes written out by hand for expectations and fixtures.
+class Bytes {
+ public:
+  Bytes& U16(uint16_t v) {
+    bytes_ += static_cast<char>(v & 0xFF);
+    bytes_ += static_cast<char>(v >> 8);
+    return *this;
+  }
+  Bytes& U32(uint32_t v) {
+    U16(static_cast<uint16_t>(v & 0xFFFF));
+    return U16(static_cast<uint16_t>(v >> 16));
+  }
+  Bytes& Text(const std::string& s) {
+    bytes_ += s;
+    return *this;
+  }
+  // s NUL-padded to n bytes.
+  Bytes& Field(const std::string& s, size_t n) {
+    bytes_ += s;
+    bytes_.append(n - s.size(), '\0');
+    return *this;
+  }
+  Bytes& Zeros(size_t n) {
+    bytes_.append(n, '\0');
+    return *this;
+  }
+  const std::string& str() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+// One message as a test builds it.
+struct TestMessage {
+  std::string from = "Vantrel Stats";
+  std::string to = "All";
+  std::string subject = "Daily report";
+  std::string date = "12-21-26";
+  std::string time = "23:59:58";
+  std::vector<std::string> kludges;
+  std::string text = "Calls received   :  12\r";
+  NetAddress orig{2, 250, 12, 0};
+  NetAddress dest{};
+};
+
+class SquishTestArea {
+ public:
+  SquishTestArea() : scoped_(platform) { platform.SetClock(2026, 12, 22, 8, 30, 0); }
+
+  TempDir dir;
+  FakePlatform platform;
+
+  std::string base() const { return dir.Join("area"); }
+  std::string File(const std::string& ext) const { return base() + ext; }
+  std::string Read(const std::string& ext) const { return ReadFileBytes(File(ext)); }
+  void Write(const std::string& ext, const std::string& bytes) const {
+    WriteFileBytes(File(ext), bytes);
+  }
+  // Overwrites bytes of an area file at offset.
+  void Patch(const std::string& ext, size_t offset, const std::string& bytes) const {
+    std::string all = Read(ext);
+    if (all.size() < offset + bytes.size()) all.resize(offset + bytes.size(), '\0');
+    all.replace(offset, bytes.size(), bytes);
+    Write(ext, all);
+  }
+  // All three files, for comparing an area before and after.
+  std::string Snapshot() const { return Read(".sqd") + "|" + Read(".sqi") + "|" + Read(".sql"); }
+
+  // Creates the area (no limits unless given).
+  void Create(uint16_t maxMessages = 0, uint16_t keepDays = 0) {
+    SquishMessageBase area;
+    area.SetAreaPath(base());
+    ASSERT_EQ(area.CreateArea(maxMessages, keepDays), 0);
+  }
+  // A fresh object with the area open.
+  std::unique_ptr<SquishMessageBase> Open() {
+    auto area = std::make_unique<SquishMessageBase>();
+    area->SetAreaPath(base());
+    EXPECT_EQ(area->OpenArea(), 0);
+    return area;
+  }
+
+  static void Build(MessageBase& area, const TestMessage& m) {
+    area.BeginNewMessage();
+    for (const auto& k : m.kludges) area.WriteKludge("\x01" + k);
+    area.WriteText(m.text);
+    area.SetFromName(m.from);
+    area.SetToName(m.to);
+    area.SetSubject(m.subject);
+    area.SetDateText(m.date);
+    area.SetTimeText(m.time);
+    area.SetLocalFlag(true);
+    area.SetOrigAddress(m.orig);
+    area.SetDestAddress(m.dest);
+  }
+  static uint16_t Save(MessageBase& area, const TestMessage& m) {
+    Build(area, m);
+    return area.SaveMessage();
+  }
+  // Saves n messages "to 0" .. "to n-1" with text "text i\r".
+  void SaveMany(MessageBase& area, int n, int first = 0) {
+    for (int i = first; i < first + n; ++i) {
+      TestMessage m;
+      m.to = "to " + std::to_string(i);
+      m.text = "text " + std::to_string(i) + "\r";
+      ASSERT_EQ(Save(area, m), 0) << i;
+    }
+  }
+
+  // What a reader sees: per message "id|to|text" in index order.
+  static std::vector<std::string> Listing(MessageBase& area) {
+    std::vector<std::string> seen;
+    for (area.SeekFrom(1); area.PositionValid(); area.SeekNext()) {
+      area.ReadHeader();
+      area.RewindText();
+      std::string text;
+      while (!area.AtTextEnd()) {
+        const char c = area.ReadChar();
+        if (c != '\0') text += c;
+      }
+      seen.push_back(std::to_string(area.GetMsgNumber()) + "|" + area.GetToName() + "|" + text);
+    }
+    return seen;
+  }
+
+  SquishBaseHeader BaseHeader() const {
+    const std::string raw = Read(".sqd");
+    EXPECT_GE(raw.size(), 256u);
+    return DecodeSquishBaseHeader(std::span<const uint8_t, 256>(
+        reinterpret_cast<const uint8_t*>(raw.data()), 256));
+  }
+  SquishFrameHeader FrameAt(uint32_t offset) const {
+    const std::string raw = Read(".sqd");
+    EXPECT_GE(raw.size(), offset + 28u);
+    return DecodeSquishFrameHeader(std::span<const uint8_t, 28>(
+        reinterpret_cast<const uint8_t*>(raw.data()) + offset, 28));
+  }
+  std::vector<SquishIndexEntry> Index() const {
+    const std::string raw = Read(".sqi");
+    std::vector<SquishIndexEntry> out;
+    for (size_t at = 0; at + 12 <= raw.size(); at += 12) {
+      out.push_back(DecodeSquishIndexEntry(std::span<const uint8_t, 12>(
+          reinterpret_cast<const uint8_t*>(raw.data()) + at, 12)));
+    }
+    return out;
+  }
+
+ private:
+  ScopedPlatform scoped_;
+};
+
+}  // namespace vantrel::testing
