@@ -34,7 +34,7 @@ uint16_t DecisionLock::OpenLockFile() {
     // Another run made it meanwhile.
     if (rc == kDosFileExists) rc = p.OpenFile(name_, kOpenReadWriteDenyNone, &handle_);
   }
-  if (rc != kDosAccessDenied && rc != kDosWriteProtected) return rc;
+  if (!RefusesWriting(rc)) return rc;
   // No lock file here: the date file, which is then written in place and so
   // stays the same file, carries the lock. Without it the lock file's code
   // is the one reported.
