@@ -16,6 +16,12 @@ DecisionLock::DecisionLock(RunIo& io) : io_(io) {
   if (!io_.HasPending()) {
     uint16_t rc = OpenLockFile();
     if (rc == 0) rc = LockWithRetries();
+    if (rc != 0 && handle_ != kNoHandle) {
+      // The run ends from here, past the destructor of an object that is
+      // not made: the file is closed now.
+      io_.platform().CloseFile(handle_);
+      handle_ = kNoHandle;
+    }
     io_.Fail(rc, "locking " + name_);
   }
   io_.Finish(Check::kGuarded);
