@@ -21,18 +21,6 @@ bool StartsWith(const std::string& line, const char* keyword) {
   return UpperCase(line.substr(0, k.size())) == k;
 }
 
-// Opens an existing message file for reading and writing (the flag setters
-// write into it), or for reading only where writing is refused.
-uint16_t OpenMessage(const std::string& name, FileVar& f) {
-  AssignFileChecked(f, name);
-  f.recSize = 1;
-  uint16_t rc = CurrentPlatform().OpenFile(name, kOpenReadWriteDenyNone, &f.handle);
-  if (rc == kDosAccessDenied || rc == kDosWriteProtected) {
-    rc = CurrentPlatform().OpenFile(name, kOpenReadDenyNone, &f.handle);
-  }
-  return rc;
-}
-
 }  // namespace
 
 void FidoMessageBase::CloseMessageFile() {
@@ -74,15 +62,22 @@ void FidoMessageBase::ReadHeader() {
     status = kFidoNoMessageFile;
   } else {
     FileVar f;
-    const uint16_t rc = OpenMessage(MessagePath(currentNumber), f);
+    AssignFileChecked(f, MessagePath(currentNumber));
+    f.recSize = 1;
+    // For reading and writing (the flag setters write into the file), or
+    // for reading only where writing is refused.
+    const std::string name = FidoFileName(currentNumber);
+    uint32_t size = 0;
+    uint16_t rc = OpenInArea(name, kOpenReadWriteDenyNone, &f.handle, &size);
+    if (rc == kDosAccessDenied || rc == kDosWriteProtected) {
+      rc = OpenInArea(name, kOpenReadDenyNone, &f.handle, &size);
+    }
     if (rc == kDosFileNotFound || rc == kDosPathNotFound) {
       status = kFidoNoMessageFile;
     } else if (rc != kDosOk) {
       status = kFidoCannotOpenMessage;
     } else {
-      uint16_t sizeError = kDosOk;
-      const uint32_t size = FileSizeOf(f, &sizeError);
-      if (sizeError != kDosOk || size > static_cast<uint32_t>(INT32_MAX) ||
+      if (size > static_cast<uint32_t>(INT32_MAX) ||
           !msgFile.Adopt(std::move(f), static_cast<int32_t>(size))) {
         status = kFidoCannotOpenMessage;
       } else {

@@ -77,7 +77,7 @@ uint16_t FidoMessageBase::CreateTempFile() {
     FileVar f;
     AssignFileChecked(f, name);
     f.recSize = 1;
-    const uint16_t rc = CurrentPlatform().CreateNewFile(name, &f.handle);
+    const uint16_t rc = CreateInArea(name.substr(areaDir.size()), &f.handle);
     if (rc == kDosFileExists) {
       // Processes forked from one parent share the generator's state.
       generator.seed(std::random_device{}());
@@ -88,6 +88,7 @@ uint16_t FidoMessageBase::CreateTempFile() {
       return kFidoNoTempName;
     }
     tempName = name;
+    tempLeaf = name.substr(areaDir.size());
     if (!msgFile.Adopt(std::move(f), 0)) {
       EraseFile(name);
       return kFidoCannotOpenTemp;
@@ -221,7 +222,7 @@ uint16_t FidoMessageBase::StoreTempFile() {
     if (n > kFidoLastNumber) return kFidoAreaFull;
     // The rename never replaces a file: a number another writer took since
     // the scan is refused.
-    rc = RenameFileNoReplace(tempName, MessagePath(n));
+    rc = RenameInArea(tempLeaf, FidoFileName(n));
     if (rc == kDosOk) {
       tempOpen = false;
       MarkNumber(n, true);

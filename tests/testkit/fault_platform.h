@@ -72,6 +72,11 @@ class FaultPlatform : public FakePlatform {
   uint16_t RemoveDirectory(const std::string& path) override;
   uint16_t FindFiles(const std::string& pattern, uint8_t attrMask,
                      std::vector<DirEntry>* found, bool firstOnly) override;
+  uint16_t OpenDirectory(const std::string& path, FileHandle* dir) override;         // open
+  uint16_t CreateNewFileIn(FileHandle dir, const std::string& name, FileHandle* handle) override;  // create
+  uint16_t OpenFileIn(FileHandle dir, const std::string& name, uint8_t openMode, FileHandle* handle,
+                      uint32_t* size) override;                                       // open
+  uint16_t RenameFileIn(FileHandle dir, const std::string& from, const std::string& to) override;  // rename
 
  private:
   // Counts an operation of kind `op`; true when it is the one to fail.
