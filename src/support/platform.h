@@ -140,6 +140,13 @@ class Platform {
                               FileHandle* handle, uint32_t* size) = 0;
   // RenameFile within dir: never replaces an existing target.
   virtual uint16_t RenameFileIn(FileHandle dir, const std::string& from, const std::string& to) = 0;
+  // A new file in dir without a name, opened read/write: no other program
+  // sees it, and it goes away with its handle unless LinkFileIn names it.
+  // kDosInvalidFunction when the file system cannot make such a file.
+  virtual uint16_t CreateUnnamedFileIn(FileHandle dir, FileHandle* handle) = 0;
+  // Gives the open file `handle` (made by CreateUnnamedFileIn) the name
+  // `name` in dir, never replacing an existing file (kDosAccessDenied then).
+  virtual uint16_t LinkFileIn(FileHandle dir, FileHandle handle, const std::string& name) = 0;
 
   // ---- Clock, sleeper, environment.
   virtual ClockReading Now() = 0;

@@ -396,6 +396,28 @@ uint16_t PosixPlatform::RenameFileIn(FileHandle dir, const std::string& from, co
   return kDosOk;
 }
 
+uint16_t PosixPlatform::CreateUnnamedFileIn(FileHandle dir, FileHandle* handle) {
+  *handle = kNoHandle;
+  int fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return kDosInvalidFunction;
+    return DosErrorFromErrno(errno);
+  }
+  *handle = fd;
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::LinkFileIn(FileHandle dir, FileHandle handle, const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return kDosFileNotFound;
+  // Through /proc any user may link an unnamed file; linking the handle
+  // itself needs a privilege.
+  const std::string self = "/proc/self/fd/" + std::to_string(handle);
+  if (::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return kDosOk;
+  if (errno != ENOENT) return DosErrorFromErrno(errno);
+  if (::linkat(handle, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return kDosOk;
+  return DosErrorFromErrno(errno);
+}
+
 ClockReading PosixPlatform::Now() {
   struct timespec ts;
   ::clock_gettime(CLOCK_REALTIME, &ts);

@@ -43,6 +43,8 @@ class PosixPlatform : public Platform {
   uint16_t OpenFileIn(FileHandle dir, const std::string& name, uint8_t openMode, FileHandle* handle,
                       uint32_t* size) override;
   uint16_t RenameFileIn(FileHandle dir, const std::string& from, const std::string& to) override;
+  uint16_t CreateUnnamedFileIn(FileHandle dir, FileHandle* handle) override;
+  uint16_t LinkFileIn(FileHandle dir, FileHandle handle, const std::string& name) override;
 
   ClockReading Now() override;
   void SleepMs(uint32_t ms) override;

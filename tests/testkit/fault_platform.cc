@@ -114,6 +114,16 @@ uint16_t FaultPlatform::RenameFileIn(FileHandle dir, const std::string& from, co
   return FakePlatform::RenameFileIn(dir, from, to);
 }
 
+uint16_t FaultPlatform::CreateUnnamedFileIn(FileHandle dir, FileHandle* handle) {
+  if (Hit(kOpCreate, "create-unnamed:" + std::to_string(dir))) return code;
+  return FakePlatform::CreateUnnamedFileIn(dir, handle);
+}
+
+uint16_t FaultPlatform::LinkFileIn(FileHandle dir, FileHandle handle, const std::string& name) {
+  if (Hit(kOpRename, "link:" + std::to_string(handle) + ">" + std::to_string(dir) + "/" + name)) return code;
+  return FakePlatform::LinkFileIn(dir, handle, name);
+}
+
 uint16_t FaultPlatform::ReplaceFile(const std::string& from, const std::string& to) {
   if (Hit(kOpRename, "replace:" + from + ">" + to)) return code;
   return FakePlatform::ReplaceFile(from, to);
