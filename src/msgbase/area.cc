@@ -58,6 +58,11 @@ std::string TwoDigits(unsigned v) {
   return std::string{static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
 }
 
+DateTime Now() {
+  const DateTimeRec now = UnpackDosDateTime(PackedNow());
+  return DateTime{now.year, now.month, now.day, now.hour, now.minute, now.second};
+}
+
 bool ValidDateTime(const DateTime& dt) {
   return dt.year >= 1980 && dt.year <= 2079 && dt.month >= 1 && dt.month <= 12 && dt.day >= 1 &&
          dt.day <= 31 && dt.hour < 24 && dt.minute < 60 && dt.second < 60;
@@ -181,6 +186,16 @@ StatusOr<int32_t> Area::Save(const Message& msg) {
   ++shared_->generation;
   MessageBase& base = *shared_->base;
   base.BeginNewMessage();
+  // The kind, the addresses and the flags first: a format that writes
+  // control lines of its own for them (INTL, FMPT, FLAGS DIR in *.MSG) puts
+  // them at the top of the text, before the message's own lines, and needs
+  // the kind and the origin to know which lines to write.
+  const MailKind kind = msg.kind.value_or(MailKind::kLocal);
+  base.SetMailKind(static_cast<uint8_t>(kind));
+  if (kind == MailKind::kEcho) base.SetEchoFlag(true);
+  base.SetOrigAddress(msg.orig);
+  base.SetDestAddress(msg.dest);
+  SetFlags(base, msg.flags);
   for (const std::string& line : msg.controlLines) {
     base.WriteKludge(!line.empty() && line[0] == kControlChar ? line : kControlChar + line);
   }
@@ -188,27 +203,13 @@ StatusOr<int32_t> Area::Save(const Message& msg) {
   base.SetFromName(msg.from);
   base.SetToName(msg.to);
   base.SetSubject(msg.subject);
-  SetFlags(base, msg.flags);
-  if (msg.written) {
-    const DateTime& w = *msg.written;
-    base.SetDateText(TwoDigits(w.month) + "-" + TwoDigits(w.day) + "-" + TwoDigits(w.year % 100));
-    base.SetTimeText(TwoDigits(w.hour) + ":" + TwoDigits(w.minute) + ":" + TwoDigits(w.second));
-  } else {
-    const DateTimeRec now = UnpackDosDateTime(PackedNow());
-    base.SetDateText(TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" +
-                     TwoDigits(now.year % 100));
-    base.SetTimeText(TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" +
-                     TwoDigits(now.second));
-  }
-  const MailKind kind = msg.kind.value_or(MailKind::kLocal);
-  base.SetMailKind(static_cast<uint8_t>(kind));
-  if (kind == MailKind::kEcho) base.SetEchoFlag(true);
+  const DateTime w = msg.written ? *msg.written : Now();
+  base.SetDateText(TwoDigits(w.month) + "-" + TwoDigits(w.day) + "-" + TwoDigits(w.year % 100));
+  base.SetTimeText(TwoDigits(w.hour) + ":" + TwoDigits(w.minute) + ":" + TwoDigits(w.second));
   base.SetCost(msg.cost);
   base.SetReplyTo(msg.replyTo);
   base.SetFirstReply(msg.firstReply);
   base.SetNextReply(msg.nextReply);
-  base.SetOrigAddress(msg.orig);
-  base.SetDestAddress(msg.dest);
   const uint16_t rc = base.SaveMessage();
   if (rc != 0) return Status::IOError("cannot save the message in area " + shared_->spec, rc);
   return base.GetMsgNumber();

@@ -42,10 +42,14 @@ c++ -std=c++20 "$example/post_and_list.cc" -o "$work/pc/post_and_list" \
   fail "pkg-config build failed"
 
 # The static program needs no library at run time.
-if objdump -p "$work/static/post_and_list" | grep -q 'NEEDED.*vantrel'; then
+# (objdump's output goes to a file: a grep -q that stops reading early would
+# end objdump with SIGPIPE, which pipefail takes as no match.)
+objdump -p "$work/static/post_and_list" >"$work/static.dynamic"
+objdump -p "$work/shared/post_and_list" >"$work/shared.dynamic"
+if grep -q 'NEEDED.*vantrel' "$work/static.dynamic"; then
   fail "the static build links the shared library"
 fi
-objdump -p "$work/shared/post_and_list" | grep -q 'NEEDED *libvantrel-msgbase.so' ||
+grep -q 'NEEDED *libvantrel-msgbase\.so' "$work/shared.dynamic" ||
   fail "the find_package build does not use the shared library"
 
 ran=0

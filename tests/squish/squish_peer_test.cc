@@ -57,7 +57,13 @@ std::vector<nlohmann::json> Expected(const std::string& name, const SquishTestAr
   return lines;
 }
 
-std::string Two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+// Built by appending: g++ 12's Release build misreads a prefix concatenation
+// here as an overlapping copy.
+std::string Two(int v) {
+  std::string out(v < 10 ? "0" : "");
+  out += std::to_string(v);
+  return out;
+}
 
 void ExpectMessage(SquishMessageBase& area, const nlohmann::json& want) {
   SCOPED_TRACE("message " + std::to_string(want["n"].get<int>()));
