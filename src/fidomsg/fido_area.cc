@@ -71,6 +71,7 @@ uint16_t FidoMessageBase::RenameInArea(const std::string& from, const std::strin
 }
 
 void FidoMessageBase::SetAreaPath(const std::string& path) {
+  CloseAreaDirectory();
   // A longer path is not cut: a shortened one would name another
   // directory.
   areaDirTooLong = path.size() > kFidoAreaDirLimit;

@@ -398,6 +398,10 @@ uint16_t PosixPlatform::RenameFileIn(FileHandle dir, const std::string& from, co
 
 uint16_t PosixPlatform::CreateUnnamedFileIn(FileHandle dir, FileHandle* handle) {
   *handle = kNoHandle;
+  // Such a file is named through /proc (or by a privileged process): where
+  // neither is had, none is made, so that the caller names a file instead.
+  static const bool canLink = ::access("/proc/self/fd", X_OK) == 0 || ::geteuid() == 0;
+  if (!canLink) return kDosInvalidFunction;
   int fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return kDosInvalidFunction;
