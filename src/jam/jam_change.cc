@@ -89,6 +89,9 @@ void JamMessageBase::FindAddresseeNext() {
 bool JamMessageBase::FindAddresseeFound() { return PositionValid(); }
 
 const JamIndexRecord* JamMessageBase::JamLocateForChange(int64_t& record) {
+  // The record as it stands on disk now, under the lock, not as an earlier
+  // read left it in the window.
+  indexWindowCount = 0;
   lastStatus = JamLocateIndex(record);
   const JamIndexRecord* rec = lastStatus == kDosOk ? JamCurrentRecord() : nullptr;
   if (lastStatus == kDosOk && rec == nullptr) lastStatus = kDosReadPastEnd;
@@ -106,78 +109,103 @@ uint16_t JamMessageBase::JamReadFixedHeaderOnDisk(uint32_t offset,
   return kDosOk;
 }
 
+uint16_t JamMessageBase::JamHeaderForChange(const JamIndexRecord& rec,
+                                            std::optional<JamMessageHeader>& onDisk) {
+  onDisk.reset();
+  // Only a place where a whole fixed header lies after the header info is
+  // written to, so that a damaged index never makes this overwrite the
+  // header info or grow the file.
+  uint16_t rc = kDosOk;
+  const uint64_t size = FileSizeOf(headerFile, &rc);
+  if (rc != kDosOk) return rc;
+  const uint64_t offset = rec.headerOffset;
+  if (!rec.HoldsMessage() || offset < kJamHeaderInfoSize || offset + kJamHeaderFixedSize > size) {
+    return kJamBadHeader;
+  }
+  rc = JamReadFixedHeaderOnDisk(rec.headerOffset, onDisk);
+  if (rc != kDosOk) return rc;
+  // And only the header of this very message: a bad index record must not
+  // make this write into another message's header or into its subfields.
+  if (!onDisk || onDisk->signature != kJamSignature ||
+      int64_t{onDisk->messageNumber} != currentNumber) {
+    onDisk.reset();
+    return kJamBadHeader;
+  }
+  return kDosOk;
+}
+
+uint16_t JamMessageBase::JamWriteHeaderOver(const JamIndexRecord& rec,
+                                            const JamMessageHeader& onDisk) {
+  // The header may have changed since it was read: only this object's own
+  // changes go onto it, so that nothing another program wrote is undone.
+  JamMessageHeader merged = headerAsRead ? MergeHeader(header, *headerAsRead, onDisk) : header;
+  std::array<uint8_t, kJamHeaderFixedSize> raw{};
+  Encode(merged, raw);
+  SeekChecked(headerFile, rec.headerOffset);
+  headerWindowFill = 0;  // what it held of that header is old now
+  if (!BlockWriteRetry(headerFile, raw.data(), kJamHeaderFixedSize)) return LastFileError;
+  header = merged;
+  Encode(header, std::span<uint8_t, kJamHeaderFixedSize>(headerBuffer.data(), kJamHeaderFixedSize));
+  headerAsRead = header;
+  return kDosOk;
+}
+
 void JamMessageBase::RewriteHeader() {
+  if (readOnlyCause != kDosOk) {
+    lastStatus = readOnlyCause;
+    return;
+  }
   if (!LockArea()) {
     lastStatus = kJamLockFailed;
     return;
   }
   int64_t record = 0;
-  const JamIndexRecord* rec = JamLocateForChange(record);
-  if (rec != nullptr) {
-    // Only a place where a whole fixed header lies after the header info
-    // is written to, so that a damaged index never makes this overwrite
-    // the header info or grow the file.
-    uint16_t sizeError = kDosOk;
-    const uint64_t size = FileSizeOf(headerFile, &sizeError);
-    const uint64_t offset = rec->headerOffset;
-    if (sizeError != kDosOk) {
-      lastStatus = sizeError;
-    } else if (offset < kJamHeaderInfoSize || offset + kJamHeaderFixedSize > size) {
-      lastStatus = kDosInvalidParameter;
-    } else {
-      // The header may have changed since it was read: only this object's
-      // own changes go onto it, so that nothing another program wrote is
-      // undone.
-      std::optional<JamMessageHeader> onDisk;
-      lastStatus = JamReadFixedHeaderOnDisk(rec->headerOffset, onDisk);
-      if (onDisk && headerAsRead) header = MergeHeader(header, *headerAsRead, *onDisk);
-    }
-    if (lastStatus == kDosOk) {
-      Encode(header,
-             std::span<uint8_t, kJamHeaderFixedSize>(headerBuffer.data(), kJamHeaderFixedSize));
-      SeekChecked(headerFile, rec->headerOffset);
-      if (!BlockWriteRetry(headerFile, headerBuffer.data(), kJamHeaderFixedSize)) {
-        lastStatus = LastFileError;
-      } else {
-        headerAsRead = header;
-      }
-      headerWindowFill = 0;  // what it held of that header is old now
-    }
+  if (const JamIndexRecord* rec = JamLocateForChange(record)) {
+    std::optional<JamMessageHeader> onDisk;
+    lastStatus = JamHeaderForChange(*rec, onDisk);
+    if (lastStatus == kDosOk) lastStatus = JamWriteHeaderOver(*rec, *onDisk);
   }
   UnlockArea();
 }
 
 void JamMessageBase::DeleteMessage() {
-  if (GetDeletedFlag()) return;
+  if (readOnlyCause != kDosOk) {
+    lastStatus = readOnlyCause;
+    return;
+  }
   if (!LockArea()) {
     lastStatus = kJamLockFailed;
     return;
   }
   int64_t record = 0;
   const JamIndexRecord* rec = JamLocateForChange(record);
-  if (rec != nullptr) {
-    // Another program may have deleted the message since its header was
-    // read; the counters then change no more.
-    std::optional<JamMessageHeader> onDisk;
-    lastStatus = JamReadFixedHeaderOnDisk(rec->headerOffset, onDisk);
-    if (onDisk && (onDisk->attributes & kJamDeleted) != 0) {
-      header.attributes |= kJamDeleted;
-      UnlockArea();
-      return;
-    }
-  }
-  if (lastStatus == kDosOk) {
-    const JamMessageHeader before = header;
+  if (rec != nullptr && !rec->HoldsMessage()) {
+    // Deleted already, by this object or another program: the counters
+    // change no more.
     header.attributes |= kJamDeleted;
-    RewriteHeader();  // the lock nests
-    if (lastStatus != kDosOk) {
-      header = before;
-    } else {
-      if (headerInfo.activeCount > 0) --headerInfo.activeCount;
-      ++headerInfo.modCounter;
+  } else if (rec != nullptr) {
+    const JamIndexRecord where = *rec;
+    std::optional<JamMessageHeader> onDisk;
+    lastStatus = JamHeaderForChange(where, onDisk);
+    // A header already marked deleted whose record still points at it is
+    // a delete that was cut short: it is finished from here.
+    if (lastStatus == kDosOk && (onDisk->attributes & kJamDeleted) == 0) {
+      const JamMessageHeader before = header;
+      header.attributes |= kJamDeleted;
+      lastStatus = JamWriteHeaderOver(where, *onDisk);
+      if (lastStatus != kDosOk) header = before;
+    } else if (lastStatus == kDosOk) {
+      header.attributes |= kJamDeleted;
+    }
+    if (lastStatus == kDosOk) {
       // Only this message's record is written: the rest of the window may
       // be older than what other programs have written since.
       lastStatus = JamWriteIndexRecord(record, JamIndexRecord{kJamNoCrc, kJamNoCrc});
+    }
+    if (lastStatus == kDosOk) {
+      if (headerInfo.activeCount > 0) --headerInfo.activeCount;
+      ++headerInfo.modCounter;
+      lastStatus = JamStoreHeaderInfo(false);
     }
   }
   UnlockArea();

@@ -42,7 +42,8 @@ int32_t JamMessageBase::JamFindLastRead(FileVar& file, int32_t user) {
 int32_t JamMessageBase::GetLastRead(int32_t user) {
   FileVar file;
   AssignFileChecked(file, basePath + ".jlr");
-  OpenMode = kOpenReadWriteDenyNone;
+  // Looking up needs no right to write, so a read-only area answers too.
+  OpenMode = kOpenReadDenyNone;
   if (!ResetRetry(file, kJamLastReadRecordSize)) {
     lastStatus = LastFileError;
     return 0;
@@ -66,6 +67,21 @@ int32_t JamMessageBase::GetLastRead(int32_t user) {
 }
 
 void JamMessageBase::SetLastRead(int32_t user, int32_t number) {
+  if (readOnlyCause != kDosOk) {
+    lastStatus = readOnlyCause;
+    return;
+  }
+  // The record is looked up and added under the area lock, so that two
+  // programs adding records at once never put them in the same place.
+  if (!LockArea()) {
+    lastStatus = kJamLockFailed;
+    return;
+  }
+  JamStoreLastRead(user, number);
+  UnlockArea();
+}
+
+void JamMessageBase::JamStoreLastRead(int32_t user, int32_t number) {
   FileVar file;
   AssignFileChecked(file, basePath + ".jlr");
   OpenMode = kOpenReadWriteDenyNone;

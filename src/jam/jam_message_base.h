@@ -10,28 +10,11 @@
 #include <vector>
 
 #include "jam/jam_records.h"
+#include "jam/jam_status.h"
 #include "msgbase/message_base.h"
 #include "support/file_access.h"
 
 namespace vantrel {
-
-// Status when the area lock cannot be taken.
-inline constexpr uint16_t kJamLockFailed = 5;
-// Status when memory runs out.
-inline constexpr uint16_t kJamNoMemory = 500;
-// Status when the header file is not that of a JAM area: shorter than the
-// header info or without its signature (DOS "invalid format").
-inline constexpr uint16_t kJamNotAnArea = 11;
-// Status when the place the index points at holds no header of the message
-// to be changed (DOS "invalid data"): nothing is written there.
-inline constexpr uint16_t kJamBadHeader = 13;
-// Status of a save whose message number would pass 2,147,483,647.
-inline constexpr uint16_t kJamNumbersExhausted = 501;
-// Status of a save whose subfields do not fit the 4,000 bytes of a header.
-inline constexpr uint16_t kJamHeaderFull = 502;
-// Status of a save that would carry a file of the area past what 32-bit
-// offsets reach.
-inline constexpr uint16_t kJamFileLimit = 503;
 
 class JamMessageBase final : public MessageBase {
  public:
@@ -204,7 +187,15 @@ class JamMessageBase final : public MessageBase {
   // The fixed header as it stands on disk at offset now: nullopt after a
   // read error (the result) or a short read (result 0).
   uint16_t JamReadFixedHeaderOnDisk(uint32_t offset, std::optional<JamMessageHeader>& onDisk);
+  // The fixed header on disk where rec points, when that place holds the
+  // header of message currentNumber (signature, number); kJamBadHeader
+  // otherwise.
+  uint16_t JamHeaderForChange(const JamIndexRecord& rec, std::optional<JamMessageHeader>& onDisk);
+  // Writes this object's changes to the header onto onDisk at rec's place.
+  uint16_t JamWriteHeaderOver(const JamIndexRecord& rec, const JamMessageHeader& onDisk);
   int32_t JamFindLastRead(FileVar& file, int32_t user);
+  // SetLastRead's work, under the area lock.
+  void JamStoreLastRead(int32_t user, int32_t number);
   void JamSetAttribute(uint32_t bit, bool on);
   bool JamHasAttribute(uint32_t bit) const { return (header.attributes & bit) != 0; }
 

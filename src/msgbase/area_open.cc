@@ -1,20 +1,22 @@
 #include "msgbase/area_open.h"
 
 #include "msgbase/area_check.h"
+#include "msgbase/area_limits.h"
 
 #include <new>
 
 #include "support/platform.h"
 
+#include "fidomsg/fido_check.h"
 #include "fidomsg/fido_message_base.h"
+#include "jam/jam_check.h"
 #include "jam/jam_message_base.h"
+#include "squish/squish_check.h"
 #include "squish/squish_message_base.h"
 
 namespace vantrel {
 
 namespace {
-
-constexpr size_t kAreaPathLimit = 128;
 
 // The class the type letter selects, or none. A constructor that cannot get
 // its memory leaves no object.
@@ -38,9 +40,12 @@ bool MakeMessageArea(MessageArea& area, const std::string& spec) {
   if (spec.empty()) return false;
   char letter = spec[0];
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  // A path longer than the format holds is refused: a cut one names
+  // another area.
+  if (spec.size() - 1 > AreaPathLimit(letter)) return false;
   area = Construct(letter);
   if (!area) return false;
-  area->SetAreaPath(spec.substr(1, kAreaPathLimit));
+  area->SetAreaPath(spec.substr(1));
   return true;
 }
 
@@ -69,9 +74,17 @@ AreaCheck CheckMessageArea(const std::string& spec, bool repair) {
   AreaCheck result;
   char letter = spec.empty() ? '\0' : spec[0];
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  (void)repair;
+  if (spec.size() > 1 && spec.size() - 1 > AreaPathLimit(letter)) {
+    // Checked as given, never as the shortened name of another area.
+    result.status = kDosPathNotFound;
+    result.problems.push_back("area path longer than this kind of area holds");
+    return result;
+  }
   switch (letter) {
     // Each format adds its own check here.
+    case 'J': return CheckJamArea(spec.substr(1), repair);
+    case 'S': return CheckSquishArea(spec.substr(1), repair);
+    case 'F': return CheckFidoArea(spec.substr(1), repair);
     default:
       result.status = kDosInvalidFunction;
       result.problems.push_back("no check for this kind of area");

@@ -12,8 +12,9 @@ namespace vantrel {
 
 using MessageArea = std::unique_ptr<MessageBase>;
 
-// Constructs the class the type letter selects and gives it the path (at
-// most 128 characters after the letter); opens nothing.
+// Constructs the class the type letter selects and gives it the path;
+// opens nothing. A path longer than the format holds (AreaPathLimit) gives
+// false and no object.
 bool MakeMessageArea(MessageArea& area, const std::string& spec);
 // MakeMessageArea, then OpenArea; true when the area is open.
 bool OpenMessageArea(MessageArea& area, const std::string& spec);

@@ -1,6 +1,7 @@
 #include "run/report_date.h"
 
 #include "run/daily_report.h"
+#include "run/date_lock.h"
 #include "run/run_helpers.h"
 #include "support/clock_text.h"
 #include "support/path_tests.h"
@@ -34,6 +35,13 @@ std::string ReadReportDate(RunIo& io) {
 
 void DailyDecision(RunIo& io, const StatsConfig& config, const CallTotals& totals) {
   Platform& p = io.platform();
+  // A day already stored needs no lock: the date file is only ever put in
+  // place whole, so it is read as one run or another left it.
+  if (PathExists(kReportDateFileName) && ReadReportDate(io) == LongDateText()) return;
+
+  // From here until the day is stored the decision is this run's alone; a
+  // run that waited for it finds the day another run stored meanwhile.
+  DecisionLock lock(io);
   std::string reportDate;
   if (!PathExists(kReportDateFileName)) {
     reportDate = LongDateText();
@@ -41,12 +49,16 @@ void DailyDecision(RunIo& io, const StatsConfig& config, const CallTotals& total
     // for missing keeps its day.
     TextFile file(io, kReportDateFileName);
     WriteReportDate(file, reportDate, Placement::kCreateOnly, true);
+    lock.Release(Check::kGuarded);
     p.SleepMs(1000);
     ShowStatus(io, "Daily report is not needed.  ");
     return;
   }
   reportDate = ReadReportDate(io);
-  if (reportDate == LongDateText()) return;
+  if (reportDate == LongDateText()) {
+    lock.Release(Check::kGuarded);
+    return;
+  }
 
   // The new date file is written before the report goes out, so that a
   // file that cannot be written ends the run here and no run posts the
@@ -69,6 +81,7 @@ void DailyDecision(RunIo& io, const StatsConfig& config, const CallTotals& total
     TextFile late(io, kReportDateFileName);  // the report ran past midnight
     WriteReportDate(late, reportDate, Placement::kReplace, true);
   }
+  lock.Release(Check::kGuarded);
 }
 
 }  // namespace vantrel::run

@@ -13,6 +13,12 @@ namespace {
 
 constexpr uint32_t kIndexChunkEntries = 8192;
 
+std::array<uint8_t, kSquishBaseHeaderMax> RawCopy(const std::vector<uint8_t>& raw) {
+  std::array<uint8_t, kSquishBaseHeaderMax> out{};
+  std::copy(raw.begin(), raw.begin() + std::min(raw.size(), out.size()), out.begin());
+  return out;
+}
+
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
@@ -124,11 +130,16 @@ uint16_t SquishMessageBase::CreateArea(uint16_t maxMessages, uint16_t keepDays) 
   return rc;
 }
 
-uint16_t SquishMessageBase::ReadBase() {
+uint16_t SquishMessageBase::ReadBase(const std::array<uint8_t, kSquishBaseHeaderMax>* known,
+                                     size_t knownLength) {
   std::array<uint8_t, kSquishBaseHeaderMax> raw{};
   uint32_t got = 0;
   uint16_t rc = dataFile_.Read(0, raw.data(), kSquishBaseHeaderMax, &got);
-  if (rc == kDosOk) rc = dataFile_.Size(&dataFileSize_);
+  if (rc != kDosOk) return rc;
+  // The size is asked only when the header is not the one known.
+  const bool same = known != nullptr && got >= knownLength &&
+                    std::equal(raw.begin(), raw.begin() + knownLength, known->begin());
+  if (!same) rc = dataFile_.Size(&dataFileSize_);
   if (rc != kDosOk) return rc;
   if (got < 2) return kSquishBadHeader;
   uint32_t length = raw[0] | (raw[1] << 8);
@@ -143,6 +154,13 @@ uint16_t SquishMessageBase::ReadBase() {
   frameHeaderSize_ = frameSize;
   base_ = decoded;
   baseRaw_.assign(raw.begin(), raw.begin() + length);
+  if (!same) {
+    // Somebody changed the area: what this object knew of it is gone.
+    indexLoaded_ = false;
+    freeCacheLoaded_ = false;
+    lastFrameKnown_ = false;
+  }
+  baseKnown_ = true;
   return kDosOk;
 }
 
@@ -211,20 +229,24 @@ bool SquishMessageBase::LockArea() {
     lastStatus_ = rc == kDosLockViolation ? kSquishLockFailed : rc;
     return false;
   }
-  const std::vector<uint8_t> known = baseRaw_;
-  const uint32_t knownIndexSize = indexFileSize_;
-  uint16_t rc = ReadBase();
-  if (rc == kDosOk) rc = indexFile_.Size(&indexFileSize_);
+  // Every change of the chains or the index by any program shows in the
+  // base header. When it holds the bytes this object last read or wrote,
+  // what this object knows of the area (index, sizes, the last frame's
+  // header, the free frames) is still so; otherwise it is asked again.
+  const uint32_t knownDataSize = dataFileSize_;
+  const std::array<uint8_t, kSquishBaseHeaderMax> known = RawCopy(baseRaw_);
+  const size_t knownLength = baseRaw_.size();
+  uint16_t rc = ReadBase(baseKnown_ ? &known : nullptr, knownLength);
+  const bool unchanged = rc == kDosOk && baseKnown_ && baseRaw_.size() == knownLength &&
+                         std::equal(baseRaw_.begin(), baseRaw_.end(), known.begin());
+  if (rc == kDosOk && !unchanged) rc = indexFile_.Size(&indexFileSize_);
   if (rc != kDosOk) {
     dataFile_.Unlock();
     lastStatus_ = rc;
+    baseKnown_ = false;
     return false;
   }
-  // The index in memory stays when nobody changed the area since this
-  // object last read or wrote it: every change of the message chain shows
-  // in the base header.
-  if (baseRaw_ != known || indexFileSize_ != knownIndexSize) indexLoaded_ = false;
-  freeCacheLoaded_ = false;
+  if (unchanged) dataFileSize_ = knownDataSize;
   ForgetWindow();
   locked_ = true;
   return true;
@@ -244,7 +266,10 @@ uint16_t SquishMessageBase::WriteBase() {
   if (raw == baseRaw_) return kDosOk;
   uint16_t rc = PatchBytes(dataFile_, 0, raw.data(), static_cast<uint32_t>(raw.size()),
                            baseRaw_.data());
-  if (rc == kDosOk) baseRaw_ = std::move(raw);
+  if (rc == kDosOk) {
+    baseRaw_ = std::move(raw);
+    baseKnown_ = true;
+  }
   return rc;
 }
 

@@ -69,6 +69,8 @@ void SquishMessageBase::Rollback() {
   indexFileSize_ = indexSizeBefore_;
   indexLoaded_ = false;
   freeCacheLoaded_ = false;
+  lastFrameKnown_ = false;
+  baseKnown_ = false;
   ForgetWindow();
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -168,7 +169,10 @@ class SquishMessageBase final : public MessageBase {
 
   // ---- The area (squish_area.cc).
   std::string FileName(const char* ext) const { return basePath_ + ext; }
-  uint16_t ReadBase();
+  // Reads the base header; the data file's size is asked only when the
+  // header differs from `known` (the bytes this object last knew).
+  uint16_t ReadBase(const std::array<uint8_t, kSquishBaseHeaderMax>* known = nullptr,
+                    size_t knownLength = 0);
   uint16_t LoadIndex();
   uint16_t ReloadForReading();
   uint16_t CheckBaseForWriting();
@@ -237,6 +241,12 @@ class SquishMessageBase final : public MessageBase {
   uint32_t dataFileSize_ = 0;
   bool locked_ = false;
   uint16_t lastStatus_ = 0;
+  // baseRaw_ holds what this object last read or wrote of the base header.
+  bool baseKnown_ = false;
+  // The header of the last message frame as this object last wrote it.
+  bool lastFrameKnown_ = false;
+  uint32_t lastFrameOffset_ = 0;
+  SquishFrameHeader lastFrameHeader_;
 
   // ---- A change in progress, taken back by Rollback.
   std::vector<Patch> patches_;

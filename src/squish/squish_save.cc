@@ -113,7 +113,11 @@ uint16_t SquishMessageBase::SaveLocked(uint32_t& newId) {
 
   SquishFrameHeader lastBefore;
   if (base_.lastFrame != 0) {
-    if (uint16_t rc = ReadFrame(base_.lastFrame, lastBefore)) return rc;
+    if (lastFrameKnown_ && lastFrameOffset_ == base_.lastFrame) {
+      lastBefore = lastFrameHeader_;
+    } else if (uint16_t rc = ReadFrame(base_.lastFrame, lastBefore)) {
+      return rc;
+    }
     if (lastBefore.nextFrame != 0 || lastBefore.frameType != kSquishFrameMessage ||
         !FrameFits(base_.lastFrame, lastBefore.frameLength))
       return kSquishDamaged;
@@ -204,6 +208,9 @@ uint16_t SquishMessageBase::SaveLocked(uint32_t& newId) {
     indexLoaded_ = false;
   }
   newId = entry.uniqueId;
+  lastFrameKnown_ = true;
+  lastFrameOffset_ = offset;
+  lastFrameHeader_ = fresh;
   return kDosOk;
 }
 
@@ -260,6 +267,7 @@ uint16_t SquishMessageBase::DeleteMessageById(uint32_t uniqueId) {
 }
 
 uint16_t SquishMessageBase::DeleteLocked(uint32_t uniqueId) {
+  lastFrameKnown_ = false;
   const uint32_t count = MessageCount();
   if (count < base_.messageCount) return kSquishDamaged;
   size_t i = 0;

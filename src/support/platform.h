@@ -53,6 +53,7 @@ struct DirEntry {
   std::string name;   // the name as it stands on disk
   uint8_t attr = 0;   // DOS attribute bits mapped from the Linux entry
   uint32_t size = 0;  // size in bytes (saturated at 4 GiB - 1)
+  int64_t ageSeconds = 0;  // seconds since the entry was last written, by the host clock
 };
 
 // The system clock as a DOS program sees it.

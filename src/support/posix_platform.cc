@@ -317,6 +317,8 @@ uint16_t PosixPlatform::FindFiles(const std::string& pattern, uint8_t attrMask,
   }
 
   std::string dirPath = dir.empty() ? "." : dir;
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dirPath.c_str()), ::closedir);
   if (!d) return errno == ENOENT ? kDosPathNotFound : DosErrorFromErrno(errno);
   while (struct dirent* ent = ::readdir(d.get())) {
@@ -329,6 +331,7 @@ uint16_t PosixPlatform::FindFiles(const std::string& pattern, uint8_t attrMask,
     e.name = entryName;
     e.attr = AttributesOf(entryName, st);
     e.size = S_ISREG(st.st_mode) ? Saturate(st.st_size) : 0;
+    e.ageSeconds = now.tv_sec - st.st_mtim.tv_sec;
     if (!MaskAllows(e.attr, attrMask)) continue;
     found->push_back(std::move(e));
     if (firstOnly) break;

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "jam_test_area.h"
+#include "testkit/fault_platform.h"
 
 namespace vantrel::testing {
 namespace {
+
+using testing::FaultPlatform;
+using testing::kOpWrite;
 
 TEST(JamDelete, MarksHeaderAndIndexAndCountsOnce) {
   JamTestArea area;
@@ -156,6 +160,110 @@ TEST(JamRewriteHeader, NeverWritesOverTheHeaderInfoForADamagedIndex) {
   EXPECT_NE(other->LastStatus(), 0);
   EXPECT_EQ(area.Info().signature, kJamSignature);
   EXPECT_EQ(area.Info().activeCount, 1u);
+}
+
+struct PlaceCase {
+  const char* name;
+  // The offset the index record of message 2 is made to hold, from the
+  // offsets of the three headers.
+  uint32_t (*offset)(const std::vector<JamIndexRecord>&);
+};
+
+// An index record damaged after the header was read never makes a rewrite
+// or a delete write into the header info, another message's header or its
+// subfields: the change is refused and nothing is written.
+TEST(JamChange, NeverWritesWhereTheHeaderOfTheMessageIsNot) {
+  const PlaceCase places[] = {
+      {"inside the first header", [](const auto& ix) { return ix[0].headerOffset + 12; }},
+      {"the header of message 3", [](const auto& ix) { return ix[2].headerOffset; }},
+      {"inside the subfields", [](const auto& ix) { return ix[1].headerOffset + 76; }},
+      {"the header info", [](const auto&) { return 16u; }},
+      {"past the end", [](const auto& ix) { return ix[2].headerOffset + 100; }},
+  };
+  const std::pair<const char*, void (*)(JamMessageBase&)> changes[] = {
+      {"rewrite", [](JamMessageBase& j) { j.SetReceivedFlag(true); j.RewriteHeader(); }},
+      {"delete", [](JamMessageBase& j) { j.DeleteMessage(); }},
+  };
+  for (const auto& place : places) {
+    for (const auto& [what, change] : changes) {
+      SCOPED_TRACE(std::string(place.name) + ", " + what);
+      JamTestArea area;
+      auto jam = area.Create();
+      for (int i = 0; i < 3; ++i) ASSERT_EQ(SaveSimple(*jam, {}), 0);
+      jam->SetPosition(2);
+      jam->ReadHeader();
+      area.Patch(".jdx", 12, Bytes().U32(place.offset(area.Index())).str());
+      const std::string before[] = {area.Read(".jhr"), area.Read(".jdx")};
+      change(*jam);
+      EXPECT_EQ(jam->LastStatus(), kJamBadHeader);
+      EXPECT_EQ(area.Read(".jhr"), before[0]);
+      EXPECT_EQ(area.Read(".jdx"), before[1]);
+    }
+  }
+}
+
+// A delete cut short after the header was marked (a kill, a failed write)
+// leaves the record pointing at a deleted header; the next delete finishes
+// it, record and counters, and the one after changes nothing.
+TEST(JamDelete, ADeleteCutShortIsFinishedByTheNext) {
+  JamTestArea area;
+  auto jam = area.Create();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(SaveSimple(*jam, {}), 0);
+  const uint32_t offset = area.Index()[1].headerOffset;
+  area.Patch(".jhr", offset + 52, Bytes().U32(area.HeaderAt(offset).attributes | 0x80000000).str());
+  auto other = area.Open();
+  other->SetPosition(2);
+  other->ReadHeader();
+  ASSERT_TRUE(other->GetDeletedFlag());
+  other->DeleteMessage();
+  EXPECT_EQ(other->LastStatus(), 0);
+  EXPECT_FALSE(area.Index()[1].HoldsMessage());
+  EXPECT_EQ(area.Info().activeCount, 2u);
+  EXPECT_EQ(area.Info().modCounter, 4u);
+  other->DeleteMessage();
+  EXPECT_EQ(area.Info().activeCount, 2u);
+  EXPECT_EQ(area.Info().modCounter, 4u);
+}
+
+// Every write of a delete fails in turn (the header, the index record, the
+// header info): the failure is reported, and a second delete leaves the
+// message deleted and counted once.
+TEST(JamDelete, AFailedDeleteIsReportedAndCompletedByTheNext) {
+  int writes = 0;
+  for (int failAt = 0; failAt == 0 || failAt <= writes; ++failAt) {
+    SCOPED_TRACE(failAt);
+    JamTestArea area;
+    FaultPlatform faults;
+    ScopedPlatform scoped(faults);
+    auto jam = area.Create();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(SaveSimple(*jam, {}), 0);
+    const uint32_t offset = area.Index()[1].headerOffset;
+    jam->SetPosition(2);
+    jam->ReadHeader();
+    faults.Reset();
+    faults.kinds = kOpWrite;
+    faults.failAt = failAt;
+    faults.code = kDosGeneralFailure;
+    faults.failAllAfter = true;  // the lock's release cannot make up for it either
+    jam->DeleteMessage();
+    if (failAt == 0) {
+      writes = faults.count;
+      EXPECT_EQ(writes, 3);
+      EXPECT_EQ(jam->LastStatus(), 0);
+      continue;
+    }
+    EXPECT_EQ(jam->LastStatus(), kDosGeneralFailure);
+    faults.failAt = 0;
+    auto again = area.Open();
+    again->SetPosition(2);
+    again->ReadHeader();
+    again->DeleteMessage();
+    EXPECT_EQ(again->LastStatus(), 0);
+    EXPECT_FALSE(area.Index()[1].HoldsMessage());
+    EXPECT_NE(area.HeaderAt(offset).attributes & 0x80000000u, 0u);
+    // The header info write that failed alone leaves the count to repair.
+    EXPECT_EQ(area.Info().activeCount, failAt == writes ? 3u : 2u);
+  }
 }
 
 TEST(JamFindAddressee, FindsUnreceivedMessagesToNameOrAlias) {

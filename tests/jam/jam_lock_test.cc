@@ -284,5 +284,64 @@ TEST(JamConcurrency, SeveralProcessesSavingAtOnceLoseNothing) {
   EXPECT_EQ(reader->GetHighestNumber(), static_cast<int32_t>(total));
 }
 
+// Many programs adding last-read records for new users at the same moment:
+// each record is looked up and added under the area lock, so none is lost
+// and none lands on another's place.
+TEST(JamConcurrency, LastReadRecordsAddedAtOnceAreAllKept) {
+  constexpr int kProcesses = 16;
+  constexpr int kRounds = 5;
+  JamTestArea area;
+  { auto jam = area.Create(); }
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(go[1]);
+      BriefSleepPlatform platform;
+      ScopedPlatform scoped(platform);
+      auto jam = area.Open();
+      char c;
+      if (read(go[0], &c, 1) != 0) _exit(2);  // all start when the pipe closes
+      bool ok = true;
+      for (int r = 0; r < kRounds; ++r) {
+        const int32_t user = 1000 + p * kRounds + r;
+        jam->SetLastRead(user, user * 2);
+        ok = ok && jam->LastStatus() == 0 && jam->GetLastRead(user) == user * 2;
+      }
+      jam->CloseArea();
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  close(go[0]);
+  close(go[1]);
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(area.Read(".jlr").size(), size_t{kProcesses * kRounds * 16});
+  auto jam = area.Open();
+  for (int32_t user = 1000; user < 1000 + kProcesses * kRounds; ++user) {
+    EXPECT_EQ(jam->GetLastRead(user), user * 2) << user;
+  }
+}
+
+TEST(JamLock, AHeldLockStopsLastReadChanges) {
+  JamTestArea area;
+  auto jam = area.Create();
+  ForeignLock other(area.File(".jhr"));
+  ASSERT_EQ(other.Lock(), 0);
+  jam->SetLastRead(7, 42);
+  EXPECT_EQ(jam->LastStatus(), kJamLockFailed);
+  EXPECT_EQ(area.Read(".jlr"), "");
+  ASSERT_EQ(other.Unlock(), 0);
+  jam->SetLastRead(7, 42);
+  EXPECT_EQ(jam->GetLastRead(7), 42);
+}
+
 }  // namespace
 }  // namespace vantrel::testing

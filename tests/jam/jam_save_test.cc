@@ -78,6 +78,91 @@ TEST(JamOpen, AMissingAreaIsNotCreated) {
   EXPECT_FALSE(HostFileExists(area.File(".jhr")));
 }
 
+// Only a header file that starts with a whole header info carrying the
+// signature is taken for a JAM area; nothing is ever written into another.
+TEST(JamOpen, RefusesAHeaderFileThatIsNoJamHeader) {
+  const std::string info = Bytes().Text(std::string("JAM\0", 4)).Zeros(16).U32(1).Zeros(1000).str();
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"a short text file", "This is not a message area, just 51 bytes of text.\n"},
+      {"one byte short", info.substr(0, 1023)},
+      {"no signature", "JAX" + info.substr(3)},
+      {"signature without NUL", "JAMX" + info.substr(4)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    JamTestArea area;
+    { auto jam = area.Create(); }
+    area.Write(".jhr", bytes);
+    auto jam = area.Make();
+    EXPECT_EQ(jam->OpenArea(), kJamNotAnArea);
+    EXPECT_EQ(area.Read(".jhr"), bytes);
+  }
+  JamTestArea area;
+  { auto jam = area.Create(); }
+  area.Write(".jhr", info);
+  auto jam = area.Make();
+  EXPECT_EQ(jam->OpenArea(), 0);
+}
+
+// A platform on which the area's files may be read but not written (a
+// read-only file system, or files this user may only read).
+class ReadOnlyPlatform : public FakePlatform {
+ public:
+  uint16_t refusal = kDosAccessDenied;
+  uint16_t OpenFile(const std::string& path, uint8_t openMode, FileHandle* handle) override {
+    if ((openMode & 0x07) != 0) {
+      *handle = kNoHandle;
+      return refusal;
+    }
+    return FakePlatform::OpenFile(path, openMode, handle);
+  }
+};
+
+// An area that may only be read is opened for reading: it can be listed and
+// read, and every change fails at once with the answer the writable open
+// got, writing nothing and waiting for no lock.
+TEST(JamOpen, AReadOnlyAreaIsReadAndRefusesChanges) {
+  for (uint16_t refusal : {kDosAccessDenied, kDosWriteProtected}) {
+    SCOPED_TRACE(refusal);
+    JamTestArea area;
+    {
+      auto jam = area.Create();
+      ASSERT_EQ(SaveSimple(*jam, {.body = "readable\r"}), 0);
+      jam->SetLastRead(7, 1);
+    }
+    const std::string before[] = {area.Read(".jhr"), area.Read(".jdt"), area.Read(".jdx"),
+                                  area.Read(".jlr")};
+    ReadOnlyPlatform platform;
+    platform.refusal = refusal;
+    ScopedPlatform scoped(platform);
+    auto jam = area.Make();
+    ASSERT_EQ(jam->OpenArea(), 0);
+    EXPECT_EQ(jam->CountMessages(), 1);
+    jam->SeekFrom(1);
+    ASSERT_TRUE(jam->PositionValid());
+    jam->ReadHeader();
+    EXPECT_EQ(jam->GetToName(), "All");
+    EXPECT_EQ(AllLines(*jam, 79), std::vector<std::string>{"readable"});
+    EXPECT_EQ(jam->GetLastRead(7), 1);
+
+    jam->SetReceivedFlag(true);
+    jam->RewriteHeader();
+    EXPECT_EQ(jam->LastStatus(), refusal);
+    jam->DeleteMessage();
+    EXPECT_EQ(jam->LastStatus(), refusal);
+    jam->SetLastRead(7, 2);
+    EXPECT_EQ(jam->LastStatus(), refusal);
+    EXPECT_EQ(SaveSimple(*jam, {}), refusal);
+    EXPECT_TRUE(platform.sleeps.empty());
+    EXPECT_EQ(jam->CloseArea(), 0);
+    EXPECT_EQ(area.Read(".jhr"), before[0]);
+    EXPECT_EQ(area.Read(".jdt"), before[1]);
+    EXPECT_EQ(area.Read(".jdx"), before[2]);
+    EXPECT_EQ(area.Read(".jlr"), before[3]);
+  }
+}
+
 TEST(JamOpen, FindsAnAreaWhoseFilesHaveUpperCaseExtensions) {
   JamTestArea area;
   {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 
 #include "jam/jam_message_base.h"
+#include "msgbase/area_limits.h"
 #include "squish/squish_message_base.h"
 #include "testkit/fake_platform.h"
 #include "testkit/temp_dir.h"
@@ -97,13 +99,48 @@ TEST_F(AreaOpenTest, TheLetterAloneGivesAnEmptyPath) {
   EXPECT_TRUE(CloseMessageArea(area));
 }
 
-TEST_F(AreaOpenTest, ALongPathIsCut) {
-  // 128 characters reach the class, which keeps 124 of them.
+TEST_F(AreaOpenTest, APathLongerThanTheFormatHoldsIsRefusedNeverCut) {
+  // The area that a path cut to 124 characters would name.
   const std::string base(124, 'a');
   CreateJam(base);
   MessageArea area;
-  EXPECT_TRUE(OpenMessageArea(area, "J" + base + std::string(60, 'b')));
+  EXPECT_TRUE(OpenMessageArea(area, "J" + base));
   EXPECT_TRUE(CloseMessageArea(area));
+  for (const std::string& longer : {base + "b", base + std::string(60, 'b')}) {
+    SCOPED_TRACE(longer.size());
+    EXPECT_FALSE(OpenMessageArea(area, "J" + longer));
+    EXPECT_FALSE(MakeMessageArea(area, "j" + longer));
+    EXPECT_EQ(area, nullptr);
+  }
+}
+
+struct LimitCase {
+  char letter;
+  char fill;               // of the path's last name
+  std::string madeSuffix;  // what a new area of path P makes: P + this
+};
+
+TEST_F(AreaOpenTest, EachFormatHoldsAPathOfItsLimitWholeAndRefusesALongerOne) {
+  const LimitCase cases[] = {{'J', 'j', ".jhr"}, {'S', 's', ".sqd"}, {'F', 'f', ""}};
+  for (const LimitCase& k : cases) {
+    SCOPED_TRACE(k.letter);
+    const size_t limit = AreaPathLimit(k.letter);
+    EXPECT_EQ(AreaPathLimit(static_cast<char>(k.letter - 'A' + 'a')), limit);
+    ASSERT_GT(limit, dir_.path().size() + 1);
+    const std::string path = dir_.Join(std::string(limit - dir_.path().size() - 1, k.fill));
+    const std::string spec = std::string(1, k.letter) + path;
+    MessageArea area;
+    ASSERT_TRUE(MakeMessageArea(area, spec));
+    ASSERT_EQ(area->CreateArea(0, 0), 0);
+    DisposeMessageArea(area);
+    EXPECT_TRUE(std::filesystem::exists(path + k.madeSuffix));
+    EXPECT_TRUE(OpenMessageArea(area, spec));
+    EXPECT_TRUE(CloseMessageArea(area));
+    EXPECT_FALSE(MakeMessageArea(area, spec + k.fill));
+    EXPECT_EQ(area, nullptr);
+  }
+  EXPECT_EQ(AreaPathLimit('X'), 0u);
+  EXPECT_EQ(AreaPathLimit('\0'), 0u);
 }
 
 TEST_F(AreaOpenTest, CloseOfNoAreaReturnsFalse) {

@@ -1,8 +1,13 @@
 // Storing the report day: the date file's replacement is made before the
 // report is posted, so that a date file that cannot be written ends the run
-// before a report goes out, and every later run does not post it again.
+// before a report goes out, and every later run does not post it again; the
+// decision is one run's at a time, so two runs at once post one report.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "msgbase/area_open.h"
@@ -167,6 +172,209 @@ TEST_F(ReportDate, SameDayNeedsNoWritableDateFile) {
   EXPECT_EQ(sandbox.RunOn(faults), 0) << faults.stdoutText;
   EXPECT_EQ(StoredDate(), kToday);
   EXPECT_EQ(Messages(), 0);
+}
+
+// ---- One decision at a time.
+
+// The exit status of a child process, or -1 when it did not exit.
+int WaitFor(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A process that holds an exclusive lock on a whole file until it is told
+// to go, as another run in its daily decision does.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& hostPath) {
+    int toChild[2], fromChild[2];
+    EXPECT_EQ(::pipe(toChild), 0);
+    EXPECT_EQ(::pipe(fromChild), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(toChild[1]);
+      ::close(fromChild[0]);
+      char c = 'n';
+      int fd = ::open(hostPath.c_str(), O_RDWR | O_CREAT, 0666);
+      struct flock fl = {};
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      if (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0) c = 'y';
+      (void)!::write(fromChild[1], &c, 1);
+      (void)!::read(toChild[0], &c, 1);
+      ::_exit(0);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    go_ = toChild[1];
+    char c = 0;
+    EXPECT_EQ(::read(fromChild[0], &c, 1), 1);
+    ::close(fromChild[0]);
+    held_ = c == 'y';
+  }
+  ~LockHolder() { Release(); }
+  bool held() const { return held_; }
+  void Release() {
+    if (pid_ <= 0) return;
+    const char go = 'g';
+    EXPECT_EQ(::write(go_, &go, 1), 1);
+    ::close(go_);
+    EXPECT_EQ(WaitFor(pid_), 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int go_ = -1;
+  bool held_ = false;
+};
+
+// Waits on the lock with the fake sleeper; at the chosen lock retry the
+// other run stores today's date and lets go of the lock. With
+// `noRoomBeside` no new file can be made in the run's directory.
+class WaitingPlatform : public FakePlatform {
+ public:
+  LockHolder* holder = nullptr;
+  std::string dateFile;  // host path
+  int releaseAt = 0;
+  int lockWaits = 0;
+  bool noRoomBeside = false;
+
+  void SleepMs(uint32_t ms) override {
+    FakePlatform::SleepMs(ms);
+    if (ms != 100) return;
+    if (++lockWaits == releaseAt && holder != nullptr) {
+      WriteFileBytes(dateFile, kToday);
+      holder->Release();
+    }
+  }
+  uint16_t CreateNewFile(const std::string& path, FileHandle* handle) override {
+    if (noRoomBeside && path.find_first_of("\\/:") == std::string::npos) {
+      *handle = kNoHandle;
+      return kDosAccessDenied;
+    }
+    return FakePlatform::CreateNewFile(path, handle);
+  }
+};
+
+struct WaitCase {
+  const char* name;
+  const char* lockedFile;  // in the run's directory
+  bool noRoomBeside;
+};
+
+TEST_F(ReportDate, ASecondRunWaitsForTheDecisionAndThenFindsTheDayStored) {
+  const WaitCase cases[] = {
+      {"lock file beside the date file", "vantrel.lck", false},
+      {"no room for a lock file: the date file itself", "vantrel.dat", true},
+  };
+  for (const WaitCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    StoreDate(kYesterday);
+    std::filesystem::remove(sandbox.Host("work/vantrel.lck"));
+    LockHolder other(sandbox.Host(std::string("work/") + k.lockedFile));
+    ASSERT_TRUE(other.held());
+    WaitingPlatform platform;
+    platform.holder = &other;
+    platform.dateFile = sandbox.Host("work/vantrel.dat");
+    platform.releaseAt = 3;
+    platform.noRoomBeside = k.noRoomBeside;
+    EXPECT_EQ(sandbox.RunOn(platform), 0) << platform.stdoutText;
+    EXPECT_EQ(platform.lockWaits, 3);
+    EXPECT_EQ(std::count(platform.sleeps.begin(), platform.sleeps.end(), 100u), 3);
+    EXPECT_EQ(Messages(), 0);
+    EXPECT_EQ(StoredDate(), kToday);
+    ExpectNoTemp();
+  }
+}
+
+TEST_F(ReportDate, ALockNeverLetGoEndsTheRunWithoutAReport) {
+  LockHolder other(sandbox.Host("work/vantrel.lck"));
+  ASSERT_TRUE(other.held());
+  WaitingPlatform platform;
+  EXPECT_EQ(sandbox.RunOn(platform), kDosLockViolation);
+  EXPECT_NE(platform.stdoutText.find("Runtime error 33 (locking vantrel.lck)"), std::string::npos)
+      << platform.stdoutText;
+  // Bounded like an area lock: 150 tries, 100 ms apart.
+  EXPECT_EQ(platform.lockWaits, 150);
+  EXPECT_EQ(Messages(), 0);
+  EXPECT_EQ(StoredDate(), kYesterday);
+  ExpectNoTemp();
+}
+
+// Stops at the first of the chosen pauses: tells the test which one ('L'
+// a lock retry, 'R' the pause before the report) and waits for a byte.
+class PausingPlatform : public FakePlatform {
+ public:
+  int toTest = -1, fromTest = -1;
+  bool stopAtLockRetry = false;
+  bool stopped = false;
+  void SleepMs(uint32_t ms) override {
+    FakePlatform::SleepMs(ms);
+    if (stopped || !(ms == 1000 || (ms == 100 && stopAtLockRetry))) return;
+    stopped = true;
+    char c = ms == 100 ? 'L' : 'R';
+    (void)!::write(toTest, &c, 1);
+    (void)!::read(fromTest, &c, 1);
+  }
+};
+
+struct Child {
+  pid_t pid = -1;
+  int events = -1;  // what the child's platform tells
+  int go = -1;      // lets it go on
+};
+
+Child StartRun(RunSandbox& sandbox, bool stopAtLockRetry) {
+  int up[2], down[2];
+  EXPECT_EQ(::pipe(up), 0);
+  EXPECT_EQ(::pipe(down), 0);
+  Child c;
+  c.pid = ::fork();
+  if (c.pid == 0) {
+    ::close(up[0]);
+    ::close(down[1]);
+    PausingPlatform platform;
+    platform.toTest = up[1];
+    platform.fromTest = down[0];
+    platform.stopAtLockRetry = stopAtLockRetry;
+    ::_exit(sandbox.RunOn(platform));
+  }
+  ::close(up[1]);
+  ::close(down[0]);
+  c.events = up[0];
+  c.go = down[1];
+  return c;
+}
+
+char NextEvent(const Child& c) {
+  char e = 0;
+  return ::read(c.events, &e, 1) == 1 ? e : '?';
+}
+
+int Finish(Child& c) {
+  // A byte, not the end of the pipe: another child holds its write end too.
+  const char go = 'g';
+  EXPECT_EQ(::write(c.go, &go, 1), 1);
+  ::close(c.go);
+  int rc = WaitFor(c.pid);
+  ::close(c.events);
+  return rc;
+}
+
+TEST_F(ReportDate, TwoRunsAtOncePostOneReport) {
+  // The first run stops in its decision, just before it posts.
+  Child first = StartRun(sandbox, false);
+  ASSERT_EQ(NextEvent(first), 'R');
+  // The second finds yesterday's date as well, and must wait for the first.
+  Child second = StartRun(sandbox, true);
+  EXPECT_EQ(NextEvent(second), 'L');
+  EXPECT_EQ(Finish(first), 0);
+  EXPECT_EQ(Finish(second), 0);
+  EXPECT_EQ(Messages(), 1);
+  EXPECT_EQ(StoredDate(), kToday);
+  ExpectNoTemp();
 }
 
 }  // namespace

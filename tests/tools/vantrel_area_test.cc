@@ -344,6 +344,9 @@ TEST_F(VantrelAreaTest, BadArgumentsExitWithTwoAndTouchNothing) {
       {"lastread", spec, "7", "x"},
       {"lastread", spec, "7", "1", "2"},
       {"count", "J" + std::string(200, 'a')},
+      {"check"},
+      {"check", spec, "--repair=yes"},
+      {"check", spec, "--json"},
   };
   for (const auto& args : cases) {
     std::string shown;
@@ -385,6 +388,8 @@ TEST_F(VantrelAreaTest, MissingAreaExitsWithOneAndCreatesNothing) {
       {"count", spec},
       {"lastread", spec, "7"},
       {"lastread", spec, "7", "1"},
+      {"check", spec},
+      {"check", spec, "--repair"},
       {"count", "X" + base},
   };
   for (const auto& args : cases) {

@@ -26,12 +26,15 @@ const std::map<std::string, CommandForm>& CommandForms() {
       {"delete", {Command::kDelete, 2, 2, {}}},
       {"count", {Command::kCount, 1, 1, {}}},
       {"lastread", {Command::kLastRead, 2, 3, {}}},
+      {"check", {Command::kCheck, 1, 1, {"--repair"}}},
   };
   return forms;
 }
 
 // Options that stand alone; every other option takes the next argument.
-bool IsSwitch(const std::string& option) { return option == "--json" || option == "--private"; }
+bool IsSwitch(const std::string& option) {
+  return option == "--json" || option == "--private" || option == "--repair";
+}
 
 // A whole decimal number within [0, max].
 std::optional<uint64_t> ParseNumber(const std::string& text, uint64_t max) {
@@ -64,6 +67,7 @@ std::string UsageText() {
          "  vantrel-area delete SPEC NUMBER\n"
          "  vantrel-area count SPEC\n"
          "  vantrel-area lastread SPEC USER [NUMBER]\n"
+         "  vantrel-area check SPEC [--repair]\n"
          "SPEC is a type letter and the area path, e.g. J/var/spool/fido/jam/stats\n";
 }
 
@@ -117,6 +121,7 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args) {
     return it == options.end() ? nullptr : &it->second.front();
   };
   out.json = option("--json") != nullptr;
+  out.repair = option("--repair") != nullptr;
 
   switch (out.command) {
     case Command::kCreate:
@@ -181,6 +186,7 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args) {
     }
     case Command::kList:
     case Command::kCount:
+    case Command::kCheck:
       break;
   }
   return ParseOutcome{out, ""};

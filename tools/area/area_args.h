@@ -12,7 +12,7 @@
 
 namespace vantrel::area_tool {
 
-enum class Command { kCreate, kList, kRead, kPost, kDelete, kCount, kLastRead };
+enum class Command { kCreate, kList, kRead, kPost, kDelete, kCount, kLastRead, kCheck };
 
 // The mail kind of a posted message, as SetMailKind takes it.
 enum class MailKind : uint8_t { kLocal = 0, kEcho = 1, kNet = 2 };
@@ -21,6 +21,8 @@ struct Arguments {
   Command command = Command::kList;
   std::string spec;  // type letter and area path
   bool json = false;
+  // check: mend what can be mended
+  bool repair = false;
 
   // create
   uint16_t maxMessages = 0;

@@ -9,7 +9,12 @@
 #include "area/json_view.h"
 #include "area/message_view.h"
 #include "area/text_view.h"
+#include "jam/jam_status.h"
+#include "msgbase/area_check.h"
 #include "msgbase/area_open.h"
+#include "support/file_access.h"
+#include "support/posix_platform.h"
+#include "squish/squish_message_base.h"
 #include "support/clock_text.h"
 #include "support/cp437.h"
 #include "support/text_util.h"
@@ -17,6 +22,56 @@
 namespace vantrel::area_tool {
 
 namespace {
+
+// Watches the answers to the area lock while a command runs, so that a
+// status 5 can be told apart: the lock refused after all its retries, or
+// access denied.
+class LockWatch : public PosixPlatform {
+ public:
+  uint16_t LockRegion(FileHandle handle, uint32_t offset, uint32_t length) override {
+    lastLockAnswer = PosixPlatform::LockRegion(handle, offset, length);
+    return lastLockAnswer;
+  }
+  uint16_t lastLockAnswer = 0;
+};
+
+LockWatch* watch = nullptr;
+
+bool LockWasRefused() { return watch != nullptr && watch->lastLockAnswer == kDosLockViolation; }
+
+// The cause of a failure as a sysop can act on it, with its code.
+std::string Cause(uint16_t code, const std::string& spec) {
+  const std::string tail = " (error " + std::to_string(code) + ")";
+  const bool jam = !spec.empty() && (spec[0] == 'J' || spec[0] == 'j');
+  const uint32_t lockSeconds = kRetryCount * kLockRetryDelay / 1000;
+  switch (code) {
+    case kDosFileNotFound: return "not found" + tail;
+    case kDosPathNotFound: return "path not found" + tail;
+    case kDosTooManyOpenFiles: return "too many open files" + tail;
+    case kDosAccessDenied:
+      if (LockWasRefused()) {
+        return "area locked by another program for " + std::to_string(lockSeconds) + " s" + tail;
+      }
+      return "access denied" + tail;
+    case kDosWriteProtected: return "read-only file system" + tail;
+    case kDosGeneralFailure: return "input/output error" + tail;
+    case kDosDiskFull:
+    case kDosShortWrite: return "disk full" + tail;
+    default: break;
+  }
+  if (jam) {
+    switch (code) {
+      case kJamNotAnArea: return "not a JAM area" + tail;
+      case kJamBadHeader: return "the index does not point at this message's header" + tail;
+      case kJamNoMemory: return "out of memory" + tail;
+      case kJamNumbersExhausted: return "no message numbers left" + tail;
+      case kJamHeaderFull: return "control lines, names and subject do not fit one header" + tail;
+      case kJamFileLimit: return "an area file reached the 4 GiB limit" + tail;
+      default: break;
+    }
+  }
+  return "error " + std::to_string(code);
+}
 
 // An open area that is closed when the command ends, however it ends.
 class OpenedArea {
@@ -26,7 +81,14 @@ class OpenedArea {
   OpenedArea(const OpenedArea&) = delete;
   OpenedArea& operator=(const OpenedArea&) = delete;
 
-  bool Open(const std::string& spec) { return OpenMessageArea(area_, spec); }
+  // Opens the area; "" when it is open, else why not.
+  std::string Open(const std::string& spec) {
+    if (!MakeMessageArea(area_, spec)) return "no such kind of area";
+    const uint16_t status = area_->OpenArea();
+    if (status == 0) return "";
+    DisposeMessageArea(area_);
+    return Cause(status, spec);
+  }
   // True when the area closed cleanly (or was not open).
   bool Close() { return area_ ? CloseMessageArea(area_) : true; }
   MessageBase& operator*() { return *area_; }
@@ -44,6 +106,12 @@ int Fail(std::ostream& err, const std::string& why) {
 int Refuse(std::ostream& err, const std::string& why) {
   err << "vantrel-area: " << why << "\n";
   return kExitUsage;
+}
+
+// Opens the area of the command; "" when it is open, else the complaint.
+std::string OpenFor(OpenedArea& area, const Arguments& args) {
+  const std::string why = area.Open(args.spec);
+  return why.empty() ? why : "cannot open area " + args.spec + ": " + why;
 }
 
 // Puts the area on message `number` and reads its header; false when the
@@ -81,14 +149,14 @@ int Create(const Arguments& args, std::ostream& err) {
   const uint16_t status = area->CreateArea(args.maxMessages, args.keepDays);
   DisposeMessageArea(area);
   if (status != 0) {
-    return Fail(err, "cannot create area " + args.spec + " (error " + std::to_string(status) + ")");
+    return Fail(err, "cannot create area " + args.spec + ": " + Cause(status, args.spec));
   }
   return kExitOk;
 }
 
 int List(const Arguments& args, std::ostream& out, std::ostream& err) {
   OpenedArea area;
-  if (!area.Open(args.spec)) return Fail(err, "cannot open area " + args.spec);
+  if (const std::string why = OpenFor(area, args); !why.empty()) return Fail(err, why);
   std::vector<MessageView> messages;
   for (area->SeekFrom(1); area->PositionValid(); area->SeekNext()) {
     area->ReadHeader();
@@ -100,7 +168,7 @@ int List(const Arguments& args, std::ostream& out, std::ostream& err) {
 
 int Read(const Arguments& args, std::ostream& out, std::ostream& err) {
   OpenedArea area;
-  if (!area.Open(args.spec)) return Fail(err, "cannot open area " + args.spec);
+  if (const std::string why = OpenFor(area, args); !why.empty()) return Fail(err, why);
   if (!ReadMessage(*area, args.number)) {
     return Fail(err, "area " + args.spec + " holds no message " + std::to_string(args.number));
   }
@@ -112,34 +180,47 @@ int Read(const Arguments& args, std::ostream& out, std::ostream& err) {
 
 int Delete(const Arguments& args, std::ostream& err) {
   OpenedArea area;
-  if (!area.Open(args.spec)) return Fail(err, "cannot open area " + args.spec);
+  if (const std::string why = OpenFor(area, args); !why.empty()) return Fail(err, why);
   const std::string what = "message " + std::to_string(args.number);
-  if (!ReadMessage(*area, args.number)) return Fail(err, "area " + args.spec + " holds no " + what);
-  if (area->GetDeletedFlag()) return Fail(err, what + " is already marked deleted");
+  if (!ReadMessage(*area, args.number)) {
+    // A delete cut short leaves the message marked deleted in its header
+    // while the index still names it; deleting again finishes it.
+    area->SetPosition(args.number);
+    area->ReadHeader();
+    if (area->GetMsgNumber() != args.number || !area->GetDeletedFlag()) {
+      return Fail(err, "area " + args.spec + " holds no " + what);
+    }
+  }
   area->DeleteMessage();
   // DeleteMessage reports nothing; the area itself tells whether it worked.
-  if (ReadMessage(*area, args.number)) return Fail(err, "could not delete " + what);
+  area->SetPosition(args.number);
+  area->ReadHeader();
+  if (area->GetMsgNumber() == args.number) {
+    return Fail(err, "could not delete " + what +
+                         (LockWasRefused() ? ": " + Cause(kDosAccessDenied, args.spec) : ""));
+  }
   if (!area.Close()) return Fail(err, "could not close area " + args.spec);
   return kExitOk;
 }
 
 int Count(const Arguments& args, std::ostream& out, std::ostream& err) {
   OpenedArea area;
-  if (!area.Open(args.spec)) return Fail(err, "cannot open area " + args.spec);
+  if (const std::string why = OpenFor(area, args); !why.empty()) return Fail(err, why);
   out << area->CountMessages() << "\n";
   return kExitOk;
 }
 
 int LastRead(const Arguments& args, std::ostream& out, std::ostream& err) {
   OpenedArea area;
-  if (!area.Open(args.spec)) return Fail(err, "cannot open area " + args.spec);
+  if (const std::string why = OpenFor(area, args); !why.empty()) return Fail(err, why);
   if (!args.hasNumber) {
     out << area->GetLastRead(args.user) << "\n";
     return kExitOk;
   }
   area->SetLastRead(args.user, args.number);
   if (area->GetLastRead(args.user) != args.number) {
-    return Fail(err, "could not store the last-read message");
+    return Fail(err, "could not store the last-read message" +
+                         (LockWasRefused() ? ": " + Cause(kDosAccessDenied, args.spec) : ""));
   }
   return kExitOk;
 }
@@ -158,11 +239,13 @@ int Post(const Arguments& args, std::istream& in, std::ostream& out, std::ostrea
     kludges.push_back(std::string(1, kControlChar) + *converted);
   }
   const std::string input{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // A text that could not be read whole is never stored.
+  if (in.bad()) return Fail(err, "cannot read the message text from standard input");
   const auto body = Utf8ToCp437(input);
   if (!body) return Fail(err, "the message text must be UTF-8 that code page 437 can hold");
 
   OpenedArea area;
-  if (!area.Open(args.spec)) return Fail(err, "cannot open area " + args.spec);
+  if (const std::string why = OpenFor(area, args); !why.empty()) return Fail(err, why);
   area->BeginNewMessage();
   for (const std::string& kludge : kludges) area->WriteKludge(kludge);
   for (const std::string& line : SplitLines(*body)) area->WriteLine(line);
@@ -181,11 +264,38 @@ int Post(const Arguments& args, std::istream& in, std::ostream& out, std::ostrea
   area->SetOrigAddress(args.origAddress);
   area->SetDestAddress(args.destAddress);
 
+  // A Squish message holds a fixed number of characters; a longer text is
+  // refused rather than stored without its end.
+  if (const auto* squish = dynamic_cast<const SquishMessageBase*>(&*area);
+      squish != nullptr && squish->TextWasCut()) {
+    return Fail(err, "the message text is longer than a Squish message holds (" +
+                         std::to_string(kSquishTextLimit) + " characters)");
+  }
   const uint16_t status = area->SaveMessage();
-  if (status != 0) return Fail(err, "could not save the message (error " + std::to_string(status) + ")");
+  if (status != 0) return Fail(err, "could not save the message: " + Cause(status, args.spec));
   const int32_t number = area->GetMsgNumber();
   if (!area.Close()) return Fail(err, "could not close area " + args.spec);
   out << number << "\n";
+  return kExitOk;
+}
+
+int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
+  const AreaCheck check = CheckMessageArea(args.spec, args.repair);
+  for (const std::string& problem : check.problems) out << problem << "\n";
+  for (const std::string& repair : check.repairs) out << "repaired: " << repair << "\n";
+  if (check.status != 0) {
+    return Fail(err, "cannot check area " + args.spec + ": " + Cause(check.status, args.spec));
+  }
+  if (check.problems.empty()) {
+    out << "area " << args.spec << " is clean\n";
+    return kExitOk;
+  }
+  if (!args.repair) return kExitFailed;
+  // What the repair left is looked at afresh.
+  const AreaCheck after = CheckMessageArea(args.spec, false);
+  for (const std::string& problem : after.problems) out << "not repaired: " << problem << "\n";
+  if (!after.Clean()) return kExitFailed;
+  out << "area " << args.spec << " is clean\n";
   return kExitOk;
 }
 
@@ -195,7 +305,27 @@ int RunCommand(const Arguments& args, std::istream& in, std::ostream& out, std::
   if (args.spec.size() - 1 > kMaxAreaPath) {
     return Refuse(err, "area path longer than " + std::to_string(kMaxAreaPath) + " characters");
   }
+  LockWatch lockWatch;
+  ScopedPlatform scoped(lockWatch);
+  watch = &lockWatch;
+  struct Unwatch {
+    ~Unwatch() { watch = nullptr; }
+  } unwatch;
+  // A Squish base path that does not fit is refused, never cut to the name
+  // of another area.
+  {
+    MessageArea probe;
+    if (MakeMessageArea(probe, args.spec)) {
+      const auto* squish = dynamic_cast<const SquishMessageBase*>(probe.get());
+      if (squish != nullptr && squish->BasePath().size() > kSquishBasePathLimit) {
+        return Refuse(err, "Squish area path longer than " + std::to_string(kSquishBasePathLimit) +
+                               " characters once made absolute");
+      }
+    }
+  }
   switch (args.command) {
+    case Command::kCheck:
+      return Check(args, out, err);
     case Command::kCreate:
       return Create(args, err);
     case Command::kList:

@@ -40,6 +40,7 @@ std::string ListJson(const std::vector<MessageView>& messages) {
 
 std::string MessageJson(const MessageView& message) {
   Json object = HeaderObject(message);
+  if (!message.control.empty()) object["control"] = message.control;
   object["lines"] = message.lines;
   return Dump(object);
 }

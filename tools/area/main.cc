@@ -1,5 +1,7 @@
 // vantrel-area: create a message area, look into it and post to it.
+#include <cstdio>
 #include <exception>
+#include <sstream>
 #include <iostream>
 #include <new>
 #include <string>
@@ -17,7 +19,21 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   try {
-    const int code = RunCommand(*parsed.arguments, std::cin, std::cout, std::cerr);
+    // The message text is read whole before the area is touched; a read
+    // error (standard input a directory, an I/O error) stores nothing.
+    std::istringstream text;
+    if (parsed.arguments->command == Command::kPost) {
+      std::string input;
+      char block[65536];
+      size_t got = 0;
+      while ((got = std::fread(block, 1, sizeof block, stdin)) > 0) input.append(block, got);
+      if (std::ferror(stdin)) {
+        std::cerr << "vantrel-area: cannot read the message text from standard input\n";
+        return kExitFailed;
+      }
+      text.str(input);
+    }
+    const int code = RunCommand(*parsed.arguments, text, std::cout, std::cerr);
     std::cout.flush();
     if (!std::cout) {
       std::cerr << "vantrel-area: could not write the output\n";

@@ -55,6 +55,7 @@ MessageView ViewHeader(MessageBase& area) {
     if ((area.*getter)()) view.flags.emplace_back(name);
   }
   view.msgid = Cp437ToUtf8(area.GetMsgIdText());
+  for (const std::string& line : area.GetControlLines()) view.control.push_back(Cp437ToUtf8(line));
   return view;
 }
 

@@ -22,6 +22,8 @@ struct MessageView {
   std::string dest;
   std::vector<std::string> flags;  // names of the flags that are set
   std::string msgid;
+  // Control lines the area keeps apart from the text (without their 0x01).
+  std::vector<std::string> control;
   std::vector<std::string> lines;  // the text, control lines included
 };
 

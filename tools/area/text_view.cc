@@ -78,6 +78,7 @@ std::string MessageText(const MessageView& m) {
   out += "Date:    " + m.date + " " + m.time + "\n";
   out += "Flags:   " + JoinFlags(m.flags) + "\n";
   if (!m.msgid.empty()) out += "MSGID:   " + Printable(m.msgid) + "\n";
+  for (const std::string& line : m.control) out += "Control: " + Printable(line) + "\n";
   out += "\n";
   for (const std::string& line : m.lines) out += Printable(line) + "\n";
   return out;

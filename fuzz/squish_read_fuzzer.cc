@@ -1,0 +1,133 @@
+// Feeds arbitrary bytes as the files of a Squish area to every reading
+// operation (opening, seeking both ways, headers with their control
+// information, texts line by line, the addressee search, the last-read
+// ids), then to the changes (a save, a rewrite, a delete) and to the check
+// with its repair. Nothing may crash, touch memory outside a buffer or run
+// on forever; a change either works or is refused.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "fuzz/area_files.h"
+#include "fuzz/squish_fuzz_input.h"
+#include "squish/squish_check.h"
+#include "squish/squish_message_base.h"
+#include "support/platform.h"
+
+namespace {
+
+std::string& AreaDir() {
+  static std::string dir;
+  return dir;
+}
+
+void RemoveAreaDir() {
+  std::error_code ec;
+  if (!AreaDir().empty()) std::filesystem::remove_all(AreaDir(), ec);
+}
+
+constexpr int kMaxMessages = 64;
+constexpr int kMaxLines = 400;
+constexpr int kMaxChars = 2000;
+
+void ReadMessage(vantrel::SquishMessageBase& area, int which) {
+  area.ReadHeader();
+  area.GetMsgNumber();
+  area.GetFromName();
+  area.GetToName();
+  area.GetSubject();
+  area.GetDateText();
+  area.GetTimeText();
+  area.GetControlLines();
+  area.CurrentIndexHash();
+  area.GetCurrentNextFrame();
+  vantrel::NetAddress addr;
+  area.GetOrigAddress(addr);
+  area.GetDestAddress(addr);
+  area.RewindText();
+  switch (which % 3) {
+    case 0:
+      for (int i = 0; i < kMaxLines && !area.AtTextEnd(); ++i) area.ReadLine(254);
+      break;
+    case 1:
+      for (int i = 0; i < kMaxLines && !area.AtTextEnd(); ++i)
+        area.ReadLine(static_cast<uint16_t>(which % 80));
+      break;
+    default:
+      for (int i = 0; i < kMaxLines && !area.AtTextEnd(); ++i) area.ReadTextLine(79);
+      area.RewindText();
+      for (int i = 0; i < kMaxChars && !area.AtTextEnd(); ++i) area.ReadChar();
+      break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::random_device random;
+  const auto base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100 && AreaDir().empty(); ++attempt) {
+    const auto dir = base / ("vantrel-fuzz-" + std::to_string(random()));
+    std::error_code ec;
+    if (std::filesystem::create_directory(dir, ec)) AreaDir() = dir.string();
+  }
+  if (AreaDir().empty()) return 1;
+  std::atexit(RemoveAreaDir);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (AreaDir().empty()) {
+    std::fprintf(stderr, "squish_read_fuzzer: no scratch directory\n");
+    std::abort();
+  }
+  const vantrel::fuzz::SquishAreaBytes bytes = vantrel::fuzz::SplitSquishFuzzInput(data, size);
+  const std::string base = AreaDir() + "/area";
+  using vantrel::fuzz::PutFile;
+  if (!PutFile(base + ".sqd", bytes.data) || !PutFile(base + ".sqi", bytes.index) ||
+      !PutFile(base + ".sql", bytes.lastRead)) {
+    return 0;
+  }
+  {
+    vantrel::SquishMessageBase area;
+    area.SetAreaPath(base);
+    if (area.OpenArea() != 0) return 0;
+    area.GetHighestNumber();
+    area.CountMessages();
+    area.HighestIndexedId();
+    int read = 0;
+    for (area.SeekFrom(1); area.PositionValid() && read < kMaxMessages; area.SeekNext())
+      ReadMessage(area, read++);
+    area.SeekFrom(area.GetHighestNumber());
+    for (int i = 0; i < kMaxMessages && area.PositionValid(); ++i) area.SeekPrevious();
+    area.FindAddresseeFirst("All", "Sysop");
+    for (int i = 0; i < kMaxMessages && area.FindAddresseeFound(); ++i) area.FindAddresseeNext();
+    for (int32_t user : {0, 1, 7, -1}) area.GetLastRead(user);
+
+    // The changes.
+    area.BeginNewMessage();
+    area.WriteKludge("\x01MSGID: 2:250/12 1");
+    area.WriteLine("A report");
+    area.SetToName("All");
+    area.SetDateText("01-15-24");
+    area.SetTimeText("12:34");
+    area.SaveMessage();
+    area.SeekFrom(size > 8 ? data[8] : 1);
+    if (area.PositionValid()) {
+      area.ReadHeader();
+      area.SetReceivedFlag(true);
+      area.RewriteHeader();
+      area.DeleteMessage();
+    }
+    area.SetLastRead(3, 42);
+    area.CloseArea();
+  }
+  vantrel::CheckSquishArea(base, false);
+  vantrel::CheckSquishArea(base, true);
+  return 0;
+}

@@ -1,0 +1,71 @@
+#include "run/date_lock.h"
+
+#include "run/report_date.h"
+#include "support/file_access.h"
+
+namespace vantrel::run {
+
+namespace {
+
+constexpr uint32_t kLockOffset = 0;
+constexpr uint32_t kLockLength = 1;
+
+}  // namespace
+
+DecisionLock::DecisionLock(RunIo& io) : io_(io) {
+  if (!io_.HasPending()) {
+    uint16_t rc = OpenLockFile();
+    if (rc == 0) rc = LockWithRetries();
+    io_.Fail(rc, "locking " + name_);
+  }
+  io_.Finish(Check::kGuarded);
+}
+
+DecisionLock::~DecisionLock() {
+  // Closing the file lets go of its lock.
+  if (handle_ != kNoHandle) io_.platform().CloseFile(handle_);
+}
+
+uint16_t DecisionLock::OpenLockFile() {
+  Platform& p = io_.platform();
+  uint16_t rc = p.OpenFile(name_, kOpenReadWriteDenyNone, &handle_);
+  if (rc == kDosFileNotFound) {
+    rc = p.CreateNewFile(name_, &handle_);
+    // Another run made it meanwhile.
+    if (rc == kDosFileExists) rc = p.OpenFile(name_, kOpenReadWriteDenyNone, &handle_);
+  }
+  if (rc != kDosAccessDenied && rc != kDosWriteProtected) return rc;
+  // No lock file here: the date file, which is then written in place and so
+  // stays the same file, carries the lock. Without it the lock file's code
+  // is the one reported.
+  FileHandle date = kNoHandle;
+  if (p.OpenFile(kReportDateFileName, kOpenReadWriteDenyNone, &date) != 0) return rc;
+  name_ = kReportDateFileName;
+  handle_ = date;
+  return kDosOk;
+}
+
+uint16_t DecisionLock::LockWithRetries() {
+  Platform& p = io_.platform();
+  uint16_t rc = kDosLockViolation;
+  for (int left = kRetryCount; left > 0 && rc == kDosLockViolation; --left) {
+    rc = p.LockRegion(handle_, kLockOffset, kLockLength);
+    if (rc == kDosLockViolation) p.SleepMs(kLockRetryDelay);
+  }
+  // A file system without locks counts as locked, as for the areas.
+  return rc == kDosInvalidFunction ? kDosOk : rc;
+}
+
+void DecisionLock::Release(Check check) {
+  if (!io_.HasPending() && handle_ != kNoHandle) {
+    Platform& p = io_.platform();
+    uint16_t rc = p.UnlockRegion(handle_, kLockOffset, kLockLength);
+    if (rc == kDosInvalidFunction) rc = kDosOk;
+    const uint16_t closeRc = p.CloseFile(handle_);
+    handle_ = kNoHandle;
+    io_.Fail(rc != 0 ? rc : closeRc, "unlocking " + name_);
+  }
+  io_.Finish(check);
+}
+
+}  // namespace vantrel::run

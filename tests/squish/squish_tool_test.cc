@@ -1,0 +1,94 @@
+// vantrel-area over Squish areas, run as a sysop runs it: the area's limits
+// on create, trimming on post, control information in the read view, a body
+// that would be cut refused, and a path that does not fit refused.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "jam/interop_process.h"
+#include "squish_test_area.h"
+
+namespace vantrel::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+class SquishToolTest : public ::testing::Test {
+ protected:
+  SquishTestArea t;
+  std::string spec = "S" + t.base();
+
+  ProcessResult Tool(const std::vector<std::string>& args, const std::string& input = "") {
+    std::vector<std::string> argv = {BuiltProgram("vantrel-area")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProcessOptions options;
+    options.workDir = t.dir.path();
+    options.input = input;
+    return RunProcess(argv, options);
+  }
+  int Post(const std::string& subject, const std::string& body) {
+    const ProcessResult r = Tool({"post", spec, "--from", "Stats", "--to", "All", "--subject",
+                                  subject, "--kludge", "MSGID: 2:250/12 1"},
+                                 body);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return std::atoi(r.out.c_str());
+  }
+};
+
+TEST_F(SquishToolTest, CreateSetsTheLimitsAndPostsAreTrimmed) {
+  const ProcessResult created = Tool({"create", spec, "--max-msgs", "3", "--keep-days", "14"});
+  ASSERT_EQ(created.exitCode, 0) << created.err;
+  EXPECT_EQ(t.BaseHeader().maxMessages, 3u);
+  EXPECT_EQ(t.BaseHeader().keepDays, 14u);
+  EXPECT_EQ(Tool({"create", spec}).exitCode, 1);  // never over an existing area
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(Post("S" + std::to_string(i), "Body\n"), i);
+  const ProcessResult count = Tool({"count", spec});
+  EXPECT_EQ(count.out, "3\n");
+  const Json list = Json::parse(Tool({"list", "--json", spec}).out);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0]["number"], 3);
+  EXPECT_EQ(list[2]["subject"], "S5");
+  const Json read = Json::parse(Tool({"read", "--json", spec, "5"}).out);
+  EXPECT_EQ(read["lines"], (Json{"\u0001MSGID: 2:250/12 1", "Body", ""}));
+  EXPECT_FALSE(read.contains("control"));  // this class keeps control lines in the text
+  EXPECT_EQ(Tool({"delete", spec, "4"}).exitCode, 0);
+  EXPECT_EQ(Tool({"count", spec}).out, "2\n");
+  EXPECT_EQ(Tool({"lastread", spec, "7", "5"}).exitCode, 0);
+  EXPECT_EQ(Tool({"lastread", spec, "7"}).out, "5\n");
+}
+
+TEST_F(SquishToolTest, ControlInformationOfAnotherProgramIsShown) {
+  for (const char* ext : {".sqd", ".sqi"})
+    WriteFileBytes(t.File(ext), ReadFileBytes(std::string(VANTREL_SQUISH_DATA) + "mixed" + ext));
+  const ProcessResult r = Tool({"read", "--json", spec, "2"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Json read = Json::parse(r.out);
+  EXPECT_EQ(read["control"], (Json{"MSGID: 1:100/5.7 0badcafe", "REPLY: 2:250/12 5a1b0001"}));
+  EXPECT_EQ(read["lines"], (Json{"Thanks.", "Bye", ""}));
+  const ProcessResult text = Tool({"read", spec, "2"});
+  EXPECT_NE(text.out.find("Control: MSGID: 1:100/5.7 0badcafe\n"), std::string::npos) << text.out;
+}
+
+TEST_F(SquishToolTest, ABodyThatWouldBeCutIsRefused) {
+  ASSERT_EQ(Tool({"create", spec}).exitCode, 0);
+  const std::string before = t.Snapshot();
+  // The control line and its CR take 19 characters of the 34,000.
+  const ProcessResult cut = Tool({"post", spec, "--from", "a", "--to", "b", "--subject", "c",
+                                  "--kludge", "MSGID: 2:250/12 1"},
+                                 std::string(34000 - 19 - 1, 'x') + "y\n");
+  EXPECT_EQ(cut.exitCode, 1);
+  EXPECT_NE(cut.err.find("longer than a Squish message holds"), std::string::npos) << cut.err;
+  EXPECT_TRUE(t.Snapshot() == before);
+  // Exactly full is stored whole.
+  EXPECT_EQ(Post("full", std::string(34000 - 19 - 1, 'x') + "\n"), 1);
+}
+
+TEST_F(SquishToolTest, APathThatDoesNotFitIsRefused) {
+  const std::string tooLong = "S" + t.dir.path() + "/" + std::string(80, 'a');
+  const ProcessResult r = Tool({"create", tooLong});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("longer than 80"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace vantrel::testing
