@@ -16,7 +16,15 @@ using Json = nlohmann::json;
 class SquishToolTest : public ::testing::Test {
  protected:
   SquishTestArea t;
-  std::string spec = "S" + t.base();
+  std::string spec = Spec();
+
+  // Built by appending: g++ 12's Release build misreads a prefix
+  // concatenation here as an overlapping copy.
+  std::string Spec() {
+    std::string s = "S";
+    s += t.base();
+    return s;
+  }
 
   ProcessResult Tool(const std::vector<std::string>& args, const std::string& input = "") {
     std::vector<std::string> argv = {BuiltProgram("vantrel-area")};

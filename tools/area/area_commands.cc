@@ -11,6 +11,7 @@
 #include "area/text_view.h"
 #include "jam/jam_status.h"
 #include "msgbase/area_check.h"
+#include "msgbase/area_limits.h"
 #include "msgbase/area_open.h"
 #include "support/file_access.h"
 #include "support/posix_platform.h"
@@ -302,8 +303,10 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int RunCommand(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  if (args.spec.size() - 1 > kMaxAreaPath) {
-    return Refuse(err, "area path longer than " + std::to_string(kMaxAreaPath) + " characters");
+  // A path longer than its format holds is refused, never cut to the name
+  // of another area.
+  if (const size_t limit = AreaPathLimit(args.spec[0]); limit > 0 && args.spec.size() - 1 > limit) {
+    return Refuse(err, "area path longer than " + std::to_string(limit) + " characters");
   }
   LockWatch lockWatch;
   ScopedPlatform scoped(lockWatch);

@@ -11,10 +11,6 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // the area did not open or the operation failed
 inline constexpr int kExitUsage = 2;   // bad arguments
 
-// Longest area path accepted after the type letter: the message bases keep
-// no more than this of a path, and a path cut short would name another area.
-inline constexpr size_t kMaxAreaPath = 124;
-
 // Runs one parsed command. `in` is the message text for post; results go to
 // `out`, complaints to `err`. Returns the exit code.
 int RunCommand(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err);
