@@ -135,7 +135,11 @@ Message TakeMessage(MessageBase& base, bool withText) {
   msg.replyTo = base.GetReplyTo();
   msg.firstReply = base.GetFirstReply();
   msg.nextReply = base.GetNextReply();
-  if (withText) TakeText(base, msg);
+  if (withText) {
+    // Control lines kept apart from the text first, then those in it.
+    msg.controlLines = base.GetControlLines();
+    TakeText(base, msg);
+  }
   return msg;
 }
 

@@ -100,7 +100,9 @@ struct Message {
   int32_t firstReply = 0;  // the first message that answers this one
   int32_t nextReply = 0;   // the next message in the same reply chain
   // Control (kludge) lines without their leading character 1:
-  // "MSGID: 2:250/12 5f3a01c2", "PID: Vantrel 3.0".
+  // "MSGID: 2:250/12 5f3a01c2", "PID: Vantrel 3.0". Read gives those the
+  // format keeps apart from the text (Squish control information) first,
+  // then those in the text.
   std::vector<std::string> controlLines;
   // The text, one entry per line, without line ends.
   std::vector<std::string> lines;
