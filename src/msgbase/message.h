@@ -110,4 +110,12 @@ struct Message {
   bool operator==(const Message&) const = default;
 };
 
+// What `stored` (a message as an area gave it back) lacks of `wanted` (the
+// message that was saved), one readable line per difference: "from cut to
+// 35 characters", "flag isReceipt dropped", "seconds of the time dropped".
+// Empty when the area kept all of it. For a copy between formats, which
+// must say what the target could not hold. Numbers, the kind and control
+// lines that the format added of its own are not differences.
+std::vector<std::string> MessageLosses(const Message& wanted, const Message& stored);
+
 }  // namespace vantrel

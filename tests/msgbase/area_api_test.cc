@@ -92,6 +92,23 @@ TEST_P(AreaApiTest, ASavedMessageReadsBackWhole) {
   // Lines come back unwrapped and uncut, the empty one included.
   EXPECT_EQ(got->lines, sent.lines);
   EXPECT_FALSE(got->kind.has_value());
+  EXPECT_EQ(MessageLosses(sent, *got), std::vector<std::string>{});
+}
+
+TEST_P(AreaApiTest, WhatTheFormatCannotHoldIsNamed) {
+  auto area = Area::Create(Spec("small"));
+  ASSERT_TRUE(area.Ok()) << area.GetStatus().ToString();
+  Message sent = Sample("Limits");
+  // Longer than any format's name field.
+  sent.from = std::string(120, 'n');
+  auto number = area->Save(sent);
+  ASSERT_TRUE(number.Ok()) << number.GetStatus().ToString();
+  auto got = area->Read(*number);
+  ASSERT_TRUE(got.Ok());
+  const std::vector<std::string> losses = MessageLosses(sent, *got);
+  ASSERT_FALSE(losses.empty());
+  EXPECT_EQ(losses[0], "from cut to " + std::to_string(got->from.size()) + " characters");
+  EXPECT_LT(got->from.size(), sent.from.size());
 }
 
 TEST_P(AreaApiTest, IterationGoesInOrderPastDeletedMessages) {
