@@ -156,7 +156,9 @@ TEST_F(VantrelAreaFaultsTest, AnAreaLockedByAnotherProgramIsNamed) {
   for (const auto& command : commands) {
     std::vector<std::string> argv = {faketime, "-f", "+0 x100", BuiltProgram("vantrel-area")};
     argv.insert(argv.end(), command.begin(), command.end());
-    const ProcessResult r = RunProcess(argv, ProcessOptions{dir.path(), {}, "x\n", 60});
+    // faketime preloads its library ahead of a sanitizer's runtime.
+    const ProcessResult r = RunProcess(
+        argv, ProcessOptions{dir.path(), {"ASAN_OPTIONS=verify_asan_link_order=0"}, "x\n", 60});
     EXPECT_EQ(r.exitCode, 1) << command[0];
     EXPECT_TRUE(Has(r.err, "area locked by another program for 15 s (error 5)"))
         << command[0] << ": " << r.err;
