@@ -26,7 +26,15 @@ class FidoToolTest : public ::testing::Test {
 
   TempDir dir;
   std::string tool;
-  std::string spec = "F" + dir.Join("mail/netmail");
+  std::string spec = Spec();
+
+  // Built by appending: g++ 12's Release build misreads a prefix
+  // concatenation here as an overlapping copy.
+  std::string Spec() {
+    std::string s = "F";
+    s += dir.Join("mail/netmail");
+    return s;
+  }
 };
 
 TEST_F(FidoToolTest, EveryCommandServesADirectory) {
