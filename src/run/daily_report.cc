@@ -118,7 +118,7 @@ void PostDailyReport(RunIo& io, const StatsConfig& config, const CallTotals& tot
   if (using_ != nullptr) {
     // The whole path: a shortened one would name another area.
     h.areaSpec = letter + config.areaPath;
-    p.SleepMs(700);
+    Pause(p, 700);
     ShowStatus(io, using_);
   }
 
@@ -132,14 +132,14 @@ void PostDailyReport(RunIo& io, const StatsConfig& config, const CallTotals& tot
                           " characters; a " + MessageBaseTypeName(config.messageBaseType) +
                           " area holds at most " + std::to_string(limit));
     }
-    p.SleepMs(1000);
+    Pause(p, 1000);
     return;
   }
   ComposeDailyReport(*area, config, totals, reportDate, h);
 
   uint16_t saved = area->SaveMessage();
   ShowStatus(io, saved == 0 ? "Message Saved           " : "Error saving message    ");
-  p.SleepMs(1000);
+  Pause(p, 1000);
   CloseMessageArea(area);
 }
 

@@ -137,7 +137,7 @@ void SumTaskCounters(RunIo& io, FrontDoorState& fd) {
     std::string path = TaskFilePath(fd, fileName);
     if (!PathExists(path)) continue;
     ShowStatus(io, task == 1 ? "Reading LASTCALL.FD     " : "Reading " + fileName);
-    io.platform().SleepMs(700);
+    Pause(io.platform(), 700);
     LastCallRecord rec = ReadLastCallFile(io, path, Check::kGuarded);
     AddCounts(fd.totals.displayCounts, rec.displayCounts);
     AddCounts(fd.totals.reportCounts, rec.reportCounts);
@@ -151,7 +151,7 @@ void ReadOwnLastCall(RunIo& io, const StatsConfig& config, FrontDoorState& fd) {
   std::string path = TaskFilePath(fd, fileName);
   if (!PathExists(path)) return;
   ShowStatus(io, "Reading " + fileName + "      ", Check::kUnguarded);
-  io.platform().SleepMs(700);
+  Pause(io.platform(), 700);
   LastCallRecord rec = ReadLastCallFile(io, path, Check::kUnguarded);
   if (!io.HasPending()) fd.ownLastCall = rec;
 }

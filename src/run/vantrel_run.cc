@@ -49,7 +49,7 @@ int Run(RunIo& io) {
   SumTaskCounters(io, fd);
   const bool displayFiles = config.createDisplayFiles == 1;
   if (displayFiles) {
-    p.SleepMs(100);
+    Pause(p, 100);
     ShowStatus(io, "Creating Display Files", Check::kUnguarded);
   }
   ReadOwnLastCall(io, config, fd);
@@ -60,7 +60,7 @@ int Run(RunIo& io) {
   if (config.dailyReport == 1) DailyDecision(io, config, fd.totals);
 
   p.TextBackground(0);
-  p.SleepMs(2000);
+  Pause(p, 2000);
   p.ClearScreen();
   return 0;
 }

@@ -1,7 +1,9 @@
 // The text console on a Linux terminal or, under cron and in pipes, as plain
 // lines. On a terminal it writes ANSI/VT sequences and converts CP437 text to
-// the terminal's character set; elsewhere it writes no escape sequences and
-// turns each console line into one plain line with trailing blanks trimmed.
+// the terminal's character set, and the terminal's colours, attributes and
+// cursor are reset when the process ends (exit or a terminating signal);
+// elsewhere it writes no escape sequences and turns each console line into
+// one plain line with trailing blanks trimmed.
 #pragma once
 
 #include <string>

@@ -59,6 +59,27 @@ TEST_F(Program, WritesBothDisplayFilesThroughTheDriveMapping) {
   EXPECT_EQ(ansi.substr(ansi.size() - ending.size()), ending);
 }
 
+// Through a pipe nobody watches the screen: the run makes no pause at all,
+// as the system calls it makes show.
+TEST_F(Program, ThroughAPipeMakesNoPause) {
+  sandbox.WriteConfig(RunSandbox::SandboxConfig());
+  sandbox.WriteSetup();
+  sandbox.WriteLastCall("LASTCALL.FD", SampleLastCall(100));
+  const std::string trace = sandbox.Host("trace");
+  std::map<std::string, std::string> env = Env();
+  // The leak check cannot run under a tracer.
+  env["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
+  ProgramResult r =
+      RunProgram(program, {}, sandbox.Host("work"), env,
+                 {"strace", "-f", "-qq", "-o", trace, "-e", "trace=write,nanosleep,clock_nanosleep"});
+  const std::string calls = ReadFileBytes(trace);
+  if (calls.empty()) GTEST_SKIP() << "strace cannot trace here: " << r.err;
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Creating ASCII Display File"), std::string::npos) << r.out;
+  EXPECT_NE(calls.find("write("), std::string::npos) << calls;
+  EXPECT_EQ(calls.find("sleep("), std::string::npos) << calls;
+}
+
 TEST_F(Program, ReportsARuntimeErrorAndExitsWithItsCode) {
   sandbox.WriteConfig(RunSandbox::SandboxConfig());
   sandbox.WriteSetup();

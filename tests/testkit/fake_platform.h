@@ -35,6 +35,8 @@ class FakePlatform : public PosixPlatform {
 
   // ---- Sleeper: records every pause, never waits.
   std::vector<uint32_t> sleeps;
+  // Whether the console counts as a terminal (false: cron, a pipe).
+  bool consoleIsTerminal = true;
 
   // ---- Environment: only what a test sets. Drive mappings VANTREL_DRIVE_X
   // fall through to this map too.
@@ -66,6 +68,7 @@ class FakePlatform : public PosixPlatform {
   void ConsoleWrite(const std::string& text) override;
   void ConsoleEndLine() override;
   void Tone(uint32_t hertz) override;
+  bool ConsoleIsTerminal() override { return consoleIsTerminal; }
   void StdoutBanner(const std::vector<std::string>& ansiLines,
                     const std::string& plainLine) override;
   void StdoutWrite(const std::string& text) override;
