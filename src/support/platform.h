@@ -173,6 +173,9 @@ class Platform {
   virtual void StdoutBanner(const std::vector<std::string>& ansiLines,
                             const std::string& plainLine) = 0;
   virtual void StdoutWrite(const std::string& text) = 0;
+  // The standard error stream: what went wrong, one line per failure, for
+  // cron's mail or an error log. It is no part of the screen.
+  virtual void StderrWrite(const std::string& text) = 0;
 };
 
 // The platform that the support routines use. It is the real one unless a

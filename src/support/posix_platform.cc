@@ -473,5 +473,6 @@ void PosixPlatform::StdoutBanner(const std::vector<std::string>& ansiLines,
   Console().Banner(ansiLines, plainLine);
 }
 void PosixPlatform::StdoutWrite(const std::string& text) { Console().StdoutWrite(text); }
+void PosixPlatform::StderrWrite(const std::string& text) { Console().StderrWrite(text); }
 
 }  // namespace vantrel

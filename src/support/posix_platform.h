@@ -62,6 +62,7 @@ class PosixPlatform : public Platform {
   void StdoutBanner(const std::vector<std::string>& ansiLines,
                     const std::string& plainLine) override;
   void StdoutWrite(const std::string& text) override;
+  void StderrWrite(const std::string& text) override;
 
  private:
   TerminalConsole& Console();

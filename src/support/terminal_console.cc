@@ -67,12 +67,12 @@ TerminalConsole::~TerminalConsole() {
   if (!terminal_) FlushPlainLine();
 }
 
-void TerminalConsole::Emit(const std::string& bytes) {
+void TerminalConsole::EmitTo(int fd, const std::string& bytes) {
   // Whatever reaches a terminal may change its colours or its cursor.
-  if (terminal_) ResetTerminalAtExit(fd_);
+  if (terminal_ && fd == fd_) ResetTerminalAtExit(fd_);
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return;  // a closed or broken standard output loses the screen, nothing else
@@ -162,6 +162,11 @@ void TerminalConsole::Banner(const std::vector<std::string>& ansiLines,
 void TerminalConsole::StdoutWrite(const std::string& text) {
   if (!terminal_) FlushPlainLine();
   Emit(text);
+}
+
+void TerminalConsole::StderrWrite(const std::string& text) {
+  if (!terminal_) FlushPlainLine();
+  EmitTo(STDERR_FILENO, text);
 }
 
 }  // namespace vantrel

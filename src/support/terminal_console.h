@@ -32,9 +32,13 @@ class TerminalConsole {
   void Tone(uint32_t hertz);
   void Banner(const std::vector<std::string>& ansiLines, const std::string& plainLine);
   void StdoutWrite(const std::string& text);
+  // Writes to standard error; a plain line being built goes out first, so
+  // that a log that takes both streams keeps their order.
+  void StderrWrite(const std::string& text);
 
  private:
-  void Emit(const std::string& bytes);
+  void Emit(const std::string& bytes) { EmitTo(fd_, bytes); }
+  void EmitTo(int fd, const std::string& bytes);
   void FlushPlainLine();
 
   int fd_;

@@ -40,6 +40,8 @@ TEST_F(Program, FirstRunWithoutFrontDoorWritesTheDefaultsAndExitsZero) {
             std::string::npos);
   // Not a terminal: no escape sequences reach the output.
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.err, "vantrel: FD is not set: no SETUP.FD in the root directory, \\SETUP.FD "
+                   "(/SETUP.FD: no such file)\n");
 }
 
 TEST_F(Program, WritesBothDisplayFilesThroughTheDriveMapping) {
@@ -48,6 +50,7 @@ TEST_F(Program, WritesBothDisplayFilesThroughTheDriveMapping) {
   sandbox.WriteLastCall("lastcall.fd", SampleLastCall(100));
   ProgramResult r = Run(Env());
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("Version Number - 3.00"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Creating ASCII Display File"), std::string::npos);
   std::string ascii = ReadFileBytes(sandbox.Host("out/VANTREL.TXT"));
@@ -88,6 +91,8 @@ TEST_F(Program, ReportsARuntimeErrorAndExitsWithItsCode) {
   EXPECT_EQ(r.exitCode, 100);
   EXPECT_NE(r.out.find("Runtime error 100 (reading C:\\FD\\SYS\\LASTCALL.FD)"), std::string::npos)
       << r.out;
+  EXPECT_EQ(r.err, "vantrel: runtime error 100: reading C:\\FD\\SYS\\LASTCALL.FD (" +
+                       sandbox.Host("fd/sys/LASTCALL.FD") + ": shorter than its record)\n");
   EXPECT_FALSE(HostFileExists(sandbox.Host("out/VANTREL.TXT")));
 }
 

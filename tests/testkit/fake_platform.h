@@ -51,6 +51,7 @@ class FakePlatform : public PosixPlatform {
   std::vector<uint32_t> tones;         // every Tone call, 0 = silence
   std::vector<std::string> consoleLog; // "write:TEXT", "goto:C,R", "color:N", ...
   std::string stdoutText;              // everything written to standard output
+  std::string stderrText;              // everything written to standard error
 
   // The text of screen row `row` (1-based), trailing blanks kept.
   std::string Row(int row) const;
@@ -72,6 +73,7 @@ class FakePlatform : public PosixPlatform {
   void StdoutBanner(const std::vector<std::string>& ansiLines,
                     const std::string& plainLine) override;
   void StdoutWrite(const std::string& text) override;
+  void StderrWrite(const std::string& text) override { stderrText += text; }
 };
 
 }  // namespace vantrel::testing
