@@ -29,9 +29,10 @@ constexpr char kUsage[] =
     "       vantrel-config init [--file F] [--force]\n"
     "       vantrel-config --help | --version\n"
     "F defaults to vantrel.cfg in the current directory. show lists every setting\n"
-    "with the meaning of its value, set NAME=VALUE changes settings (a value that\n"
-    "does not fit is refused with exit status 2 and the file stays as it was),\n"
-    "init writes the defaults. See vantrel-config(1).\n";
+    "with the meaning of its value and the values set takes, set NAME=VALUE\n"
+    "changes settings (a value that does not fit, or that the run gives no\n"
+    "meaning, is refused with exit status 2 and the file stays as it was), init\n"
+    "writes the defaults. See vantrel-config(1) and vantrel.cfg(5).\n";
 
 struct Options {
   std::string command;
@@ -163,6 +164,33 @@ std::string AreaPathMisfit(const std::vector<CheckedSetting>& settings, const ui
          std::to_string(limit) + " (messageBaseType " + std::to_string(c.messageBaseType) + ")";
 }
 
+// "NAME               TEXT" with the text folded at the commas so that no
+// line is longer than 79 characters; later lines are indented under it.
+std::string ValuesLines(const std::string& name, const std::string& text) {
+  constexpr size_t kIndent = 19;
+  constexpr size_t kWidth = 79;
+  std::string out = name;
+  out.resize(kIndent, ' ');
+  size_t column = kIndent;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(", ", start);
+    end = end == std::string::npos ? text.size() : end + 1;  // keeps the comma
+    const std::string item = text.substr(start, end - start);
+    if (column > kIndent && column + 1 + item.size() > kWidth) {
+      out += "\n" + std::string(kIndent, ' ');
+      column = kIndent;
+    } else if (column > kIndent) {
+      out += ' ';
+      ++column;
+    }
+    out += item;
+    column += item.size();
+    start = end < text.size() ? end + 1 : end;
+  }
+  return out + "\n";
+}
+
 const uint8_t* Record(const std::string& bytes) {
   return reinterpret_cast<const uint8_t*>(bytes.data());
 }
@@ -182,6 +210,16 @@ int Show(const Options& o, std::ostream& out, std::ostream& err) {
         case FieldKind::kAddress: j[f.name] = FormatAddressFull(c.nodeAddress); break;
       }
     }
+    // The values the enumerated settings take, each with its name.
+    nlohmann::ordered_json values = nlohmann::ordered_json::object();
+    for (const ConfigField& f : kConfigFields) {
+      const std::vector<NamedValue> meaningful = MeaningfulValues(f);
+      if (meaningful.empty()) continue;
+      nlohmann::ordered_json named = nlohmann::ordered_json::object();
+      for (const NamedValue& v : meaningful) named[std::to_string(v.value)] = v.name;
+      values[f.name] = named;
+    }
+    j["values"] = values;
     out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return kExitOk;
   }
@@ -189,6 +227,11 @@ int Show(const Options& o, std::ostream& out, std::ostream& err) {
     std::string name = f.name;
     name.resize(18, ' ');
     out << name << " = " << ShowFieldValue(f, record) << "\n";
+  }
+  out << "\nValues that set takes:\n";
+  for (const ConfigField& f : kConfigFields) {
+    const std::vector<NamedValue> meaningful = MeaningfulValues(f);
+    if (!meaningful.empty()) out << ValuesLines(f.name, MeaningfulValuesText(meaningful));
   }
   return kExitOk;
 }

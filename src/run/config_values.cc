@@ -46,6 +46,29 @@ std::string TaskMeaning(uint8_t task) {
 
 }  // namespace
 
+std::vector<NamedValue> MeaningfulValues(const ConfigField& field) {
+  const std::string name = field.name;
+  std::vector<NamedValue> values;
+  if (name == "bbsType") {
+    for (uint8_t v = 0; v <= 10; ++v) values.push_back({v, BbsTypeName(v)});
+  } else if (name == "messageBaseType") {
+    for (uint8_t v = 1; v <= 3; ++v) values.push_back({v, MessageBaseTypeName(v)});
+  } else if (name == "areaKind") {
+    // 1 stands for every value that is neither netmail nor echomail.
+    for (uint8_t v = 1; v <= 3; ++v) values.push_back({v, AreaKindName(v)});
+  }
+  return values;
+}
+
+std::string MeaningfulValuesText(const std::vector<NamedValue>& values) {
+  std::string text;
+  for (const NamedValue& v : values) {
+    if (!text.empty()) text += ", ";
+    text += std::to_string(v.value) + " (" + v.name + ")";
+  }
+  return text;
+}
+
 const ConfigField* FindConfigField(const std::string& name) {
   for (const ConfigField& f : kConfigFields)
     if (name == f.name) return &f;
@@ -93,8 +116,14 @@ CheckedSetting CheckSetting(const std::string& assignment) {
   switch (s.field->kind) {
     case FieldKind::kByte: {
       std::optional<uint8_t> v = ParseByteValue(value);
+      const std::vector<NamedValue> meaningful = MeaningfulValues(*s.field);
+      bool known = meaningful.empty();
+      for (const NamedValue& m : meaningful) known = known || (v && m.value == *v);
       if (!v) {
         s.error = name + ": \"" + value + "\" is not a number from 0 to 255";
+      } else if (!known) {
+        s.error = name + ": " + value + " means nothing to the run; the values are " +
+                  MeaningfulValuesText(meaningful);
       } else {
         s.stored = std::string(1, static_cast<char>(*v));
       }

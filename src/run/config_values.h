@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "msgbase/net_address.h"
 #include "run/stats_config.h"
@@ -19,6 +20,20 @@ std::optional<uint8_t> ParseByteValue(const std::string& text);
 // Reads a complete address zone:net/node or zone:net/node.point, every
 // part decimal, 0 to 65535.
 std::optional<NetAddress> ParseFullAddress(const std::string& text);
+
+// A value of an enumerated setting that the run gives a meaning, and its
+// name ("Nexus", "JAM", "netmail").
+struct NamedValue {
+  uint8_t value;
+  std::string name;
+};
+// The values that bbsType, messageBaseType and areaKind take, in order; the
+// run gives any other value no meaning of its own (no BBS codes, no area,
+// neither kind), so a setting refuses it. Empty for every other field,
+// whose every value of its kind is taken.
+std::vector<NamedValue> MeaningfulValues(const ConfigField& field);
+// "0 (none: no BBS codes), 1 (Nexus), ..." for those values.
+std::string MeaningfulValuesText(const std::vector<NamedValue>& values);
 
 // One setting checked against its field: the bytes it stores, or the
 // reason it is refused.

@@ -84,6 +84,13 @@ TEST_F(ConfigTool, ShowNamesEveryFieldWithTheMeaningOfItsValue) {
       "ansiFilePath       = \"H:\\NEXUS\\GRAPHICS\\VANTREL.ANS\"\n",
       "asciiFilePath      = \"H:\\NEXUS\\GRAPHICS\\VANTREL.TXT\"\n",
       "nodeAddress        = 2:9999/999.0\n",
+      "\n",
+      "Values that set takes:\n",
+      "bbsType            0 (none: no BBS codes), 1 (Nexus), 2 (Renegade), 3 (TriBBS),\n",
+      "                   4 (FeatherNet), 5 (PCBoard), 6 (Super BBS), 7 (WildCat!),\n",
+      "                   8 (Spitfire), 9 (Telegard 2.x), 10 (Remote Access)\n",
+      "messageBaseType    1 (*.MSG), 2 (JAM), 3 (Squish)\n",
+      "areaKind           1 (neither netmail nor echomail), 2 (netmail), 3 (echomail)\n",
   };
   std::string all;
   for (const char* line : want) all += line;
@@ -106,12 +113,27 @@ TEST_F(ConfigTool, ShowNamesTheOtherEnumeratedValues) {
   EXPECT_NE(out.find("messageBaseType    = 1 (*.MSG)"), std::string::npos);
   EXPECT_NE(out.find("areaKind           = 1 (neither netmail nor echomail)"), std::string::npos);
   EXPECT_NE(out.find("taskNumber         = 100 (no own last-call file)"), std::string::npos);
+
+  // A file written elsewhere may hold values set refuses; show still says
+  // what the run makes of them.
+  std::string bytes = PatternedRecord();
+  StatsConfig c = DecodeStatsConfig(reinterpret_cast<const uint8_t*>(bytes.data()));
+  c.bbsType = 255;
+  c.messageBaseType = 0;
+  c.areaKind = 0;
+  EncodeStatsConfig(c, reinterpret_cast<uint8_t*>(bytes.data()));
+  WriteFileBytes(dir.Join("vantrel.cfg"), bytes);
+  out = Tool({"show"}).out;
+  EXPECT_NE(out.find("bbsType            = 255 (none: no BBS codes)"), std::string::npos) << out;
+  EXPECT_NE(out.find("messageBaseType    = 0 (none: the report area cannot open)"),
+            std::string::npos);
+  EXPECT_NE(out.find("areaKind           = 0 (neither netmail nor echomail)"), std::string::npos);
 }
 
 TEST_F(ConfigTool, SetRoundTripsEveryFieldAndKeepsEveryOtherByte) {
   const std::string before = PatternedRecord();
   WriteFileBytes(dir.Join("vantrel.cfg"), before + "trailing bytes");
-  ToolResult r = Tool({"set", "bbsType=255", "systemName=Café Nord", "messageBaseType=0",
+  ToolResult r = Tool({"set", "bbsType=9", "systemName=Café Nord", "messageBaseType=3",
                        "areaKind=2", "taskNumber=99", "spareSwitch=17", "dailyReport=0",
                        "createDisplayFiles=2", "sysopName=Åsa Öberg", "areaPath=/var/spool/jam/rep",
                        "ansiFilePath=C:\\BBS\\V.ANS", "asciiFilePath=", "nodeAddress=2:250/12.7"});
@@ -121,9 +143,9 @@ TEST_F(ConfigTool, SetRoundTripsEveryFieldAndKeepsEveryOtherByte) {
   EXPECT_EQ(after.substr(665), "trailing bytes");
 
   StatsConfig c = DecodeStatsConfig(reinterpret_cast<const uint8_t*>(after.data()));
-  EXPECT_EQ(c.bbsType, 255);
+  EXPECT_EQ(c.bbsType, 9);
   EXPECT_EQ(c.systemName, "Caf\x82 Nord");  // CP437
-  EXPECT_EQ(c.messageBaseType, 0);
+  EXPECT_EQ(c.messageBaseType, 3);
   EXPECT_EQ(c.areaKind, 2);
   EXPECT_EQ(c.taskNumber, 99);
   EXPECT_EQ(c.spareSwitch, 17);
@@ -154,7 +176,7 @@ TEST_F(ConfigTool, SetRoundTripsEveryFieldAndKeepsEveryOtherByte) {
   EXPECT_EQ(j["systemName"], "Café Nord");
   EXPECT_EQ(j["sysopName"], "Åsa Öberg");
   EXPECT_EQ(j["nodeAddress"], "2:250/12.7");
-  EXPECT_EQ(j["bbsType"], 255);
+  EXPECT_EQ(j["bbsType"], 9);
 }
 
 TEST_F(ConfigTool, ShowJsonHasEveryFieldAsNumberOrText) {
@@ -164,7 +186,7 @@ TEST_F(ConfigTool, ShowJsonHasEveryFieldAsNumberOrText) {
   nlohmann::json j = nlohmann::json::parse(r.out);
   std::vector<std::string> keys;
   for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-  std::vector<std::string> names;
+  std::vector<std::string> names = {"values"};
   for (const ConfigField& f : kConfigFields) names.push_back(f.name);
   std::sort(keys.begin(), keys.end());
   std::sort(names.begin(), names.end());
@@ -173,6 +195,19 @@ TEST_F(ConfigTool, ShowJsonHasEveryFieldAsNumberOrText) {
   EXPECT_TRUE(j["taskNumber"].is_number_integer());
   EXPECT_EQ(j["areaPath"], "J:\\JAM\\PRIVATE");
   EXPECT_EQ(j["nodeAddress"], "2:9999/999.0");
+  // The values that set takes, by setting, each with its name.
+  const nlohmann::json& values = j["values"];
+  std::vector<std::string> enumerated;
+  for (auto it = values.begin(); it != values.end(); ++it) enumerated.push_back(it.key());
+  EXPECT_EQ(enumerated, (std::vector<std::string>{"areaKind", "bbsType", "messageBaseType"}));
+  EXPECT_EQ(values["bbsType"].size(), 11u);
+  EXPECT_EQ(values["bbsType"]["0"], "none: no BBS codes");
+  EXPECT_EQ(values["bbsType"]["10"], "Remote Access");
+  EXPECT_EQ(values["messageBaseType"],
+            nlohmann::json::parse(R"({"1": "*.MSG", "2": "JAM", "3": "Squish"})"));
+  EXPECT_EQ(values["areaKind"],
+            nlohmann::json::parse(
+                R"({"1": "neither netmail nor echomail", "2": "netmail", "3": "echomail"})"));
 }
 
 struct RefusedCase {
@@ -200,6 +235,17 @@ TEST_F(ConfigTool, RefusesBadValuesWithStatusTwoAndLeavesTheFile) {
       {"nodeAddress=2:250/12@fidonet", "complete address"},
       {"sysopname=Ann", "no setting"},
       {"bbsType", "NAME=VALUE"},
+      // Values the run gives no meaning.
+      {"bbsType=11", "bbsType: 11 means nothing to the run; the values are 0 (none: no BBS "
+                     "codes), 1 (Nexus),"},
+      {"bbsType=255", "10 (Remote Access)"},
+      {"messageBaseType=0",
+       "messageBaseType: 0 means nothing to the run; the values are 1 (*.MSG), 2 (JAM), 3 "
+       "(Squish)"},
+      {"messageBaseType=4", "messageBaseType: 4 means nothing"},
+      {"areaKind=0", "areaKind: 0 means nothing to the run; the values are 1 (neither netmail "
+                     "nor echomail), 2 (netmail), 3 (echomail)"},
+      {"areaKind=4", "areaKind: 4 means nothing"},
   };
   const std::string before = PatternedRecord();
   WriteFileBytes(dir.Join("vantrel.cfg"), before);
@@ -211,10 +257,14 @@ TEST_F(ConfigTool, RefusesBadValuesWithStatusTwoAndLeavesTheFile) {
     EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
     EXPECT_EQ(File(), before);
   }
-  // Texts exactly as long as their fields are taken.
-  EXPECT_EQ(Tool({"set", "systemName=" + std::string(45, 'n')}).exitCode, 0);
-  EXPECT_EQ(Tool({"set", "messageBaseType=0", "areaPath=" + std::string(150, 'p')}).exitCode, 0);
-  EXPECT_EQ(Tool({"set", "nodeAddress=65535:65535/65535.65535"}).exitCode, 0);
+  // Texts exactly as long as their fields are taken, and the first and
+  // last of each run of meaningful values.
+  for (const std::string& good :
+       {"systemName=" + std::string(45, 'n'), std::string("nodeAddress=65535:65535/65535.65535"),
+        std::string("bbsType=0"), std::string("bbsType=10"), std::string("messageBaseType=1"),
+        std::string("messageBaseType=3"), std::string("areaKind=1"), std::string("areaKind=3")}) {
+    EXPECT_EQ(Tool({"set", good}).exitCode, 0) << good;
+  }
 }
 
 struct FitCase {
@@ -233,7 +283,10 @@ TEST_F(ConfigTool, AnAreaPathMustFitTheFormatItIsConfiguredFor) {
       {2, 14, {"messageBaseType=3", path(80)}, 0, ""},
       {2, 14, {"messageBaseType=3", path(81)}, 2, "81 characters; a Squish area path holds at most 80"},
       {2, 14, {"messageBaseType=1", path(111)}, 2, "111 characters; a *.MSG area path holds at most 110"},
-      {2, 14, {path(150), "messageBaseType=0"}, 0, ""},
+      {2, 14, {path(150), "messageBaseType=0"}, 2, "messageBaseType: 0 means nothing"},
+      // A stored type that names no format holds a path of the field's
+      // whole capacity.
+      {0, 14, {path(150)}, 0, ""},
       // The format changes under a stored path.
       {2, 100, {"messageBaseType=3"}, 2, "100 characters; a Squish area path holds at most 80"},
       {2, 100, {"messageBaseType=1"}, 0, ""},
