@@ -1,7 +1,7 @@
 // Writes the seed corpus of the JAM reading fuzzer: small valid areas made
 // with JamMessageBase itself (an empty one, one with control lines,
-// addresses, a deleted message and last-read records, one with a text long
-// enough to be spilled), each joined into one fuzz input.
+// addresses, a deleted message and last-read records, one with a long
+// text), each joined into one fuzz input.
 //
 //   jam_fuzz_seeds CORPUS_DIR
 #include <cstdio>
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(work, ec);
   std::filesystem::create_directories(corpus, ec);
-  // A long text is spilled into the current directory while it is built.
+  // Nothing is written outside the scratch directory.
   vantrel::CurrentPlatform().SetCurrentDir(work.string());
 
   const std::vector<std::pair<std::string, std::function<void(MessageBase&)>>> seeds = {

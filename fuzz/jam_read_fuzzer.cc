@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes as the files of a JAM area to every reading
 // operation: opening, seeking both ways, headers with their subfields and
-// control lines, texts line by line, the addressee search and the last-read
-// records. Reading a damaged area must never crash, never touch memory
-// outside a buffer and always come to an end.
+// control lines, texts line by line, the addressee search, the last-read
+// records and the area check; then to the changes (rewriting a header,
+// deleting, saving) and the check's repair. Working on a damaged area must
+// never crash, never touch memory outside a buffer and always come to an
+// end, and after a repair the counters agree with the index.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,7 @@
 
 #include "fuzz/area_files.h"
 #include "fuzz/jam_fuzz_input.h"
+#include "msgbase/area_check.h"
 #include "msgbase/area_open.h"
 #include "support/platform.h"
 
@@ -130,6 +133,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < kMaxMessages && area->FindAddresseeFound(); ++i) area->FindAddresseeNext();
 
   for (int32_t user : {0, 1, 7, -1}) area->GetLastRead(user);
+
+  // The check for every other input, the changes and the repair for one in
+  // four, so that the reading operations keep most of the time.
+  const std::string spec = "J" + base;
+  const uint8_t pick = size > 13 ? data[13] : 0;
+  const uint8_t more = size > 14 ? data[14] : 0;
+  if ((more & 1) != 0) vantrel::CheckMessageArea(spec, false);
+  if ((more & 3) != 3) {
+    vantrel::CloseMessageArea(area);
+    return 0;
+  }
+  area->SetPosition(pick & 0x0F);
+  area->ReadHeader();
+  if ((pick & 0x10) != 0) {
+    area->SetReceivedFlag(true);
+    area->RewriteHeader();
+  }
+  if ((pick & 0x20) != 0) area->DeleteMessage();
+  if ((pick & 0x40) != 0) {
+    area->BeginNewMessage();
+    area->WriteKludge("\x01MSGID: 2:250/12 0badcafe");
+    area->WriteLine("fuzzed");
+    area->SetToName("All");
+    area->SaveMessage();
+  }
+  if ((pick & 0x80) != 0) area->SetLastRead(7, 3);
   vantrel::CloseMessageArea(area);
+
+  const vantrel::AreaCheck repaired = vantrel::CheckMessageArea(spec, true);
+  if (repaired.status == 0) {
+    const vantrel::AreaCheck after = vantrel::CheckMessageArea(spec, false);
+    for (const std::string& problem : after.problems) {
+      if (after.status == 0 && problem.rfind("activeCount", 0) == 0) {
+        std::fprintf(stderr, "jam_read_fuzzer: after a repair: %s\n", problem.c_str());
+        std::abort();
+      }
+    }
+  }
   return 0;
 }

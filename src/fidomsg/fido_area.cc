@@ -28,14 +28,50 @@ FidoMessageBase::FidoMessageBase() : msgFile(kFidoWindowSize), numberMap(kNumber
 FidoMessageBase::~FidoMessageBase() {
   if (tempOpen) DiscardTempFile();
   CloseMessageFile();
+  CloseAreaDirectory();
 }
 
 void FidoMessageBase::Destroy(bool /*freeObject*/) {
   if (msgOpen) CloseMessageFile();
   if (tempOpen) DiscardTempFile();
+  CloseAreaDirectory();
+}
+
+void FidoMessageBase::CloseAreaDirectory() {
+  if (areaHandle == kNoHandle) return;
+  CurrentPlatform().CloseFile(areaHandle);
+  areaHandle = kNoHandle;
+}
+
+uint16_t FidoMessageBase::CreateInArea(const std::string& name, FileHandle* handle) {
+  if (areaHandle != kNoHandle) return CurrentPlatform().CreateNewFileIn(areaHandle, name, handle);
+  return CurrentPlatform().CreateNewFile(areaDir + name, handle);
+}
+
+uint16_t FidoMessageBase::OpenInArea(const std::string& name, uint8_t mode, FileHandle* handle,
+                                     uint32_t* size) {
+  if (areaHandle != kNoHandle) {
+    const uint16_t rc = CurrentPlatform().OpenFileIn(areaHandle, name, mode, handle, size);
+    if (rc != kDosFileNotFound) return rc;
+  }
+  // Not there as written (or no directory held): the name in another case.
+  *size = 0;
+  uint16_t rc = CurrentPlatform().OpenFile(areaDir + name, mode, handle);
+  if (rc == kDosOk) rc = CurrentPlatform().FileSize(*handle, size);
+  if (rc != kDosOk && *handle != kNoHandle) {
+    CurrentPlatform().CloseFile(*handle);
+    *handle = kNoHandle;
+  }
+  return rc;
+}
+
+uint16_t FidoMessageBase::RenameInArea(const std::string& from, const std::string& to) {
+  if (areaHandle != kNoHandle) return CurrentPlatform().RenameFileIn(areaHandle, from, to);
+  return RenameFileNoReplace(areaDir + from, areaDir + to);
 }
 
 void FidoMessageBase::SetAreaPath(const std::string& path) {
+  CloseAreaDirectory();
   // A longer path is not cut: a shortened one would name another
   // directory.
   areaDirTooLong = path.size() > kFidoAreaDirLimit;
@@ -45,13 +81,17 @@ void FidoMessageBase::SetAreaPath(const std::string& path) {
 
 uint16_t FidoMessageBase::OpenArea() {
   if (areaDirTooLong) return kDosPathNotFound;
+  CloseAreaDirectory();
   const uint16_t scan = RescanDirectory();
   if (!AreaExists()) return kFidoNoAreaDir;
-  return scan;
+  if (scan != kDosOk) return scan;
+  return CurrentPlatform().OpenDirectory(SetTrailingBackslash(areaDir, false), &areaHandle);
 }
 
 uint16_t FidoMessageBase::CloseArea() {
   CloseMessageFile();
+  if (tempOpen) DiscardTempFile();
+  CloseAreaDirectory();
   return lastStatus;
 }
 

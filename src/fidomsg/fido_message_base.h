@@ -158,6 +158,14 @@ class FidoMessageBase final : public MessageBase {
   bool MessageExists(int32_t n) const;
   void MarkNumber(int32_t n, bool present);
   std::string MessagePath(int32_t n) const { return areaDir + FidoFileName(n); }
+  // The file operations on names of the area directory: through the
+  // directory held open by OpenArea, else by path.
+  uint16_t CreateInArea(const std::string& name, FileHandle* handle);
+  uint16_t OpenInArea(const std::string& name, uint8_t mode, FileHandle* handle, uint32_t* size);
+  uint16_t RenameInArea(const std::string& from, const std::string& to);
+  // Gives the temporary file the name `name`, never over an existing file.
+  uint16_t NameTempFile(const std::string& name);
+  void CloseAreaDirectory();
   std::string LastReadPath() const { return areaDir + "lastread"; }
 
   // ---- Writing (fido_write.cc).
@@ -179,6 +187,11 @@ class FidoMessageBase final : public MessageBase {
   void ScanText();
 
   MessageFile msgFile;
+  // The area directory, held open from OpenArea to CloseArea.
+  FileHandle areaHandle = kNoHandle;
+  // The temporary file's name within the directory; empty for a file
+  // without a name, which goes away by itself unless it is stored.
+  std::string tempLeaf;
   int32_t textPos = kFidoHeaderSize;
   std::string tempName;
   bool tempOpen = false;

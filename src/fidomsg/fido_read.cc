@@ -21,18 +21,6 @@ bool StartsWith(const std::string& line, const char* keyword) {
   return UpperCase(line.substr(0, k.size())) == k;
 }
 
-// Opens an existing message file for reading and writing (the flag setters
-// write into it), or for reading only where writing is refused.
-uint16_t OpenMessage(const std::string& name, FileVar& f) {
-  AssignFileChecked(f, name);
-  f.recSize = 1;
-  uint16_t rc = CurrentPlatform().OpenFile(name, kOpenReadWriteDenyNone, &f.handle);
-  if (rc == kDosAccessDenied || rc == kDosWriteProtected) {
-    rc = CurrentPlatform().OpenFile(name, kOpenReadDenyNone, &f.handle);
-  }
-  return rc;
-}
-
 }  // namespace
 
 void FidoMessageBase::CloseMessageFile() {
@@ -74,15 +62,22 @@ void FidoMessageBase::ReadHeader() {
     status = kFidoNoMessageFile;
   } else {
     FileVar f;
-    const uint16_t rc = OpenMessage(MessagePath(currentNumber), f);
+    AssignFileChecked(f, MessagePath(currentNumber));
+    f.recSize = 1;
+    // For reading and writing (the flag setters write into the file), or
+    // for reading only where writing is refused.
+    const std::string name = FidoFileName(currentNumber);
+    uint32_t size = 0;
+    uint16_t rc = OpenInArea(name, kOpenReadWriteDenyNone, &f.handle, &size);
+    if (rc == kDosAccessDenied || rc == kDosWriteProtected) {
+      rc = OpenInArea(name, kOpenReadDenyNone, &f.handle, &size);
+    }
     if (rc == kDosFileNotFound || rc == kDosPathNotFound) {
       status = kFidoNoMessageFile;
     } else if (rc != kDosOk) {
       status = kFidoCannotOpenMessage;
     } else {
-      uint16_t sizeError = kDosOk;
-      const uint32_t size = FileSizeOf(f, &sizeError);
-      if (sizeError != kDosOk || size > static_cast<uint32_t>(INT32_MAX) ||
+      if (size > static_cast<uint32_t>(INT32_MAX) ||
           !msgFile.Adopt(std::move(f), static_cast<int32_t>(size))) {
         status = kFidoCannotOpenMessage;
       } else {
@@ -114,21 +109,41 @@ void FidoMessageBase::ReadHeader() {
 
 void FidoMessageBase::ScanText() {
   // The text ends at its first NUL or at the end of the file; every line
-  // ended by CR is handed to the control-line parsers.
+  // ended by CR that is a control line (^A first, after at most one LF) is
+  // handed to the control-line parsers. Other lines are only passed over.
+  enum class LineState { kStart, kAfterLf, kControl, kPlain };
+  LineState state = LineState::kStart;
   std::string line;
   int32_t pos = kFidoHeaderSize;
   while (pos < fileEnd && textEnd == 0) {
-    const int b = ByteAt(pos);
-    if (b < 0) break;  // a read error: the text ends where reading stopped
-    if (b == 0) {
-      textEnd = pos;
-    } else if (b == kCR) {
-      ParseControlLine(line);
-      line.clear();
-    } else if (line.size() < kControlLineLimit) {
-      line.push_back(static_cast<char>(b));
+    if (ByteAt(pos) < 0) break;  // a read error: the text ends where reading stopped
+    // The bytes from pos that the window holds, up to the end of the file.
+    const int32_t offset = pos - msgFile.WindowStart;
+    const int32_t run = std::min<int32_t>(msgFile.WindowLen - offset, fileEnd - pos);
+    const uint8_t* bytes = msgFile.buffer.data() + offset;
+    int32_t i = 0;
+    for (; i < run; ++i) {
+      const uint8_t b = bytes[i];
+      if (b == 0) {
+        textEnd = pos + i;
+        break;
+      }
+      if (b == kCR) {
+        if (state == LineState::kControl) ParseControlLine(line);
+        line.clear();
+        state = LineState::kStart;
+        continue;
+      }
+      if (state == LineState::kStart && b == kLF) {
+        state = LineState::kAfterLf;
+        continue;
+      }
+      if (state == LineState::kStart || state == LineState::kAfterLf) {
+        state = b == kControlChar ? LineState::kControl : LineState::kPlain;
+      }
+      if (state == LineState::kControl && line.size() < kControlLineLimit) line.push_back(static_cast<char>(b));
     }
-    ++pos;
+    pos += i;
   }
   if (textEnd == 0) textEnd = std::max<int32_t>(std::min(pos, fileEnd), 0);
   fileEnd = textEnd;
@@ -290,12 +305,18 @@ std::string FidoMessageBase::ReadLine(uint16_t maxLen) {
   int32_t afterLastSpace = 0;
   bool finished = false;
   int32_t i = 0;
+  // The block straight from the window when it holds all of it.
+  const uint8_t* block = nullptr;
+  if (ByteAt(entry) >= 0 && msgFile.WindowByte(entry + blockLen - 1) >= 0) {
+    block = msgFile.buffer.data() + (entry - msgFile.WindowStart);
+  }
+  line.reserve(limit);
   while (!finished && line.size() < limit) {
     if (i == blockLen) {
       finished = true;
       break;
     }
-    const int b = ByteAt(entry + i);
+    const int b = block != nullptr ? block[i] : ByteAt(entry + i);
     if (b < 0) {
       atEnd = true;
       break;

@@ -19,6 +19,8 @@ namespace {
 constexpr int kSaveAttempts = 256;
 constexpr int kTempNameAttempts = 100;
 
+uint16_t FileErrorOr(uint16_t fallback) { return LastFileError != kDosOk ? LastFileError : fallback; }
+
 std::string Word(uint16_t v) {
   uint8_t bytes[2];
   PutU16(bytes, v);
@@ -66,8 +68,28 @@ void FidoMessageBase::BeginNewMessage() {
 }
 
 uint16_t FidoMessageBase::CreateTempFile() {
-  // Eight hexadecimal digits without an extension: no reader takes the
-  // file for a message, and the check of the area knows it by this form.
+  // Best a file without a name: nobody can see it, and a writer killed
+  // before the save leaves nothing behind.
+  if (areaHandle != kNoHandle) {
+    FileVar f;
+    AssignFileChecked(f, areaDir);
+    f.recSize = 1;
+    const uint16_t rc = CurrentPlatform().CreateUnnamedFileIn(areaHandle, &f.handle);
+    if (rc == kDosOk) {
+      tempName.clear();
+      tempLeaf.clear();
+      if (!msgFile.Adopt(std::move(f), 0)) return kFidoCannotOpenTemp;
+      tempOpen = true;
+      return kDosOk;
+    }
+    if (rc != kDosInvalidFunction) {
+      lastStatus = rc;
+      return kFidoNoTempName;
+    }
+  }
+  // Else a named one: eight hexadecimal digits without an extension, so
+  // that no reader takes it for a message and the check of the area knows
+  // it by this form.
   static std::mt19937_64 generator{std::random_device{}()};
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
@@ -77,7 +99,7 @@ uint16_t FidoMessageBase::CreateTempFile() {
     FileVar f;
     AssignFileChecked(f, name);
     f.recSize = 1;
-    const uint16_t rc = CurrentPlatform().CreateNewFile(name, &f.handle);
+    const uint16_t rc = CreateInArea(name.substr(areaDir.size()), &f.handle);
     if (rc == kDosFileExists) {
       // Processes forked from one parent share the generator's state.
       generator.seed(std::random_device{}());
@@ -88,6 +110,7 @@ uint16_t FidoMessageBase::CreateTempFile() {
       return kFidoNoTempName;
     }
     tempName = name;
+    tempLeaf = name.substr(areaDir.size());
     if (!msgFile.Adopt(std::move(f), 0)) {
       EraseFile(name);
       return kFidoCannotOpenTemp;
@@ -100,9 +123,16 @@ uint16_t FidoMessageBase::CreateTempFile() {
 
 void FidoMessageBase::DiscardTempFile() {
   msgFile.Abandon();
-  const uint16_t rc = EraseFile(tempName);
-  if (rc != kDosOk) lastStatus = rc;
+  if (!tempName.empty()) {
+    const uint16_t rc = EraseFile(tempName);
+    if (rc != kDosOk) lastStatus = rc;
+  }
   tempOpen = false;
+}
+
+uint16_t FidoMessageBase::NameTempFile(const std::string& name) {
+  if (tempLeaf.empty()) return CurrentPlatform().LinkFileIn(areaHandle, msgFile.file.handle, name);
+  return RenameInArea(tempLeaf, name);
 }
 
 void FidoMessageBase::SetFromName(const std::string& name) { WriteAt(kFidoFromOffset, Field(name, 35)); }
@@ -205,10 +235,16 @@ uint16_t FidoMessageBase::SaveMessage() {
   if (!tempOpen) return kFidoNothingToSave;
   WriteChar('\0');  // the end of the text
   uint16_t rc = writeError;
-  // Closing writes the window back; only a whole file is given a name.
-  if (rc == kDosOk && !msgFile.Close()) rc = LastFileError != kDosOk ? LastFileError : kDosGeneralFailure;
+  // Only a whole file is given a name: the window is written back first. A
+  // named file is closed before its rename; a file without a name is named
+  // through its handle and closed after.
+  const bool unnamed = tempLeaf.empty();
+  if (rc == kDosOk && msgFile.Dirty && !msgFile.FlushWindow()) rc = FileErrorOr(kDosGeneralFailure);
+  if (rc == kDosOk && !unnamed && !msgFile.Close()) rc = FileErrorOr(kDosGeneralFailure);
   if (rc == kDosOk) rc = StoreTempFile();
+  if (rc == kDosOk && unnamed && !msgFile.Close()) lastStatus = FileErrorOr(kDosGeneralFailure);
   if (tempOpen) DiscardTempFile();
+  msgFile.Abandon();
   return rc;
 }
 
@@ -221,7 +257,7 @@ uint16_t FidoMessageBase::StoreTempFile() {
     if (n > kFidoLastNumber) return kFidoAreaFull;
     // The rename never replaces a file: a number another writer took since
     // the scan is refused.
-    rc = RenameFileNoReplace(tempName, MessagePath(n));
+    rc = NameTempFile(FidoFileName(n));
     if (rc == kDosOk) {
       tempOpen = false;
       MarkNumber(n, true);

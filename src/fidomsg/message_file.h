@@ -4,6 +4,8 @@
 // may have removed or replaced in between).
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "support/buffered_file.h"
@@ -36,6 +38,19 @@ class MessageFile : public BufferedFile {
     if (IsOpen) Close();
     IsOpen = false;
     if (file.IsOpen()) CloseFile(file);
+  }
+
+  // Fills the window from the file as it stands; a window at the end of the
+  // file stays empty. One read, without asking for the file's size first.
+  bool LoadWindow() override {
+    if (Dirty && !FlushWindow()) return false;
+    if (!SeekChecked(file, static_cast<uint32_t>(WindowStart))) return false;
+    uint16_t got = 0;
+    // The window never reaches past the last 32-bit position.
+    const auto want = static_cast<uint16_t>(std::min<int64_t>(BufSize, int64_t{INT32_MAX} - WindowStart));
+    const bool read = BlockReadRetry(file, buffer.data(), want, got);
+    WindowLen = got;
+    return read;
   }
 
   // The byte at pos straight from the window, -1 when the window does not

@@ -38,9 +38,11 @@ class Report {
       out_.problems.push_back("... and " + std::to_string(dropped_) + " more problems");
     }
   }
-  void Problem(const std::string& line) {
+  // `line` makes the text; it is called only for a line that is listed.
+  template <typename Line>
+  void Problem(Line line) {
     if (out_.problems.size() < kProblemLines) {
-      out_.problems.push_back(line);
+      out_.problems.push_back(line());
     } else {
       ++dropped_;
     }
@@ -52,6 +54,37 @@ class Report {
 };
 
 std::string Message(int64_t number) { return "message " + std::to_string(number); }
+
+// The fixed headers read through a window onto the header file, so that a
+// check of many messages saved one after the other costs few reads.
+class HeaderReader {
+ public:
+  explicit HeaderReader(FileVar& file) : file_(file), window_(kWindowSize) {}
+  // The 76 bytes at offset; false when the file holds fewer there; the
+  // result is the DOS code of a read that failed.
+  uint16_t Read(uint32_t offset, std::array<uint8_t, kJamHeaderFixedSize>& out, bool& whole) {
+    whole = false;
+    if (offset < start_ || uint64_t{offset} + kJamHeaderFixedSize > uint64_t{start_} + fill_) {
+      uint16_t got = 0;
+      start_ = offset;
+      fill_ = 0;
+      SeekChecked(file_, offset);
+      if (!BlockReadRetry(file_, window_.data(), kWindowSize, got)) return LastFileError;
+      fill_ = got;
+    }
+    if (uint64_t{offset} + kJamHeaderFixedSize > uint64_t{start_} + fill_) return kDosOk;
+    std::copy_n(window_.begin() + (offset - start_), kJamHeaderFixedSize, out.begin());
+    whole = true;
+    return kDosOk;
+  }
+
+ private:
+  static constexpr uint16_t kWindowSize = 61440;
+  FileVar& file_;
+  std::vector<uint8_t> window_;
+  uint32_t start_ = 0;
+  uint32_t fill_ = 0;
+};
 
 // Reads all the index records; a partial record at the end is left out.
 uint16_t ReadIndex(FileVar& index, uint32_t bytes, std::vector<JamIndexRecord>& records) {
@@ -86,7 +119,7 @@ void CheckOpenArea(CheckFiles& files, bool repair, AreaCheck& result) {
   }
   JamHeaderInfo info = DecodeJamHeaderInfo(rawInfo);
   if (got < kJamHeaderInfoSize || info.signature != kJamSignature) {
-    report.Problem("the header file does not begin with a JAM header info");
+    report.Problem([&] { return std::string("the header file does not begin with a JAM header info"); });
     result.status = kJamNotAnArea;
     return;
   }
@@ -101,54 +134,56 @@ void CheckOpenArea(CheckFiles& files, bool repair, AreaCheck& result) {
     return;
   }
   if (indexBytes % kJamIndexRecordSize != 0) {
-    report.Problem("the index file ends in a partial record of " +
-                   std::to_string(indexBytes % kJamIndexRecordSize) + " bytes");
+    report.Problem([&] { return std::string("the index file ends in a partial record of " +
+                   std::to_string(indexBytes % kJamIndexRecordSize) + " bytes"); });
   }
 
   uint32_t live = 0;
   std::vector<uint32_t> halfDeleted;  // index records to clear
+  HeaderReader headers(files.header);
   for (size_t k = 0; k < records.size(); ++k) {
     const JamIndexRecord& rec = records[k];
     const int64_t number = int64_t{info.baseNumber} + static_cast<int64_t>(k);
     if (!rec.HoldsMessage()) continue;
     const uint64_t offset = rec.headerOffset;
     if (offset < kJamHeaderInfoSize || offset + kJamHeaderFixedSize > headerSize) {
-      report.Problem("index record " + std::to_string(k) + " (" + Message(number) +
-                     ") points outside the message headers (offset " + std::to_string(offset) + ")");
+      report.Problem([&] { return std::string("index record " + std::to_string(k) + " (" + Message(number) +
+                     ") points outside the message headers (offset " + std::to_string(offset) + ")"); });
       continue;
     }
     std::array<uint8_t, kJamHeaderFixedSize> raw{};
-    SeekChecked(files.header, static_cast<uint32_t>(offset));
-    if (!BlockReadRetry(files.header, raw.data(), kJamHeaderFixedSize, got)) {
-      result.status = LastFileError;
+    bool whole = false;
+    if (const uint16_t readRc = headers.Read(static_cast<uint32_t>(offset), raw, whole);
+        readRc != kDosOk) {
+      result.status = readRc;
       return;
     }
     const JamMessageHeader h = DecodeJamMessageHeader(raw);
-    if (got < kJamHeaderFixedSize || h.signature != kJamSignature) {
-      report.Problem(Message(number) + ": no header signature at offset " + std::to_string(offset));
+    if (!whole || h.signature != kJamSignature) {
+      report.Problem([&] { return std::string(Message(number) + ": no header signature at offset " + std::to_string(offset)); });
       continue;
     }
     if (int64_t{h.messageNumber} != number) {
-      report.Problem(Message(number) + ": the header at offset " + std::to_string(offset) +
+      report.Problem([&] { return std::string(Message(number) + ": the header at offset " + std::to_string(offset) +
                      " holds number " + std::to_string(h.messageNumber) +
-                     " (message numbers out of order)");
+                     " (message numbers out of order)"); });
     }
     if (offset + kJamHeaderFixedSize + h.subfieldLength > headerSize) {
-      report.Problem(Message(number) + ": its subfields pass the end of the header file");
+      report.Problem([&] { return std::string(Message(number) + ": its subfields pass the end of the header file"); });
     }
     if (uint64_t{h.textOffset} + h.textLength > textSize) {
-      report.Problem(Message(number) + ": its text lies outside the text file");
+      report.Problem([&] { return std::string(Message(number) + ": its text lies outside the text file"); });
     }
     if ((h.attributes & kJamDeleted) != 0) {
-      report.Problem(Message(number) + " is marked deleted in its header but is still in the index");
+      report.Problem([&] { return std::string(Message(number) + " is marked deleted in its header but is still in the index"); });
       if (int64_t{h.messageNumber} == number) halfDeleted.push_back(static_cast<uint32_t>(k));
       continue;
     }
     ++live;
   }
   if (info.activeCount != live) {
-    report.Problem("activeCount is " + std::to_string(info.activeCount) + ", but the area holds " +
-                   std::to_string(live) + (live == 1 ? " message" : " messages"));
+    report.Problem([&] { return std::string("activeCount is " + std::to_string(info.activeCount) + ", but the area holds " +
+                   std::to_string(live) + (live == 1 ? " message" : " messages")); });
   }
   if (!repair) return;
 

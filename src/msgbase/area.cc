@@ -33,11 +33,12 @@ Status MakeArea(MessageArea& area, const std::string& spec) {
   if (spec.size() < 2) {
     return Status::InvalidArgument("an area specification is a type letter, then the area path");
   }
-  if (spec.size() - 1 > kMaxAreaPathLength) {
-    return Status::InvalidArgument("area path longer than " + std::to_string(kMaxAreaPathLength) +
-                                   " characters: " + spec.substr(1));
+  const size_t limit = AreaPathLimit(spec[0]);
+  if (limit > 0 && spec.size() - 1 > limit) {
+    return Status::InvalidArgument("area path longer than the " + std::to_string(limit) +
+                                   " characters this format holds: " + spec.substr(1));
   }
-  if (!MakeMessageArea(area, spec)) {
+  if (limit == 0 || !MakeMessageArea(area, spec)) {
     return Status::InvalidArgument("area specification " + spec +
                                    " does not start with a known type letter: " +
                                    AvailableLetters());

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "area_limits.h"
 #include "message.h"
 #include "message_base.h"
 #include "status.h"
@@ -26,10 +27,6 @@ struct AreaLimits {
   uint16_t maxMessages = 0;
   uint16_t keepDays = 0;
 };
-
-// The longest area path taken after the type letter: a format keeps no
-// more of a path, and a path cut short would name another area.
-inline constexpr size_t kMaxAreaPathLength = 124;
 
 class Area;
 // What an area and its iterations share; private to the implementation.
@@ -82,7 +79,8 @@ class MessageRange {
 
 class Area {
  public:
-  // Opens an existing area.
+  // Opens an existing area. A path longer than its format holds
+  // (AreaPathLimit) is refused, never cut.
   static StatusOr<Area> Open(const std::string& spec);
   // Creates an area where none exists and opens it; an existing area is
   // left alone (kAlreadyExists).

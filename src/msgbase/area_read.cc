@@ -94,25 +94,6 @@ void TakeText(MessageBase& base, Message& msg) {
 
 }  // namespace
 
-const char* FlagName(Flag flag) {
-  switch (flag) {
-    case Flag::kLocal: return "local";
-    case Flag::kHold: return "hold";
-    case Flag::kReceived: return "received";
-    case Flag::kPrivate: return "private";
-    case Flag::kCrash: return "crash";
-    case Flag::kDirect: return "direct";
-    case Flag::kKillSent: return "killSent";
-    case Flag::kSent: return "sent";
-    case Flag::kFileAttach: return "fileAttach";
-    case Flag::kReceiptRequest: return "receiptRequest";
-    case Flag::kAuditRequest: return "auditRequest";
-    case Flag::kIsReceipt: return "isReceipt";
-    case Flag::kFileRequest: return "fileRequest";
-  }
-  return "unknown";
-}
-
 bool LocateMessage(MessageBase& base, int32_t number) {
   if (number <= 0) return false;
   base.SeekFrom(number);
@@ -135,7 +116,11 @@ Message TakeMessage(MessageBase& base, bool withText) {
   msg.replyTo = base.GetReplyTo();
   msg.firstReply = base.GetFirstReply();
   msg.nextReply = base.GetNextReply();
-  if (withText) TakeText(base, msg);
+  if (withText) {
+    // Control lines kept apart from the text first, then those in it.
+    msg.controlLines = base.GetControlLines();
+    TakeText(base, msg);
+  }
   return msg;
 }
 

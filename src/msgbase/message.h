@@ -100,12 +100,22 @@ struct Message {
   int32_t firstReply = 0;  // the first message that answers this one
   int32_t nextReply = 0;   // the next message in the same reply chain
   // Control (kludge) lines without their leading character 1:
-  // "MSGID: 2:250/12 5f3a01c2", "PID: Vantrel 3.0".
+  // "MSGID: 2:250/12 5f3a01c2", "PID: Vantrel 3.0". Read gives those the
+  // format keeps apart from the text (Squish control information) first,
+  // then those in the text.
   std::vector<std::string> controlLines;
   // The text, one entry per line, without line ends.
   std::vector<std::string> lines;
 
   bool operator==(const Message&) const = default;
 };
+
+// What `stored` (a message as an area gave it back) lacks of `wanted` (the
+// message that was saved), one readable line per difference: "from cut to
+// 35 characters", "flag isReceipt dropped", "seconds of the time dropped".
+// Empty when the area kept all of it. For a copy between formats, which
+// must say what the target could not hold. Numbers, the kind and control
+// lines that the format added of its own are not differences.
+std::vector<std::string> MessageLosses(const Message& wanted, const Message& stored);
 
 }  // namespace vantrel

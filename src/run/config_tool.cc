@@ -5,6 +5,7 @@
 #include <ostream>
 #include <random>
 
+#include "msgbase/area_limits.h"
 #include "run/config_values.h"
 #include "run/stats_config.h"
 #include "support/coding.h"
@@ -139,6 +140,24 @@ bool LoadRecord(const Options& o, std::ostream& err, std::string& bytes) {
   return true;
 }
 
+// When the settings change the area path or the format, the path must be
+// one the format holds: the run never cuts it. Why not, or empty.
+std::string AreaPathMisfit(const std::vector<CheckedSetting>& settings, const uint8_t* record) {
+  bool touched = false;
+  for (const CheckedSetting& s : settings) {
+    const std::string name = s.field->name;
+    touched = touched || name == "areaPath" || name == "messageBaseType";
+  }
+  if (!touched) return "";
+  const StatsConfig c = DecodeStatsConfig(record);
+  const char letter = AreaTypeLetter(c.messageBaseType);
+  const size_t limit = AreaPathLimit(letter);
+  if (letter == '\0' || c.areaPath.size() <= limit) return "";
+  return "areaPath is " + std::to_string(c.areaPath.size()) + " characters; a " +
+         MessageBaseTypeName(c.messageBaseType) + " area path holds at most " +
+         std::to_string(limit) + " (messageBaseType " + std::to_string(c.messageBaseType) + ")";
+}
+
 const uint8_t* Record(const std::string& bytes) {
   return reinterpret_cast<const uint8_t*>(bytes.data());
 }
@@ -188,6 +207,11 @@ int Set(const Options& o, std::ostream& err) {
   if (!LoadRecord(o, err, bytes)) return kExitFile;
   auto* record = reinterpret_cast<uint8_t*>(bytes.data());
   for (const CheckedSetting& s : settings) ApplySetting(s, record);
+  if (const std::string misfit = AreaPathMisfit(settings, record); !misfit.empty()) {
+    err << "vantrel-config: " << misfit << "\n";
+    err << "vantrel-config: nothing was changed\n";
+    return kExitUsage;
+  }
   if (uint16_t rc = StoreFile(o.file, bytes, true)) {
     err << "vantrel-config: cannot write " << o.file << ": " << DosErrorText(rc)
         << "; it is unchanged\n";

@@ -1,5 +1,6 @@
 #include "run/daily_report.h"
 
+#include "msgbase/area_limits.h"
 #include "msgbase/area_open.h"
 #include "run/display_text.h"
 #include "run/run_helpers.h"
@@ -14,7 +15,6 @@ const char kPlainTagline[] = "... Vantrel - daily statistics by the Vantrel deve
 namespace {
 
 constexpr char kKludge = '\x01';
-constexpr size_t kAreaSpecLimit = 128;
 
 std::string ReportCount(uint32_t value) { return CountText(value, 27); }
 
@@ -107,23 +107,31 @@ void PostDailyReport(RunIo& io, const StatsConfig& config, const CallTotals& tot
   h.origAddress = config.nodeAddress;
   h.ownAddressText = FormatAddress(h.origAddress);
 
-  const char* letter = nullptr;
+  const char letter = AreaTypeLetter(config.messageBaseType);
   const char* using_ = nullptr;
-  switch (config.messageBaseType) {
-    case 3: letter = "S"; using_ = "Using A SQUISH Message Base"; break;
-    case 2: letter = "J"; using_ = "Using A JAM Message Base     "; break;
-    case 1: letter = "F"; using_ = "Using A *.MSG Message Base "; break;
+  switch (letter) {
+    case 'S': using_ = "Using A SQUISH Message Base"; break;
+    case 'J': using_ = "Using A JAM Message Base     "; break;
+    case 'F': using_ = "Using A *.MSG Message Base "; break;
     default: break;
   }
-  if (letter != nullptr) {
-    h.areaSpec = (letter + config.areaPath).substr(0, kAreaSpecLimit);
+  if (using_ != nullptr) {
+    // The whole path: a shortened one would name another area.
+    h.areaSpec = letter + config.areaPath;
     p.SleepMs(700);
     ShowStatus(io, using_);
   }
 
   MessageArea area;
-  if (!OpenMessageArea(area, h.areaSpec)) {
+  const size_t limit = AreaPathLimit(letter);
+  const bool tooLong = using_ != nullptr && config.areaPath.size() > limit;
+  if (tooLong || !OpenMessageArea(area, h.areaSpec)) {
     ShowStatus(io, "Unable to open " + h.areaSpec);
+    if (tooLong) {
+      ShowProblem(io, "Area path too long: " + std::to_string(config.areaPath.size()) +
+                          " characters; a " + MessageBaseTypeName(config.messageBaseType) +
+                          " area holds at most " + std::to_string(limit));
+    }
     p.SleepMs(1000);
     return;
   }

@@ -14,7 +14,7 @@ namespace vantrel::run {
 
 // The header values of one report.
 struct ReportHeader {
-  std::string areaSpec;   // type letter + areaPath, at most 128 characters
+  std::string areaSpec;   // type letter + areaPath, never cut
   std::string fromName;   // capacity 50
   std::string toName;     // capacity 50
   std::string subject;    // capacity 100

@@ -16,6 +16,12 @@ DecisionLock::DecisionLock(RunIo& io) : io_(io) {
   if (!io_.HasPending()) {
     uint16_t rc = OpenLockFile();
     if (rc == 0) rc = LockWithRetries();
+    if (rc != 0 && handle_ != kNoHandle) {
+      // The run ends from here, past the destructor of an object that is
+      // not made: the file is closed now.
+      io_.platform().CloseFile(handle_);
+      handle_ = kNoHandle;
+    }
     io_.Fail(rc, "locking " + name_);
   }
   io_.Finish(Check::kGuarded);
@@ -34,7 +40,7 @@ uint16_t DecisionLock::OpenLockFile() {
     // Another run made it meanwhile.
     if (rc == kDosFileExists) rc = p.OpenFile(name_, kOpenReadWriteDenyNone, &handle_);
   }
-  if (rc != kDosAccessDenied && rc != kDosWriteProtected) return rc;
+  if (!RefusesWriting(rc)) return rc;
   // No lock file here: the date file, which is then written in place and so
   // stays the same file, carries the lock. Without it the lock file's code
   // is the one reported.

@@ -12,7 +12,10 @@ inline constexpr char kReportDateFileName[] = "vantrel.dat";
 
 // Creates the file on the first run; on a day whose text differs from the
 // stored one posts the report dated with the stored text, then stores
-// today's text.
+// today's text. The new file is written before the report is posted and
+// put in place after it; from the decision until then the run holds the
+// decision lock (date_lock.h), so a run started meanwhile finds the day
+// stored.
 void DailyDecision(RunIo& io, const StatsConfig& config, const CallTotals& totals);
 
 }  // namespace vantrel::run

@@ -9,6 +9,18 @@ void ShowStatus(RunIo& io, const std::string& text, Check check) {
   io.EndLine(check);
 }
 
+void ShowProblem(RunIo& io, const std::string& text) {
+  Platform& p = io.platform();
+  p.TextColor(12);
+  p.GotoXY(3, 21);
+  io.Write("\xFE", Check::kGuarded);
+  io.EndLine(Check::kGuarded);
+  p.GotoXY(5, 21);
+  p.TextColor(15);
+  io.Write(text, Check::kGuarded);
+  io.EndLine(Check::kGuarded);
+}
+
 std::string TwoDigitText(const std::string& s) {
   if (s.size() > 2) return s.substr(s.size() - 2);
   if (s.size() == 1) return "0" + s;

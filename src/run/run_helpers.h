@@ -14,6 +14,11 @@ inline constexpr char kVersion[] = "3.00";
 // box, and ends the line.
 void ShowStatus(RunIo& io, const std::string& text, Check check = Check::kGuarded);
 
+// Writes a problem the operator must act on below the status box, as the
+// hint of a missing SETUP.FD stands: the square (254) in light red at
+// column 3 of row 21, the text in white from column 5, each ending the line.
+void ShowProblem(RunIo& io, const std::string& text);
+
 // The last two characters of a longer text, "0" + a one-character text,
 // anything else unchanged: 2 -> "02", 12 -> "12", 123 -> "23".
 std::string TwoDigitText(const std::string& s);

@@ -5,6 +5,8 @@
 #include <random>
 #include <utility>
 
+#include "support/file_access.h"
+
 namespace vantrel::run {
 
 namespace {
@@ -92,7 +94,7 @@ void RunFile::Create(Check check, Placement placement) {
     Reset();
     placement_ = placement;
     uint16_t rc = CreateBeside();
-    if (rc == kDosAccessDenied || rc == kDosWriteProtected) {
+    if (RefusesWriting(rc)) {
       // No file can be made beside it: the file itself is written.
       Platform& p = io_.platform();
       rc = placement == Placement::kReplace ? p.CreateFile(name_, &handle_)

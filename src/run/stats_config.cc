@@ -100,6 +100,15 @@ std::string BbsTypeName(uint8_t bbsType) {
   return "none: no BBS codes";
 }
 
+char AreaTypeLetter(uint8_t messageBaseType) {
+  switch (messageBaseType) {
+    case 1: return 'F';
+    case 2: return 'J';
+    case 3: return 'S';
+    default: return '\0';
+  }
+}
+
 std::string MessageBaseTypeName(uint8_t messageBaseType) {
   switch (messageBaseType) {
     case 1: return "*.MSG";

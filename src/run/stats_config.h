@@ -69,6 +69,10 @@ StatsConfig DecodeStatsConfig(const uint8_t* record);
 // tail are left as they are, so a caller that wants zeros clears first.
 void EncodeStatsConfig(const StatsConfig& config, uint8_t* record);
 
+// The type letter of an area specification for a messageBaseType: "F",
+// "J" or "S"; '\0' for a value that selects no format.
+char AreaTypeLetter(uint8_t messageBaseType);
+
 // Names of the enumerated values, for people reading the settings.
 std::string BbsTypeName(uint8_t bbsType);
 std::string MessageBaseTypeName(uint8_t messageBaseType);

@@ -30,17 +30,9 @@ void ShowStartupScreen(RunIo& io) {
 }
 
 void NotFoundEnding(RunIo& io) {
-  Platform& p = io.platform();
-  Beep(p);
+  Beep(io.platform());
   ShowStatus(io, "SETUP.FD Was Not Found");
-  p.TextColor(12);
-  p.GotoXY(3, 21);
-  io.Write("\xFE", Check::kGuarded);
-  io.EndLine(Check::kGuarded);
-  p.GotoXY(5, 21);
-  p.TextColor(15);
-  io.Write("You must add SET FD=[Front Door Directory] to your AUTOEXEC.BAT", Check::kGuarded);
-  io.EndLine(Check::kGuarded);
+  ShowProblem(io, "You must add SET FD=[Front Door Directory] to your AUTOEXEC.BAT");
 }
 
 int Run(RunIo& io) {

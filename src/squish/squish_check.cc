@@ -213,6 +213,21 @@ class Checker {
     note("last frame", base_.lastFrame, fixed.lastFrame);
     note("last free frame", base_.lastFreeFrame, fixed.lastFreeFrame);
     note("end of file", base_.endOfFile, fixed.endOfFile);
+    // Each frame of the chains points back at the frame before it.
+    for (auto* chain : {&messages_, &free_}) {
+      uint32_t prev = 0;
+      for (Frame& f : *chain) {
+        if (f.header.prevFrame != prev) {
+          f.header.prevFrame = prev;
+          std::array<uint8_t, kSquishFrameHeaderSize> raw{};
+          Encode(f.header, raw);
+          if (uint16_t wrc = data_.Write(f.offset, raw.data(), raw.size())) return wrc;
+          result_.repairs.push_back("frame at " + std::to_string(f.offset) +
+                                    " points back at " + std::to_string(prev));
+        }
+        prev = f.offset;
+      }
+    }
     // The frames that end a chain that broke off end it for good.
     for (auto* chain : {&messages_, &free_}) {
       if (!chain->empty() && chain->back().header.nextFrame != 0) {

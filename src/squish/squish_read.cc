@@ -231,7 +231,45 @@ std::string SquishMessageBase::ReadLine(uint16_t maxLen) {
   uint32_t posAfterBlank = 0;
   bool leadDropped = false;
   bool ended = false;
-  char c = ReadChar();
+  // ReadChar over the buffer: a NUL or the end of what was read ends the
+  // text; i is the 0-based position of the next character.
+  const uint8_t* buf = readBuffer_.data();
+  const uint32_t end = readBytes_;
+  uint32_t i = readPos_ == 0 ? end : readPos_ - 1;
+  auto next = [&]() -> char {
+    if (i >= end || buf[i] == 0) {
+      atTextEnd_ = true;
+      return '\0';
+    }
+    return static_cast<char>(buf[i++]);
+  };
+  auto ordinary = [](uint8_t b) {
+    return b != 0 && b != ' ' && b != kCR && b != kLF && b != static_cast<uint8_t>(kSoftReturn);
+  };
+  {
+    // The common line: plain characters and blanks up to a CR (or the end
+    // of the text) within the width. Taken in one piece with the same result
+    // as the character-by-character walk below.
+    const uint32_t start = i < end && wasWrapped && buf[i] == ' ' ? i + 1 : i;
+    uint32_t j = start;
+    while (j < end && j - start < width && buf[j] != kCR && buf[j] != 0 && buf[j] != kLF &&
+           buf[j] != static_cast<uint8_t>(kSoftReturn))
+      ++j;
+    const bool textEnds = j >= end || buf[j] == 0;
+    if (j - start < width && (textEnds || buf[j] == kCR)) {
+      line.assign(reinterpret_cast<const char*>(buf + start), j - start);
+      if (textEnds) {
+        atTextEnd_ = true;
+        readPos_ = j + 1;
+      } else {
+        wrapFlag = false;
+        readPos_ = j + 2;
+      }
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      return line;
+    }
+  }
+  char c = next();
   while (!atTextEnd_ && line.size() < width && !ended) {
     if (c == kCR || c == kSoftReturn) {
       ended = true;
@@ -244,13 +282,22 @@ std::string SquishMessageBase::ReadLine(uint16_t maxLen) {
       } else {
         line.push_back(' ');
         cutAt = line.size();
-        posAfterBlank = readPos_;
+        posAfterBlank = i + 1;
       }
     } else {
-      line.push_back(c);
+      // This character and the ordinary ones after it, as far as the line
+      // has room.
+      const uint32_t from = i - 1;
+      size_t room = width - line.size() - 1;
+      while (room > 0 && i < end && ordinary(buf[i])) {
+        ++i;
+        --room;
+      }
+      line.append(reinterpret_cast<const char*>(buf + from), i - from);
     }
-    if (!ended) c = ReadChar();
+    if (!ended) c = next();
   }
+  readPos_ = i + 1;
   if (!ended && !atTextEnd_) {
     // The line is full. It is cut after its last blank, or else (one long
     // word, also one that continues a cut line) at the width, and the
@@ -262,7 +309,8 @@ std::string SquishMessageBase::ReadLine(uint16_t maxLen) {
       --readPos_;
     }
   }
-  return TrimRightChar(line, ' ');
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
 }
 
 int32_t SquishMessageBase::GetTextPosition() { return static_cast<int32_t>(readPos_); }

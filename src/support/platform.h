@@ -127,6 +127,27 @@ class Platform {
   virtual uint16_t FindFiles(const std::string& pattern, uint8_t attrMask,
                              std::vector<DirEntry>* found, bool firstOnly) = 0;
 
+  // ---- Files of one directory held open. Names are taken exactly as given,
+  // relative to the directory (no translation, no case folding), so that a
+  // program creating and renaming many files in one directory does not look
+  // each path up again. The directory handle is closed with CloseFile.
+  virtual uint16_t OpenDirectory(const std::string& path, FileHandle* dir) = 0;
+  // CreateNewFile of `name` in dir.
+  virtual uint16_t CreateNewFileIn(FileHandle dir, const std::string& name, FileHandle* handle) = 0;
+  // OpenFile of `name` in dir; `size` gets the file's size. Anything that is
+  // not a regular file is refused as access denied.
+  virtual uint16_t OpenFileIn(FileHandle dir, const std::string& name, uint8_t openMode,
+                              FileHandle* handle, uint32_t* size) = 0;
+  // RenameFile within dir: never replaces an existing target.
+  virtual uint16_t RenameFileIn(FileHandle dir, const std::string& from, const std::string& to) = 0;
+  // A new file in dir without a name, opened read/write: no other program
+  // sees it, and it goes away with its handle unless LinkFileIn names it.
+  // kDosInvalidFunction when the file system cannot make such a file.
+  virtual uint16_t CreateUnnamedFileIn(FileHandle dir, FileHandle* handle) = 0;
+  // Gives the open file `handle` (made by CreateUnnamedFileIn) the name
+  // `name` in dir, never replacing an existing file (kDosAccessDenied then).
+  virtual uint16_t LinkFileIn(FileHandle dir, FileHandle handle, const std::string& name) = 0;
+
   // ---- Clock, sleeper, environment.
   virtual ClockReading Now() = 0;
   virtual void SleepMs(uint32_t ms) = 0;

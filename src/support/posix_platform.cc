@@ -339,6 +339,89 @@ uint16_t PosixPlatform::FindFiles(const std::string& pattern, uint8_t attrMask,
   return found->empty() ? kDosNoMoreFiles : kDosOk;
 }
 
+uint16_t PosixPlatform::OpenDirectory(const std::string& path, FileHandle* dir) {
+  *dir = kNoHandle;
+  std::string host;
+  if (uint16_t rc = HostPath(path.empty() ? std::string(".") : path, &host)) return rc;
+  int fd = ::open(host.empty() ? "." : host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return PathError(errno, host);
+  *dir = fd;
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::CreateNewFileIn(FileHandle dir, const std::string& name, FileHandle* handle) {
+  *handle = kNoHandle;
+  if (name.empty() || name.find('/') != std::string::npos) return kDosFileNotFound;
+  int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST ? kDosFileExists : DosErrorFromErrno(errno);
+  *handle = fd;
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::OpenFileIn(FileHandle dir, const std::string& name, uint8_t openMode,
+                                   FileHandle* handle, uint32_t* size) {
+  *handle = kNoHandle;
+  *size = 0;
+  if (name.empty() || name.find('/') != std::string::npos) return kDosFileNotFound;
+  int access;
+  switch (openMode & 0x07) {
+    case 0: access = O_RDONLY; break;
+    case 1: access = O_WRONLY; break;
+    case 2: access = O_RDWR; break;
+    default: return kDosInvalidAccess;
+  }
+  // Not waiting on a named pipe; O_NONBLOCK means nothing for a regular file.
+  int fd = ::openat(dir, name.c_str(), access | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENXIO ? kDosAccessDenied : DosErrorFromErrno(errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kDosAccessDenied;
+  }
+  *size = Saturate(st.st_size);
+  *handle = fd;
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::RenameFileIn(FileHandle dir, const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty() || from.find('/') != std::string::npos || to.find('/') != std::string::npos) {
+    return kDosFileNotFound;
+  }
+  if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return kDosOk;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return DosErrorFromErrno(errno);
+  // A file system that cannot rename without replacing: a hard link fails
+  // on an existing target just the same.
+  if (::linkat(dir, from.c_str(), dir, to.c_str(), 0) != 0) return DosErrorFromErrno(errno);
+  if (::unlinkat(dir, from.c_str(), 0) != 0) return DosErrorFromErrno(errno);
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::CreateUnnamedFileIn(FileHandle dir, FileHandle* handle) {
+  *handle = kNoHandle;
+  // Such a file is named through /proc (or by a privileged process): where
+  // neither is had, none is made, so that the caller names a file instead.
+  static const bool canLink = ::access("/proc/self/fd", X_OK) == 0 || ::geteuid() == 0;
+  if (!canLink) return kDosInvalidFunction;
+  int fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return kDosInvalidFunction;
+    return DosErrorFromErrno(errno);
+  }
+  *handle = fd;
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::LinkFileIn(FileHandle dir, FileHandle handle, const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return kDosFileNotFound;
+  // Through /proc any user may link an unnamed file; linking the handle
+  // itself needs a privilege.
+  const std::string self = "/proc/self/fd/" + std::to_string(handle);
+  if (::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return kDosOk;
+  if (errno != ENOENT) return DosErrorFromErrno(errno);
+  if (::linkat(handle, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return kDosOk;
+  return DosErrorFromErrno(errno);
+}
+
 ClockReading PosixPlatform::Now() {
   struct timespec ts;
   ::clock_gettime(CLOCK_REALTIME, &ts);

@@ -38,6 +38,13 @@ class PosixPlatform : public Platform {
   uint16_t SetCurrentDir(const std::string& path) override;
   uint16_t FindFiles(const std::string& pattern, uint8_t attrMask,
                      std::vector<DirEntry>* found, bool firstOnly) override;
+  uint16_t OpenDirectory(const std::string& path, FileHandle* dir) override;
+  uint16_t CreateNewFileIn(FileHandle dir, const std::string& name, FileHandle* handle) override;
+  uint16_t OpenFileIn(FileHandle dir, const std::string& name, uint8_t openMode, FileHandle* handle,
+                      uint32_t* size) override;
+  uint16_t RenameFileIn(FileHandle dir, const std::string& from, const std::string& to) override;
+  uint16_t CreateUnnamedFileIn(FileHandle dir, FileHandle* handle) override;
+  uint16_t LinkFileIn(FileHandle dir, FileHandle handle, const std::string& name) override;
 
   ClockReading Now() override;
   void SleepMs(uint32_t ms) override;

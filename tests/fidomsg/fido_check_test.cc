@@ -80,9 +80,65 @@ TEST_F(FidoCheckTest, AMissingDirectoryIsAFailure) {
   EXPECT_FALSE(check.Clean());
 }
 
+// A file system that cannot make files without a name: messages are built
+// in named temporary files.
+class NamedTempsOnly : public testing::FaultPlatform {
+ public:
+  uint16_t CreateUnnamedFileIn(FileHandle, FileHandle* handle) override {
+    *handle = kNoHandle;
+    return kDosInvalidFunction;
+  }
+};
+
+TEST_F(FidoCheckTest, WithoutUnnamedFilesAKilledSaveLeavesATemporaryFileTheRepairRemoves) {
+  auto area = Open();
+  ASSERT_EQ(SaveSimple(*area, "Old", {"old"}), 0);
+  const std::string old = Get("2.msg");
+  for (int killAt = 1; killAt <= 4; ++killAt) {  // each window write-back, then the rename
+    SCOPED_TRACE(killAt);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      NamedTempsOnly fault;
+      fault.kinds = testing::kOpWrite | testing::kOpRename;
+      fault.failAt = killAt;
+      fault.action = testing::FaultAction::kKill;
+      ScopedPlatform scoped(fault);
+      FidoMessageBase child;
+      child.SetAreaPath(areaDir_);
+      child.OpenArea();
+      SaveSimple(child, "Killed", std::vector<std::string>(400, "a line of the killed message"));
+      ::_exit(0);
+    }
+    int st = 0;
+    ASSERT_EQ(::waitpid(pid, &st, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(st));
+    std::vector<std::string> temps;
+    for (const std::string& name : Names()) {
+      if (IsFidoTempName(name)) temps.push_back(name);
+    }
+    ASSERT_EQ(temps.size(), 1u);
+    EXPECT_FALSE(CheckFidoArea(areaDir_, true).Clean());  // too young to be removed
+    EXPECT_EQ(Names().size(), 2u);
+    Age(Path(temps[0]), 300);
+    EXPECT_EQ(CheckFidoArea(areaDir_, true).repairs.size(), 1u);
+    EXPECT_TRUE(CheckFidoArea(areaDir_, false).Clean());
+    EXPECT_EQ(Names(), std::vector<std::string>{"2.msg"});
+    EXPECT_EQ(Get("2.msg"), old);
+  }
+  // The same platform saves whole messages through named temporary files.
+  NamedTempsOnly named;
+  ScopedPlatform scoped(named);
+  FidoMessageBase again;
+  again.SetAreaPath(areaDir_);
+  ASSERT_EQ(again.OpenArea(), 0);
+  ASSERT_EQ(SaveSimple(again, "Named", {"via a named file"}), 0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"2.msg", "3.msg"}));
+}
+
 TEST_F(FidoCheckTest, AKilledSaveLeavesOnlyWhatTheRepairRemoves) {
   // A child killed at each write of a save: the area holds the old
-  // messages, at most a temporary file, and the repair clears it.
+  // messages and nothing else.
   auto area = Open();
   ASSERT_EQ(SaveSimple(*area, "Old", {"old"}), 0);
   const std::string old = Get("2.msg");
@@ -105,13 +161,9 @@ TEST_F(FidoCheckTest, AKilledSaveLeavesOnlyWhatTheRepairRemoves) {
     int st = 0;
     ASSERT_EQ(::waitpid(pid, &st, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(st));
-    for (const std::string& name : Names()) {
-      if (IsFidoTempName(name)) Age(Path(name), 300);
-    }
-    CheckFidoArea(areaDir_, true);
     EXPECT_TRUE(CheckFidoArea(areaDir_, false).Clean());
     EXPECT_EQ(Get("2.msg"), old);
-    EXPECT_LE(Names().size(), 2u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"2.msg"});
   }
 }
 

@@ -9,6 +9,19 @@
 namespace vantrel::testing {
 namespace {
 
+// The fault platform, on a file system that can make files without a name
+// or (namedOnly) one that cannot, where messages are built in named
+// temporary files.
+class SwitchableFaults : public FaultPlatform {
+ public:
+  bool namedOnly = false;
+  uint16_t CreateUnnamedFileIn(FileHandle dir, FileHandle* handle) override {
+    if (!namedOnly) return FaultPlatform::CreateUnnamedFileIn(dir, handle);
+    *handle = kNoHandle;
+    return kDosInvalidFunction;
+  }
+};
+
 class FidoFaultTest : public ::testing::Test {
  protected:
   FidoFaultTest() : scoped_(platform_), areaDir_(dir_.Join("netmail")) {}
@@ -61,7 +74,7 @@ class FidoFaultTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  FaultPlatform platform_;
+  SwitchableFaults platform_;
   ScopedPlatform scoped_;
   std::string areaDir_;
 };
@@ -78,48 +91,56 @@ TEST_F(FidoFaultTest, EachNamedFailureStoresNothing) {
       {"window write-back fails", kOpWrite, kDosDiskFull, kDosDiskFull},
       {"rename refused", kOpRename, kDosAccessDenied, kDosAccessDenied},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Reset();
-    platform_.kinds = c.kinds;
-    platform_.code = c.code;
-    platform_.failAt = 1;
-    platform_.Reset();
-    EXPECT_EQ(Save(), c.want);
-    EXPECT_TRUE(platform_.fired);
-    EXPECT_EQ(Names(), std::vector<std::string>{"1.msg"});
-    EXPECT_EQ(ReadFileBytes(areaDir_ + "/1.msg"), Old());
+  for (const bool named : {false, true}) {
+    platform_.namedOnly = named;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + (named ? ", named temporary files" : ""));
+      Reset();
+      platform_.kinds = c.kinds;
+      platform_.code = c.code;
+      platform_.failAt = 1;
+      platform_.Reset();
+      EXPECT_EQ(Save(), c.want);
+      EXPECT_TRUE(platform_.fired);
+      EXPECT_EQ(Names(), std::vector<std::string>{"1.msg"});
+      EXPECT_EQ(ReadFileBytes(areaDir_ + "/1.msg"), Old());
+    }
   }
 }
 
 TEST_F(FidoFaultTest, AFailureAtAnyStepStoresTheWholeMessageOrNothing) {
-  platform_.kinds = kOpAll;
-  platform_.failAt = 0;
-  Reset();
-  platform_.Reset();
-  ASSERT_EQ(Save(), 0);
-  ASSERT_TRUE(ReadFileBytes(areaDir_ + "/2.msg") == Want());
-  const int steps = platform_.count;
-  ASSERT_GT(steps, 5);
-  for (FaultAction action : {FaultAction::kFail, FaultAction::kPartial}) {
-    for (int n = 1; n <= steps; ++n) {
-      SCOPED_TRACE("step " + std::to_string(n) + (action == FaultAction::kFail ? " fails" : " partial"));
-      Reset();
-      platform_.action = action;
-      platform_.failAt = n;
-      platform_.code = kDosDiskFull;
-      platform_.Reset();
-      const uint16_t rc = Save();
-      ASSERT_TRUE(platform_.fired);
-      const std::string failed = platform_.log[static_cast<size_t>(n - 1)];
-      SCOPED_TRACE(failed);
-      EXPECT_EQ(ReadFileBytes(areaDir_ + "/1.msg"), Old());
-      if (rc == 0) {
-        // Only a step whose failure changes nothing may pass unnoticed.
-        EXPECT_EQ(Names(), (std::vector<std::string>{"1.msg", "2.msg"}));
-        EXPECT_TRUE(ReadFileBytes(areaDir_ + "/2.msg") == Want());
-      } else {
-        EXPECT_EQ(Names(), std::vector<std::string>{"1.msg"});
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporary files" : "files without a name");
+    platform_.namedOnly = named;
+    platform_.kinds = kOpAll;
+    platform_.failAt = 0;
+    platform_.action = FaultAction::kFail;
+    Reset();
+    platform_.Reset();
+    ASSERT_EQ(Save(), 0);
+    ASSERT_TRUE(ReadFileBytes(areaDir_ + "/2.msg") == Want());
+    const int steps = platform_.count;
+    ASSERT_GT(steps, 5);
+    for (FaultAction action : {FaultAction::kFail, FaultAction::kPartial}) {
+      for (int n = 1; n <= steps; ++n) {
+        SCOPED_TRACE("step " + std::to_string(n) + (action == FaultAction::kFail ? " fails" : " partial"));
+        Reset();
+        platform_.action = action;
+        platform_.failAt = n;
+        platform_.code = kDosDiskFull;
+        platform_.Reset();
+        const uint16_t rc = Save();
+        ASSERT_TRUE(platform_.fired);
+        const std::string failed = platform_.log[static_cast<size_t>(n - 1)];
+        SCOPED_TRACE(failed);
+        EXPECT_EQ(ReadFileBytes(areaDir_ + "/1.msg"), Old());
+        if (rc == 0) {
+          // Only a step whose failure changes nothing may pass unnoticed.
+          EXPECT_EQ(Names(), (std::vector<std::string>{"1.msg", "2.msg"}));
+          EXPECT_TRUE(ReadFileBytes(areaDir_ + "/2.msg") == Want());
+        } else {
+          EXPECT_EQ(Names(), std::vector<std::string>{"1.msg"});
+        }
       }
     }
   }

@@ -230,7 +230,9 @@ TEST_F(FidoWriteTest, AnUnsavedMessageLeavesNoFile) {
     area->WriteLine("dropped");
     area->BeginNewMessage();  // discards the first
     area->WriteLine("dropped too");
-    EXPECT_EQ(Names().size(), 1u);  // the one temporary file
+    // The message being built has no name the directory shows (or a
+    // temporary one).
+    EXPECT_LE(Names().size(), 1u);
   }
   EXPECT_TRUE(Names().empty());
 }

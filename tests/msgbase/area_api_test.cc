@@ -92,6 +92,23 @@ TEST_P(AreaApiTest, ASavedMessageReadsBackWhole) {
   // Lines come back unwrapped and uncut, the empty one included.
   EXPECT_EQ(got->lines, sent.lines);
   EXPECT_FALSE(got->kind.has_value());
+  EXPECT_EQ(MessageLosses(sent, *got), std::vector<std::string>{});
+}
+
+TEST_P(AreaApiTest, WhatTheFormatCannotHoldIsNamed) {
+  auto area = Area::Create(Spec("small"));
+  ASSERT_TRUE(area.Ok()) << area.GetStatus().ToString();
+  Message sent = Sample("Limits");
+  // Longer than any format's name field.
+  sent.from = std::string(120, 'n');
+  auto number = area->Save(sent);
+  ASSERT_TRUE(number.Ok()) << number.GetStatus().ToString();
+  auto got = area->Read(*number);
+  ASSERT_TRUE(got.Ok());
+  const std::vector<std::string> losses = MessageLosses(sent, *got);
+  ASSERT_FALSE(losses.empty());
+  EXPECT_EQ(losses[0], "from cut to " + std::to_string(got->from.size()) + " characters");
+  EXPECT_LT(got->from.size(), sent.from.size());
 }
 
 TEST_P(AreaApiTest, IterationGoesInOrderPastDeletedMessages) {
@@ -178,7 +195,7 @@ TEST_P(AreaApiTest, RefusalsNameTheirCause) {
       {"letter alone", StatusCode::kInvalidArgument, Area::Open(GetParam()).GetStatus()},
       {"unknown letter", StatusCode::kInvalidArgument, Area::Open("Xkept").GetStatus()},
       {"path too long", StatusCode::kInvalidArgument,
-       Area::Create(Spec(std::string(kMaxAreaPathLength + 1, 'a'))).GetStatus()},
+       Area::Create(Spec(std::string(AreaPathLimit(GetParam()[0]) + 1, 'a'))).GetStatus()},
       {"line end in a line", StatusCode::kInvalidArgument, kept->Save(endsEarly).GetStatus()},
       {"line end in a control line", StatusCode::kInvalidArgument,
        kept->Save(badControl).GetStatus()},
@@ -225,6 +242,32 @@ TEST_P(AreaApiTest, AFailedWriteIsAFailedSave) {
       EXPECT_EQ(area->Count(), before);
     }
   }
+}
+
+// A Squish area written by another implementation, with control information
+// in the frames' control areas: it comes back before the text's own lines.
+TEST(AreaApiForeignTest, SquishControlInformationComesWithTheMessage) {
+  if (!FormatAvailable("S")) GTEST_SKIP() << "no Squish format in this build";
+  const std::string data = VANTREL_SQUISH_DATA;
+  TempDir dir;
+  FakePlatform platform;
+  ScopedPlatform scoped(platform);
+  for (const char* ext : {".sqd", ".sqi"}) {
+    WriteFileBytes(dir.Join(std::string("mixed") + ext), ReadFileBytes(data + "mixed" + ext));
+  }
+  auto area = Area::Open("S" + dir.Join("mixed"));
+  ASSERT_TRUE(area.Ok()) << area.GetStatus().ToString();
+  auto msg = area->Read(1);
+  ASSERT_TRUE(msg.Ok()) << msg.GetStatus().ToString();
+  EXPECT_EQ(msg->from, "Vantrel Stats");
+  EXPECT_EQ(msg->orig, (NetAddress{2, 250, 12, 0}));
+  EXPECT_EQ(msg->controlLines,
+            (std::vector<std::string>{"MSGID: 2:250/12 5a1b0001", "PID: check 1", "TZUTC: 0100"}));
+  ASSERT_EQ(msg->lines.size(), 5u);
+  EXPECT_EQ(msg->lines[0], "Calls received   :  12");
+  EXPECT_EQ(msg->lines[2], "");
+  EXPECT_EQ(msg->lines[4], " * Origin: fixture (2:250/12)");
+  EXPECT_EQ(msg->written, (DateTime{2026, 12, 21, 23, 59, 58}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, AreaApiTest, ::testing::Values("J", "S", "F"),

@@ -213,8 +213,54 @@ TEST_F(ConfigTool, RefusesBadValuesWithStatusTwoAndLeavesTheFile) {
   }
   // Texts exactly as long as their fields are taken.
   EXPECT_EQ(Tool({"set", "systemName=" + std::string(45, 'n')}).exitCode, 0);
-  EXPECT_EQ(Tool({"set", "areaPath=" + std::string(150, 'p')}).exitCode, 0);
+  EXPECT_EQ(Tool({"set", "messageBaseType=0", "areaPath=" + std::string(150, 'p')}).exitCode, 0);
   EXPECT_EQ(Tool({"set", "nodeAddress=65535:65535/65535.65535"}).exitCode, 0);
+}
+
+struct FitCase {
+  uint8_t storedType;
+  size_t storedPath;  // characters of the stored area path
+  std::vector<std::string> settings;
+  int exitCode;
+  std::string message;  // part of the explanation; empty when taken
+};
+
+TEST_F(ConfigTool, AnAreaPathMustFitTheFormatItIsConfiguredFor) {
+  auto path = [](size_t n) { return "areaPath=" + std::string(n, 'p'); };
+  const FitCase cases[] = {
+      {2, 14, {path(124)}, 0, ""},
+      {2, 14, {path(125)}, 2, "125 characters; a JAM area path holds at most 124"},
+      {2, 14, {"messageBaseType=3", path(80)}, 0, ""},
+      {2, 14, {"messageBaseType=3", path(81)}, 2, "81 characters; a Squish area path holds at most 80"},
+      {2, 14, {"messageBaseType=1", path(111)}, 2, "111 characters; a *.MSG area path holds at most 110"},
+      {2, 14, {path(150), "messageBaseType=0"}, 0, ""},
+      // The format changes under a stored path.
+      {2, 100, {"messageBaseType=3"}, 2, "100 characters; a Squish area path holds at most 80"},
+      {2, 100, {"messageBaseType=1"}, 0, ""},
+      {3, 100, {"messageBaseType=2", path(125)}, 2, "at most 124"},
+      // A setting of neither leaves a stored path alone.
+      {3, 100, {"bbsType=4"}, 0, ""},
+  };
+  for (const FitCase& k : cases) {
+    SCOPED_TRACE(k.settings.back() + " over type " + std::to_string(k.storedType));
+    std::string before = PatternedRecord();
+    StatsConfig c = DecodeStatsConfig(reinterpret_cast<const uint8_t*>(before.data()));
+    c.messageBaseType = k.storedType;
+    c.areaPath = std::string(k.storedPath, 'q');
+    EncodeStatsConfig(c, reinterpret_cast<uint8_t*>(before.data()));
+    WriteFileBytes(dir.Join("vantrel.cfg"), before);
+    std::vector<std::string> args = {"set"};
+    args.insert(args.end(), k.settings.begin(), k.settings.end());
+    ToolResult r = Tool(args);
+    EXPECT_EQ(r.exitCode, k.exitCode) << r.err;
+    if (k.exitCode != 0) {
+      EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << r.err;
+      EXPECT_EQ(File(), before);
+    } else {
+      EXPECT_NE(File(), before);
+    }
+  }
 }
 
 TEST_F(ConfigTool, ReportsAMissingOrShortFile) {

@@ -2,6 +2,7 @@
 // with a fixed clock, into a real JAM area read back from its files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 
@@ -323,6 +324,55 @@ TEST_F(DailyReport, AnAreaThatDoesNotOpenIsShownAndTheDayStillStored) {
     ASSERT_GE(sleeps.size(), 2u);
     EXPECT_EQ(sleeps[sleeps.size() - 2], 1000u);
     EXPECT_FALSE(HostFileExists(fresh.Host("mail/NONE.jhr")));
+  }
+}
+
+struct LongPathCase {
+  uint8_t messageBaseType;
+  std::string areaPath;
+  std::string status;  // the status line that follows "Using A ..."
+  std::string reason;  // row 21, from column 5
+};
+
+TEST_F(DailyReport, AnAreaPathLongerThanItsFormatHoldsIsRefusedWithTheReasonNeverCut) {
+  // A JAM area whose path is as long as JAM holds: a longer path cut to
+  // 124 characters would name it.
+  const std::string base = "C:\\MAIL\\" + std::string(116, 'd');
+  CreateArea("J" + base);
+  const std::string squish = "C:\\MAIL\\" + std::string(73, 's');
+  const std::string fido = "C:\\MAIL\\" + std::string(103, 'f');
+  const LongPathCase cases[] = {
+      {2, base + "X", "Unable to open J" + base + "X",
+       "Area path too long: 125 characters; a JAM area holds at most 124"},
+      {2, base + std::string(26, 'y'), "Unable to open J" + base + std::string(26, 'y'),
+       "Area path too long: 150 characters; a JAM area holds at most 124"},
+      {3, squish, "Unable to open S" + squish,
+       "Area path too long: 81 characters; a Squish area holds at most 80"},
+      {1, fido, "Unable to open F" + fido,
+       "Area path too long: 111 characters; a *.MSG area holds at most 110"},
+  };
+  for (const LongPathCase& k : cases) {
+    SCOPED_TRACE(k.areaPath.size());
+    config.messageBaseType = k.messageBaseType;
+    config.areaPath = k.areaPath;
+    StoreDate("Sunday December 20, 2026\r\n");
+    sandbox.WriteConfig(config);
+    FakePlatform p;
+    ASSERT_EQ(sandbox.RunOn(p), 0) << p.stdoutText;
+    const std::vector<std::string> status = RunSandbox::StatusTexts(p);
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), k.status);
+    // Below the status box, as the hint of a missing SETUP.FD stands (the
+    // run's ending clears the screen, so the writes are looked at).
+    const std::vector<std::string> problem = {"color:12", "goto:3,21", "write:\xFE", "endline",
+                                              "goto:5,21", "color:15", "write:" + k.reason,
+                                              "endline"};
+    EXPECT_NE(std::search(p.consoleLog.begin(), p.consoleLog.end(), problem.begin(),
+                          problem.end()),
+              p.consoleLog.end());
+    EXPECT_EQ(p.sleeps[p.sleeps.size() - 2], 1000u);
+    EXPECT_TRUE(ReadJamArea(sandbox.Host("mail/" + std::string(116, 'd'))).empty());
+    EXPECT_EQ(StoredDate(), "Monday December 21, 2026\r\n");
   }
 }
 

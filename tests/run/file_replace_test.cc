@@ -2,7 +2,10 @@
 // beside the old file and put in its place whole: a failure at any step
 // leaves the old file or the whole new one, and nothing else behind.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -118,6 +121,44 @@ TEST(RunFileReplace, EveryFailedStepLeavesTheOldFileOrTheWholeNewOne) {
       EXPECT_TRUE(now.date == before.date || now.date == after.date) << now.date;
       EXPECT_EQ(FilesBesidesLock(sandbox), files);
     }
+  }
+}
+
+TEST(RunFileReplace, AKillAtAnyWriteOrRenameLeavesTheOldFileOrTheWholeNewOne) {
+  constexpr uint32_t kinds = vantrel::testing::kOpWrite | vantrel::testing::kOpRename;
+  Outcome before, after;
+  int steps = 0;
+  {
+    RunSandbox clean;
+    Arrange(clean);
+    before = Contents(clean);
+    FaultPlatform counting;
+    counting.kinds = kinds;
+    ASSERT_EQ(clean.RunOn(counting), 0);
+    after = Contents(clean);
+    steps = counting.count;
+  }
+  ASSERT_GT(steps, 5);
+  for (int n = 1; n <= steps; ++n) {
+    SCOPED_TRACE("killed at step " + std::to_string(n));
+    RunSandbox sandbox;
+    Arrange(sandbox);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      FaultPlatform faults;
+      faults.kinds = kinds;
+      faults.failAt = n;
+      faults.action = FaultAction::kKill;
+      ::_exit(sandbox.RunOn(faults) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const Outcome now = Contents(sandbox);
+    EXPECT_EQ(now.config, before.config);
+    EXPECT_TRUE(now.ansi == before.ansi || now.ansi == after.ansi) << now.ansi.size();
+    EXPECT_TRUE(now.ascii == before.ascii || now.ascii == after.ascii) << now.ascii.size();
+    EXPECT_TRUE(now.date == before.date || now.date == after.date) << now.date;
   }
 }
 

@@ -289,11 +289,19 @@ TEST_F(ReportDate, ASecondRunWaitsForTheDecisionAndThenFindsTheDayStored) {
   }
 }
 
+// The number of open file descriptors of this process.
+long OpenDescriptors() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                       std::filesystem::directory_iterator());
+}
+
 TEST_F(ReportDate, ALockNeverLetGoEndsTheRunWithoutAReport) {
   LockHolder other(sandbox.Host("work/vantrel.lck"));
   ASSERT_TRUE(other.held());
   WaitingPlatform platform;
+  const long descriptors = OpenDescriptors();
   EXPECT_EQ(sandbox.RunOn(platform), kDosLockViolation);
+  EXPECT_EQ(OpenDescriptors(), descriptors);  // the lock file is closed
   EXPECT_NE(platform.stdoutText.find("Runtime error 33 (locking vantrel.lck)"), std::string::npos)
       << platform.stdoutText;
   // Bounded like an area lock: 150 tries, 100 ms apart.

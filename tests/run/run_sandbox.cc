@@ -92,9 +92,9 @@ int RunSandbox::RunOn(FakePlatform& other) {
   return RunVantrel(other);
 }
 
-std::vector<std::string> RunSandbox::StatusTexts() const {
+std::vector<std::string> RunSandbox::StatusTexts(const FakePlatform& p) {
   std::vector<std::string> texts;
-  const auto& log = platform.consoleLog;
+  const auto& log = p.consoleLog;
   for (size_t i = 0; i + 2 < log.size(); ++i) {
     if (log[i] == "goto:11,16" && log[i + 1] == "color:15" && log[i + 2].rfind("write:", 0) == 0)
       texts.push_back(log[i + 2].substr(6));

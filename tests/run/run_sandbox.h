@@ -56,7 +56,8 @@ class RunSandbox {
   int RunOn(FakePlatform& other);
 
   // The status texts in the order shown (writes at column 11, row 16).
-  std::vector<std::string> StatusTexts() const;
+  std::vector<std::string> StatusTexts() const { return StatusTexts(platform); }
+  static std::vector<std::string> StatusTexts(const FakePlatform& p);
   std::string AnsiFile() const { return vantrel::testing::ReadFileBytes(Host("out/VANTREL.ANS")); }
   std::string AsciiFile() const { return vantrel::testing::ReadFileBytes(Host("out/VANTREL.TXT")); }
   // Every file under the sandbox, as relative paths, sorted.

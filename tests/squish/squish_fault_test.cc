@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
+#include "squish/squish_check.h"
 #include "squish_test_area.h"
 #include "testkit/fault_platform.h"
 
@@ -178,6 +180,71 @@ TEST(SquishFault, AnAreaThatCanOnlyBeReadOpensReadOnly) {
     EXPECT_TRUE(t.Snapshot() == before);
     // A permission error is final: it is not asked again and again.
     EXPECT_LE(fault.count, 4);
+  }
+}
+
+
+TEST(SquishFault, AKilledChangeLeavesTheOldMessagesAndTheCheckMendsTheRest) {
+  for (const auto& s : kScenarios) {
+    SCOPED_TRACE(s.name);
+    int steps = 0;
+    {
+      SquishTestArea t;
+      Prepare(t);
+      auto area = t.Open();
+      FaultPlatform fault;
+      fault.kinds = kOpWrite | kOpTruncate;
+      ScopedPlatform scoped(fault);
+      ASSERT_EQ(s.change(*area), 0);
+      steps = fault.count;
+    }
+    for (int n = 1; n <= steps; ++n) {
+      SCOPED_TRACE("killed at step " + std::to_string(n));
+      SquishTestArea t;
+      Prepare(t);
+      std::vector<std::string> before;
+      {
+        auto area = t.Open();
+        before = SquishTestArea::Listing(*area);
+      }
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        FaultPlatform fault;
+        fault.kinds = kOpWrite | kOpTruncate;
+        fault.failAt = n;
+        fault.action = FaultAction::kKill;
+        ScopedPlatform scoped(fault);
+        SquishMessageBase area;
+        area.SetAreaPath(t.base());
+        if (area.OpenArea() == 0) s.change(area);
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFSIGNALED(status));
+      if (!CheckSquishArea(t.base(), false).Clean()) {
+        EXPECT_EQ(CheckSquishArea(t.base(), true).status, 0);
+        const AreaCheck after = CheckSquishArea(t.base(), false);
+        EXPECT_TRUE(after.Clean()) << (after.problems.empty() ? "" : after.problems[0]);
+      }
+      auto area = t.Open();
+      const auto seen = SquishTestArea::Listing(*area);
+      // Every message that was there and that the change did not delete is
+      // still there, in its place; the new one is there whole or not at all.
+      size_t kept = 0;
+      for (const auto& line : before) {
+        if (std::find(seen.begin(), seen.end(), line) != seen.end()) ++kept;
+      }
+      EXPECT_GE(kept, before.size() - 1) << s.name;
+      for (const auto& line : seen) {
+        const bool old = std::find(before.begin(), before.end(), line) != before.end();
+        const bool fresh = line.find("|new|short\r") != std::string::npos ||
+                           line.find("|All|" + std::string(2000, 'z')) != std::string::npos;
+        EXPECT_TRUE(old || fresh) << line.substr(0, 80);
+      }
+      EXPECT_EQ(SaveShort(*area), 0);
+    }
   }
 }
 

@@ -42,6 +42,18 @@ TEST(SquishPath, APathThatDoesNotFitIsRefusedNeverCut) {
   EXPECT_EQ(area.CreateArea(0, 0), kSquishPathTooLong);
 }
 
+TEST(SquishPath, TheBaseNameFieldKeepsSeventySevenCharacters) {
+  SquishTestArea t;
+  std::string base = t.dir.path() + "/";
+  base.append(kSquishBasePathLimit - base.size(), 'n');
+  ASSERT_EQ(base.size(), 80u);
+  SquishMessageBase area;
+  area.SetAreaPath(base);
+  ASSERT_EQ(area.CreateArea(0, 0), 0);
+  const std::string sqd = ReadFileBytes(base + ".sqd");
+  EXPECT_EQ(sqd.substr(24, 80), base.substr(0, 77) + std::string(3, '\0'));
+}
+
 TEST(SquishPath, FilesAreCreatedInLowerCaseAndOpenInEitherCase) {
   SquishTestArea t;
   t.Create();

@@ -2,8 +2,11 @@
 // trimming, the text limit, and an index that grows past any fixed size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "squish_test_area.h"
 #include "support/text_util.h"
+#include "testkit/fault_platform.h"
 
 namespace vantrel::testing {
 namespace {
@@ -202,9 +205,22 @@ TEST(SquishSave, AnIndexFarBeyondTheOldCeiling) {
   const auto seen = SquishTestArea::Listing(*reader);
   ASSERT_EQ(seen.size(), 5300u);
   EXPECT_EQ(seen[5299], "5300|to 5299|text 5299\r");
-  // A delete in the middle writes the entries from there on; the start stays.
+  // A delete in the middle writes the entries from there on; the start stays
+  // and is not written again. A save writes its one entry.
   const std::string indexBefore = t.Read(".sqi");
-  ASSERT_EQ(area->DeleteMessageById(5201), 0);
+  FaultPlatform counting;
+  counting.kinds = kOpWrite;
+  {
+    ScopedPlatform scoped(counting);
+    ASSERT_EQ(area->DeleteMessageById(5201), 0);
+  }
+  const std::vector<std::string> deleteWrites = counting.log;
+  EXPECT_EQ(std::count_if(deleteWrites.begin(), deleteWrites.end(),
+                          [](const std::string& w) { return w.ends_with("@0"); }),
+            1);  // the base header only
+  EXPECT_EQ(std::count_if(deleteWrites.begin(), deleteWrites.end(),
+                          [](const std::string& w) { return w.ends_with("@62400"); }),
+            1);  // the index from entry 5201 on
   const std::string indexAfter = t.Read(".sqi");
   EXPECT_EQ(indexAfter.size(), indexBefore.size() - 12);
   EXPECT_EQ(indexAfter.substr(0, 5200 * 12), indexBefore.substr(0, 5200 * 12));

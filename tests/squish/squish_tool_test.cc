@@ -13,18 +13,19 @@ namespace {
 
 using Json = nlohmann::json;
 
+// n characters x, then the tail.
+std::string Body(size_t n, const char* tail) {
+  std::string body(n, 'x');
+  body += tail;
+  return body;
+}
+
 class SquishToolTest : public ::testing::Test {
  protected:
-  SquishTestArea t;
-  std::string spec = Spec();
+  SquishToolTest() { spec += t.base(); }
 
-  // Built by appending: g++ 12's Release build misreads a prefix
-  // concatenation here as an overlapping copy.
-  std::string Spec() {
-    std::string s = "S";
-    s += t.base();
-    return s;
-  }
+  SquishTestArea t;
+  std::string spec = "S";
 
   ProcessResult Tool(const std::vector<std::string>& args, const std::string& input = "") {
     std::vector<std::string> argv = {BuiltProgram("vantrel-area")};
@@ -49,7 +50,11 @@ TEST_F(SquishToolTest, CreateSetsTheLimitsAndPostsAreTrimmed) {
   EXPECT_EQ(t.BaseHeader().maxMessages, 3u);
   EXPECT_EQ(t.BaseHeader().keepDays, 14u);
   EXPECT_EQ(Tool({"create", spec}).exitCode, 1);  // never over an existing area
-  for (int i = 1; i <= 5; ++i) EXPECT_EQ(Post("S" + std::to_string(i), "Body\n"), i);
+  for (int i = 1; i <= 5; ++i) {
+    std::string subject = "S";
+    subject += std::to_string(i);
+    EXPECT_EQ(Post(subject, "Body\n"), i);
+  }
   const ProcessResult count = Tool({"count", spec});
   EXPECT_EQ(count.out, "3\n");
   const Json list = Json::parse(Tool({"list", "--json", spec}).out);
@@ -83,16 +88,19 @@ TEST_F(SquishToolTest, ABodyThatWouldBeCutIsRefused) {
   // The control line and its CR take 19 characters of the 34,000.
   const ProcessResult cut = Tool({"post", spec, "--from", "a", "--to", "b", "--subject", "c",
                                   "--kludge", "MSGID: 2:250/12 1"},
-                                 std::string(34000 - 19 - 1, 'x') + "y\n");
+                                 Body(34000 - 19 - 1, "y\n"));
   EXPECT_EQ(cut.exitCode, 1);
   EXPECT_NE(cut.err.find("longer than a Squish message holds"), std::string::npos) << cut.err;
   EXPECT_TRUE(t.Snapshot() == before);
   // Exactly full is stored whole.
-  EXPECT_EQ(Post("full", std::string(34000 - 19 - 1, 'x') + "\n"), 1);
+  EXPECT_EQ(Post("full", Body(34000 - 19 - 1, "\n")), 1);
 }
 
 TEST_F(SquishToolTest, APathThatDoesNotFitIsRefused) {
-  const std::string tooLong = "S" + t.dir.path() + "/" + std::string(80, 'a');
+  std::string tooLong = "S";
+  tooLong += t.dir.path();
+  tooLong += '/';
+  tooLong.append(80, 'a');
   const ProcessResult r = Tool({"create", tooLong});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("longer than 80"), std::string::npos) << r.err;

@@ -93,6 +93,37 @@ uint16_t FaultPlatform::RenameFile(const std::string& from, const std::string& t
   return FakePlatform::RenameFile(from, to);
 }
 
+uint16_t FaultPlatform::OpenDirectory(const std::string& path, FileHandle* dir) {
+  if (Hit(kOpOpen, "open-dir:" + path)) return code;
+  return FakePlatform::OpenDirectory(path, dir);
+}
+
+uint16_t FaultPlatform::CreateNewFileIn(FileHandle dir, const std::string& name, FileHandle* handle) {
+  if (Hit(kOpCreate, "create-new:" + std::to_string(dir) + "/" + name)) return code;
+  return FakePlatform::CreateNewFileIn(dir, name, handle);
+}
+
+uint16_t FaultPlatform::OpenFileIn(FileHandle dir, const std::string& name, uint8_t openMode,
+                                   FileHandle* handle, uint32_t* size) {
+  if (Hit(kOpOpen, "open:" + std::to_string(dir) + "/" + name)) return code;
+  return FakePlatform::OpenFileIn(dir, name, openMode, handle, size);
+}
+
+uint16_t FaultPlatform::RenameFileIn(FileHandle dir, const std::string& from, const std::string& to) {
+  if (Hit(kOpRename, "rename:" + std::to_string(dir) + "/" + from + ">" + to)) return code;
+  return FakePlatform::RenameFileIn(dir, from, to);
+}
+
+uint16_t FaultPlatform::CreateUnnamedFileIn(FileHandle dir, FileHandle* handle) {
+  if (Hit(kOpCreate, "create-unnamed:" + std::to_string(dir))) return code;
+  return FakePlatform::CreateUnnamedFileIn(dir, handle);
+}
+
+uint16_t FaultPlatform::LinkFileIn(FileHandle dir, FileHandle handle, const std::string& name) {
+  if (Hit(kOpRename, "link:" + std::to_string(handle) + ">" + std::to_string(dir) + "/" + name)) return code;
+  return FakePlatform::LinkFileIn(dir, handle, name);
+}
+
 uint16_t FaultPlatform::ReplaceFile(const std::string& from, const std::string& to) {
   if (Hit(kOpRename, "replace:" + from + ">" + to)) return code;
   return FakePlatform::ReplaceFile(from, to);

@@ -17,8 +17,8 @@
 namespace vantrel::testing {
 
 enum FaultOp : uint32_t {
-  kOpOpen = 1u << 0,       // OpenFile
-  kOpCreate = 1u << 1,     // CreateFile, CreateNewFile
+  kOpOpen = 1u << 0,       // OpenFile, OpenFileIn, OpenDirectory
+  kOpCreate = 1u << 1,     // CreateFile, CreateNewFile(In), CreateUnnamedFileIn
   kOpClose = 1u << 2,
   kOpRead = 1u << 3,       // ReadAt
   kOpWrite = 1u << 4,      // WriteAt
@@ -26,7 +26,7 @@ enum FaultOp : uint32_t {
   kOpTruncate = 1u << 6,
   kOpLock = 1u << 7,       // LockRegion, UnlockRegion
   kOpDelete = 1u << 8,
-  kOpRename = 1u << 9,     // RenameFile, ReplaceFile
+  kOpRename = 1u << 9,     // RenameFile(In), ReplaceFile, LinkFileIn
   kOpDirectory = 1u << 10, // MakeDirectory, RemoveDirectory
   kOpFind = 1u << 11,      // FindFiles
   kOpAll = 0xFFFFFFFFu,
@@ -72,6 +72,13 @@ class FaultPlatform : public FakePlatform {
   uint16_t RemoveDirectory(const std::string& path) override;
   uint16_t FindFiles(const std::string& pattern, uint8_t attrMask,
                      std::vector<DirEntry>* found, bool firstOnly) override;
+  uint16_t OpenDirectory(const std::string& path, FileHandle* dir) override;         // open
+  uint16_t CreateNewFileIn(FileHandle dir, const std::string& name, FileHandle* handle) override;  // create
+  uint16_t OpenFileIn(FileHandle dir, const std::string& name, uint8_t openMode, FileHandle* handle,
+                      uint32_t* size) override;                                       // open
+  uint16_t RenameFileIn(FileHandle dir, const std::string& from, const std::string& to) override;  // rename
+  uint16_t CreateUnnamedFileIn(FileHandle dir, FileHandle* handle) override;                      // create
+  uint16_t LinkFileIn(FileHandle dir, FileHandle handle, const std::string& name) override;        // rename
 
  private:
   // Counts an operation of kind `op`; true when it is the one to fail.

@@ -92,6 +92,16 @@ TEST_F(VantrelAreaFaultsTest, AFileThatIsNoJamHeaderIsNotAJamArea) {
   EXPECT_EQ(ReadFileBytes(base + ".jdt"), "");
 }
 
+TEST_F(VantrelAreaFaultsTest, AnAreaFileThatCannotBeOpenedIsAccessDenied) {
+  Create();
+  // A directory in the place of the header file opens neither way.
+  std::filesystem::remove(base + ".jhr");
+  std::filesystem::create_directory(base + ".jhr");
+  const ProcessResult r = Tool({"count", spec});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Has(r.err, "cannot open area " + spec + ": access denied (error 5)")) << r.err;
+}
+
 TEST_F(VantrelAreaFaultsTest, AStandardInputThatCannotBeReadStoresNothing) {
   Create();
   std::filesystem::create_directory(dir.Join("adir"));
@@ -156,7 +166,9 @@ TEST_F(VantrelAreaFaultsTest, AnAreaLockedByAnotherProgramIsNamed) {
   for (const auto& command : commands) {
     std::vector<std::string> argv = {faketime, "-f", "+0 x100", BuiltProgram("vantrel-area")};
     argv.insert(argv.end(), command.begin(), command.end());
-    const ProcessResult r = RunProcess(argv, ProcessOptions{dir.path(), {}, "x\n", 60});
+    // faketime preloads its library ahead of a sanitizer's runtime.
+    const ProcessResult r = RunProcess(
+        argv, ProcessOptions{dir.path(), {"ASAN_OPTIONS=verify_asan_link_order=0"}, "x\n", 60});
     EXPECT_EQ(r.exitCode, 1) << command[0];
     EXPECT_TRUE(Has(r.err, "area locked by another program for 15 s (error 5)"))
         << command[0] << ": " << r.err;

@@ -68,7 +68,9 @@ std::string UsageText() {
          "  vantrel-area count SPEC\n"
          "  vantrel-area lastread SPEC USER [NUMBER]\n"
          "  vantrel-area check SPEC [--repair]\n"
-         "SPEC is a type letter and the area path, e.g. J/var/spool/fido/jam/stats\n";
+         "SPEC is a type letter and the area path, e.g. J/var/spool/fido/jam/stats\n"
+         "For a *.MSG area (F, a directory) create makes the directory; --max-msgs and\n"
+         "--keep-days mean nothing there.\n";
 }
 
 ParseOutcome ParseArguments(const std::vector<std::string>& args) {

@@ -71,6 +71,18 @@ std::string Cause(uint16_t code, const std::string& spec) {
       default: break;
     }
   }
+  if (!spec.empty() && (spec[0] == 'S' || spec[0] == 's')) {
+    switch (code) {
+      case kSquishNoIndex: return "no index file (.sqi)" + tail;
+      case kSquishAreaExists: return "the area exists already" + tail;
+      case kSquishPathTooLong: return "the base path does not fit 80 characters" + tail;
+      case kSquishNoMemory: return "out of memory" + tail;
+      case kSquishBadHeader: return "not a Squish area (base header)" + tail;
+      case kSquishDamaged: return "the area is damaged; vantrel-area check shows where" + tail;
+      case kSquishIdsExhausted: return "no message ids left" + tail;
+      default: break;
+    }
+  }
   return "error " + std::to_string(code);
 }
 
@@ -318,9 +330,12 @@ int RunCommand(const Arguments& args, std::istream& in, std::ostream& out, std::
   // of another area.
   {
     MessageArea probe;
-    if (MakeMessageArea(probe, args.spec)) {
-      const auto* squish = dynamic_cast<const SquishMessageBase*>(probe.get());
-      if (squish != nullptr && squish->BasePath().size() > kSquishBasePathLimit) {
+    const bool squishLetter = !args.spec.empty() && (args.spec[0] == 'S' || args.spec[0] == 's');
+    const bool made = MakeMessageArea(probe, args.spec);
+    const auto* squish = made ? dynamic_cast<const SquishMessageBase*>(probe.get()) : nullptr;
+    if (squishLetter) {
+      if (args.spec.size() - 1 > kSquishBasePathLimit ||
+          (squish != nullptr && squish->BasePath().size() > kSquishBasePathLimit)) {
         return Refuse(err, "Squish area path longer than " + std::to_string(kSquishBasePathLimit) +
                                " characters once made absolute");
       }
