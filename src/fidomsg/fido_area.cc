@@ -89,10 +89,16 @@ uint16_t FidoMessageBase::OpenArea() {
 }
 
 uint16_t FidoMessageBase::CloseArea() {
+  // Only what closing does counts: a header change of the message read last
+  // that cannot be written back.
+  const uint16_t before = lastStatus;
+  lastStatus = kDosOk;
   CloseMessageFile();
+  const uint16_t rc = lastStatus;
+  if (rc == kDosOk) lastStatus = before;
   if (tempOpen) DiscardTempFile();
   CloseAreaDirectory();
-  return lastStatus;
+  return rc;
 }
 
 uint16_t FidoMessageBase::CreateArea(uint16_t /*maxMessages*/, uint16_t /*keepDays*/) {

@@ -155,7 +155,52 @@ class Checker {
     if (base_.highestMessage != base_.messageCount) Problem("highest message differs from the count");
   }
 
+  // Message frames that the index names but a broken chain no longer
+  // reaches are taken back at its end, so that a repair loses no message.
+  void TakeBackIndexedFrames() {
+    std::set<uint32_t> inChain;
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    for (const auto* chain : {&messages_, &free_}) {
+      for (const Frame& f : *chain) {
+        inChain.insert(f.offset);
+        spans.emplace_back(f.offset, uint64_t{f.offset} + frameSize_ + f.header.frameLength);
+      }
+    }
+    for (const SquishIndexEntry& e : entries_) {
+      const uint32_t at = e.frameOffset;
+      if (inChain.count(at) != 0 || at < headerLength_ ||
+          uint64_t{at} + kSquishFrameHeaderSize > dataSize_)
+        continue;
+      std::array<uint8_t, kSquishFrameHeaderSize> raw{};
+      if (data_.ReadExact(at, raw.data(), raw.size()) != kDosOk) continue;
+      Frame f;
+      f.offset = at;
+      f.header = DecodeSquishFrameHeader(raw);
+      const SquishFrameHeader& h = f.header;
+      const uint64_t end = uint64_t{at} + frameSize_ + h.frameLength;
+      if (h.frameId != kSquishFrameId || h.frameType != kSquishFrameMessage || end > dataSize_ ||
+          h.messageLength < kSquishMessageHeaderSize || h.messageLength > h.frameLength)
+        continue;
+      const bool overlaps = std::any_of(spans.begin(), spans.end(), [&](const auto& span) {
+        return at < span.second && end > span.first;
+      });
+      if (overlaps) continue;
+      std::array<uint8_t, kSquishMessageHeaderSize> mh{};
+      if (data_.ReadExact(at + frameSize_, mh.data(), mh.size()) != kDosOk) continue;
+      const SquishMessageHeader m = DecodeSquishMessageHeader(mh);
+      f.nameHash =
+          (m.attributes & kSquishReceived) != 0 ? 0 : SquishNameHash(AsciizToStr(m.to.data(), 35));
+      messages_.push_back(f);
+      inChain.insert(at);
+      spans.emplace_back(at, end);
+      maxFrameEnd_ = std::max(maxFrameEnd_, end);
+      result_.repairs.push_back("message frame at " + std::to_string(at) +
+                                " taken back into the message chain");
+    }
+  }
+
   uint16_t Repair() {
+    TakeBackIndexedFrames();
     // The index from the message chain, each frame keeping its id when the
     // index named it.
     std::map<uint32_t, uint32_t> idOf;
@@ -213,29 +258,21 @@ class Checker {
     note("last frame", base_.lastFrame, fixed.lastFrame);
     note("last free frame", base_.lastFreeFrame, fixed.lastFreeFrame);
     note("end of file", base_.endOfFile, fixed.endOfFile);
-    // Each frame of the chains points back at the frame before it.
+    // Each frame of the chains points at its neighbours, and the last one
+    // ends its chain.
     for (auto* chain : {&messages_, &free_}) {
-      uint32_t prev = 0;
-      for (Frame& f : *chain) {
-        if (f.header.prevFrame != prev) {
-          f.header.prevFrame = prev;
-          std::array<uint8_t, kSquishFrameHeaderSize> raw{};
-          Encode(f.header, raw);
-          if (uint16_t wrc = data_.Write(f.offset, raw.data(), raw.size())) return wrc;
-          result_.repairs.push_back("frame at " + std::to_string(f.offset) +
-                                    " points back at " + std::to_string(prev));
-        }
-        prev = f.offset;
-      }
-    }
-    // The frames that end a chain that broke off end it for good.
-    for (auto* chain : {&messages_, &free_}) {
-      if (!chain->empty() && chain->back().header.nextFrame != 0) {
-        SquishFrameHeader h = chain->back().header;
-        h.nextFrame = 0;
+      for (size_t i = 0; i < chain->size(); ++i) {
+        Frame& f = (*chain)[i];
+        const uint32_t prev = i == 0 ? 0 : (*chain)[i - 1].offset;
+        const uint32_t next = i + 1 < chain->size() ? (*chain)[i + 1].offset : 0;
+        if (f.header.prevFrame == prev && f.header.nextFrame == next) continue;
+        f.header.prevFrame = prev;
+        f.header.nextFrame = next;
         std::array<uint8_t, kSquishFrameHeaderSize> raw{};
-        Encode(h, raw);
-        if (uint16_t wrc = data_.Write(chain->back().offset, raw.data(), raw.size())) return wrc;
+        Encode(f.header, raw);
+        if (uint16_t wrc = data_.Write(f.offset, raw.data(), raw.size())) return wrc;
+        result_.repairs.push_back("frame at " + std::to_string(f.offset) + " linked to " +
+                                  std::to_string(prev) + " and " + std::to_string(next));
       }
     }
     std::vector<uint8_t> raw = raw_;

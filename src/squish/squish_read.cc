@@ -135,7 +135,10 @@ void SquishMessageBase::ReadHeader() {
   // makes the size be asked again (another program may have appended).
   const uint64_t frameEnd = uint64_t{at} + frameHeaderSize_ + f.frameLength;
   if (frameEnd > dataFileSize_) dataFile_.Size(&dataFileSize_);
-  if (f.frameId != kSquishFrameId || f.messageLength < kSquishMessageHeaderSize ||
+  // A frame that is no message frame (a delete cut short marks it free
+  // before the index lets it go) holds no message to show.
+  if (f.frameId != kSquishFrameId || f.frameType != kSquishFrameMessage ||
+      f.messageLength < kSquishMessageHeaderSize ||
       frameEnd > dataFileSize_ || f.frameLength < kSquishMessageHeaderSize)
     return damaged();
   if (f.messageLength > f.frameLength) {

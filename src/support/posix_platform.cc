@@ -319,6 +319,9 @@ uint16_t PosixPlatform::FindFiles(const std::string& pattern, uint8_t attrMask,
     e.name = name.empty() ? host : name;
     e.attr = AttributesOf(name, st);
     e.size = S_ISREG(st.st_mode) ? Saturate(st.st_size) : 0;
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    e.ageSeconds = now.tv_sec - st.st_mtim.tv_sec;
     if (!MaskAllows(e.attr, attrMask)) return kDosNoMoreFiles;
     found->push_back(std::move(e));
     return kDosOk;

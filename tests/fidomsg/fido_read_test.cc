@@ -296,6 +296,54 @@ TEST_F(FidoReadTest, AnUnknownDateReadsAsTheFixedTexts) {
   EXPECT_EQ(area->GetTimeText(), "19:76");
 }
 
+TEST_F(FidoReadTest, TheControlLineParsersOneByOne) {
+  auto area = Open();
+  struct Case {
+    std::string line;
+    uint16_t flagsAt;  // ParseFlagsLine's answer
+    NetAddress dest, orig;
+  };
+  // The addresses start from a header read with default zone 1.
+  const Case cases[] = {
+      {"FLAGS DIR", 7, {1, 0, 0, 0}, {1, 0, 0, 0}},
+      {"flags imm dir", 11, {1, 0, 0, 0}, {1, 0, 0, 0}},
+      {"FLAGS IMM", 0, {1, 0, 0, 0}, {1, 0, 0, 0}},
+      {"PID: DIRECT 1.0", 0, {1, 0, 0, 0}, {1, 0, 0, 0}},
+      {"INTL 3:1/2 4:5/6", 0, {3, 0, 0, 0}, {4, 0, 0, 0}},
+      {"INTL x:1/2 4:5/6", 0, {0, 0, 0, 0}, {4, 0, 0, 0}},
+      {"TOPT 12", 0, {1, 0, 0, 12}, {1, 0, 0, 0}},
+      {"FMPT 70000", 0, {1, 0, 0, 0}, {1, 0, 0, 0}},
+      {"FMPT -3", 0, {1, 0, 0, 0}, {1, 0, 0, 0}},
+      {"fmpt 9", 0, {1, 0, 0, 0}, {1, 0, 0, 9}},
+  };
+  Put("1.msg", RawHeader{}.Bytes() + "\n\x01x\r" + std::string(1, '\0'));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    area->SetPosition(1);
+    area->ReadHeader();
+    EXPECT_EQ(area->ParseFlagsLine(c.line), c.flagsAt);
+    EXPECT_EQ(area->GetDirectFlag(), c.flagsAt != 0);
+    area->ParseIntlLine(c.line);
+    area->ParsePointLine(c.line);
+    NetAddress dest, orig;
+    area->GetDestAddress(dest);
+    area->GetOrigAddress(orig);
+    EXPECT_EQ(dest, c.dest);
+    EXPECT_EQ(orig, c.orig);
+  }
+  // SkipLineStart steps over one LF, then one ^A.
+  area->SetPosition(1);
+  area->ReadHeader();
+  area->SkipLineStart();
+  EXPECT_EQ(area->GetTextPosition(), 192);
+  EXPECT_EQ(area->ReadChar(), 'x');
+  area->SkipLineStart();
+  EXPECT_EQ(area->GetTextPosition(), 193);
+  EXPECT_EQ(area->ReadHeaderWord(189), 0);  // a word across the header's end is not read
+  EXPECT_EQ(area->ReadHeaderByte(500), 0);
+  EXPECT_EQ(area->ReadHeaderField(180, 100), "");
+}
+
 TEST_F(FidoReadTest, TheLetterFOpensTheArea) {
   MessageArea area;
   ASSERT_TRUE(OpenMessageArea(area, "f" + areaDir_));

@@ -276,7 +276,7 @@ TEST(JamConcurrency, SeveralProcessesSavingAtOnceLoseNothing) {
     tags.insert(tag);
   }
   EXPECT_EQ(tags.size(), total);
-  EXPECT_TRUE(area.StrayFiles().empty());  // every spill file removed
+  EXPECT_TRUE(area.StrayFiles().empty());  // no file made beside the area
   EXPECT_EQ(area.Read(".jhr").size(), headerBytes);
   EXPECT_EQ(area.Read(".jdt").size(), textBytes);
   auto reader = area.Open();

@@ -1,6 +1,6 @@
 // Helpers for the JamMessageBase tests: a fresh area in a temporary
-// directory (which is also the current directory, where spill files go),
-// the fake platform installed, and readers for the raw area files.
+// directory (which is also the current directory, so that a file left
+// there by mistake shows among the stray files), the fake platform installed, and readers for the raw area files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -155,7 +155,7 @@ class JamTestArea {
 
  private:
   ScopedPlatform scoped_;
-  // Spill files are made in the current directory.
+  // Anything written to the current directory lands among the stray files.
   ScopedCurrentDir cwd_{dir.path()};
 };
 

@@ -63,7 +63,7 @@ std::vector<Written> MessagesToServe() {
     m.lines = {"Calls received today:  " + n, "Gr\x81\xe1" "e an alle " + n, "",
                "--- Vantrel 3.0", " * Origin: The test node (2:250/12)"};
     if (i == 3) {
-      // A text longer than the in-memory buffer, saved through the spill file.
+      // A text longer than one text window of a reader.
       m.lines.clear();
       for (int k = 0; k < 80; ++k) {
         m.lines.push_back("Line " + std::to_string(k) + " of a long report " + std::string(40, 'x'));

@@ -46,7 +46,7 @@ TEST(SquishCheck, FindsAndRepairs) {
          const uint32_t third = t.Index()[2].frameOffset;
          t.Patch(".sqd", third + 4, Bytes().U32(256).str());
        },
-       3},
+       4},  // the fourth message, which the index names, is taken back
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

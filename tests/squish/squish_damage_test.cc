@@ -115,5 +115,26 @@ TEST(SquishDamage, ChecksBeforeUse) {
   }
 }
 
+
+TEST(SquishDamage, AnIndexEntryOnAFreeFrameShowsNoMessage) {
+  SquishTestArea t;
+  t.Create();
+  {
+    auto area = t.Open();
+    t.SaveMany(*area, 3);
+    ASSERT_EQ(area->DeleteMessageById(2), 0);
+  }
+  // As a delete cut short leaves it: the frame is free, the index names it.
+  t.Patch(".sqi", 12, Bytes().U32(kFrame2).str());
+  auto area = t.Open();
+  area->SeekFrom(1);
+  area->SeekNext();
+  area->ReadHeader();
+  EXPECT_EQ(area->LastStatus(), kSquishDamaged);
+  EXPECT_EQ(area->GetToName(), "");
+  area->RewindText();
+  EXPECT_TRUE(area->AtTextEnd());
+}
+
 }  // namespace
 }  // namespace vantrel::testing

@@ -195,12 +195,15 @@ int Delete(const Arguments& args, std::ostream& err) {
   OpenedArea area;
   if (const std::string why = OpenFor(area, args); !why.empty()) return Fail(err, why);
   const std::string what = "message " + std::to_string(args.number);
+  // A *.MSG message is its file: it stays current by number after the file
+  // is gone, and is deleted when the file is.
+  const bool oneFilePerMessage = args.spec[0] == 'F' || args.spec[0] == 'f';
   if (!ReadMessage(*area, args.number)) {
     // A delete cut short leaves the message marked deleted in its header
     // while the index still names it; deleting again finishes it.
     area->SetPosition(args.number);
     area->ReadHeader();
-    if (area->GetMsgNumber() != args.number || !area->GetDeletedFlag()) {
+    if (oneFilePerMessage || area->GetMsgNumber() != args.number || !area->GetDeletedFlag()) {
       return Fail(err, "area " + args.spec + " holds no " + what);
     }
   }
@@ -208,7 +211,8 @@ int Delete(const Arguments& args, std::ostream& err) {
   // DeleteMessage reports nothing; the area itself tells whether it worked.
   area->SetPosition(args.number);
   area->ReadHeader();
-  if (area->GetMsgNumber() == args.number) {
+  const bool stillThere = oneFilePerMessage ? !area->GetDeletedFlag() : area->GetMsgNumber() == args.number;
+  if (stillThere) {
     return Fail(err, "could not delete " + what +
                          (LockWasRefused() ? ": " + Cause(kDosAccessDenied, args.spec) : ""));
   }
