@@ -33,6 +33,11 @@ class JamMessageBase final : public MessageBase {
   uint16_t CloseArea() override;
   uint16_t CreateArea(uint16_t maxMessages, uint16_t keepDays) override;
   bool AreaExists() override;
+  // The area lock, nested. Saves made while the caller holds it append
+  // their text, header and index record at once and raise the counters in
+  // memory; the outermost UnlockArea (or CloseArea) stores the header info
+  // once for all of them. When that store fails it answers false (the code
+  // in LastStatus) and every save made under the lock is taken back.
   bool LockArea() override;
   bool UnlockArea() override;
   void SetDestAddress(const NetAddress& addr) override;
