@@ -7,6 +7,7 @@
 
 #include "msgbase/area_limits.h"
 #include "run/config_values.h"
+#include "run/program_version.h"
 #include "run/stats_config.h"
 #include "support/coding.h"
 #include "support/cp437.h"
@@ -26,7 +27,11 @@ constexpr char kUsage[] =
     "usage: vantrel-config show [--file F] [--json]\n"
     "       vantrel-config set NAME=VALUE ... [--file F]\n"
     "       vantrel-config init [--file F] [--force]\n"
-    "F defaults to vantrel.cfg in the current directory.\n";
+    "       vantrel-config --help | --version\n"
+    "F defaults to vantrel.cfg in the current directory. show lists every setting\n"
+    "with the meaning of its value, set NAME=VALUE changes settings (a value that\n"
+    "does not fit is refused with exit status 2 and the file stays as it was),\n"
+    "init writes the defaults. See vantrel-config(1).\n";
 
 struct Options {
   std::string command;
@@ -246,6 +251,10 @@ int Init(const Options& o, std::ostream& err) {
 int RunConfigTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
     out << kUsage;
+    return kExitOk;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    out << VersionLine("vantrel-config");
     return kExitOk;
   }
   Options o;

@@ -16,6 +16,7 @@
 
 #include "run/ansi_screen.h"
 #include "run/frontdoor_files.h"
+#include "run/program_version.h"
 #include "support/cp437.h"
 #include "support/platform.h"
 
@@ -122,10 +123,27 @@ int Screen(const std::string& file) {
 }  // namespace vantrel::run
 
 int main(int argc, char** argv) {
+  constexpr char kUsage[] =
+      "usage: vantrel-sample layout DIR | text FILE | screen FILE | --help | --version\n"
+      "  layout DIR    lays out a sample FrontDoor system: DIR/fd/SETUP.FD naming\n"
+      "                C:\\FD\\SYS\\, three last-call files in DIR/fd/sys and the empty\n"
+      "                folders DIR/work, DIR/bbs and DIR/mail; run vantrel in DIR/work\n"
+      "                with VANTREL_DRIVE_C=DIR and FD=C:\\FD\n"
+      "  text FILE     shows a plain-text display file in the terminal's characters\n"
+      "  screen FILE   shows an ANSI display file as the screen it draws\n"
+      "See vantrel-sample(1).\n";
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 2 && args[0] == "layout") return vantrel::run::Layout(args[1]);
   if (args.size() == 2 && args[0] == "text") return vantrel::run::Text(args[1]);
   if (args.size() == 2 && args[0] == "screen") return vantrel::run::Screen(args[1]);
-  std::cerr << "usage: vantrel-sample layout DIR | text FILE | screen FILE\n";
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << vantrel::run::VersionLine("vantrel-sample");
+    return 0;
+  }
+  std::cerr << kUsage;
   return 2;
 }
