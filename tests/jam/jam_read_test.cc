@@ -434,7 +434,7 @@ TEST(JamReadLine, ALongTextReadsLineByLineAcrossTheReadWindow) {
   jam->ReadHeader();
   std::vector<std::string> want = {"\x01PID: x y z"};
   want.insert(want.end(), lines.begin(), lines.end());
-  for (const uint16_t width : {79, 255}) {
+  for (const uint16_t width : {uint16_t{79}, uint16_t{255}}) {
     SCOPED_TRACE(width);
     EXPECT_EQ(AllLines(*jam, width, 100000), want);
   }
