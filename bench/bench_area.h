@@ -1,6 +1,6 @@
 // Shared pieces of the JAM benchmarks: a scratch directory that is also the
-// current directory (a long text is spilled there while it is built), and
-// the messages the daily report writes: a MSGID and a PID line, then text.
+// current directory, and the messages the daily report writes: a MSGID and
+// a PID line, then text.
 #pragma once
 
 #include <cstdint>

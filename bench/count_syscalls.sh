@@ -5,7 +5,9 @@
 #   bench/count_syscalls.sh BUILD_DIR [N]
 #   save: N saves minus 0 saves, divided by N
 #   read: N saves and one reading of the area minus N saves, divided by N
-#   long save: N saves of 12000 characters (spilled) minus 0 saves, by N
+#   long save: N saves of 12000 characters minus 0 saves, by N
+#   held lock: N saves under one area lock minus 0 saves, by N (the lock,
+#   its release and the header info write shared by all N)
 set -euo pipefail
 build=${1:?usage: count_syscalls.sh BUILD_DIR [N]}
 n=${2:-1000}
@@ -39,3 +41,6 @@ difference "$work/count.saved" "$work/count.read"
 count long "$n" 0 12000 >"$work/count.long"
 echo "system calls per save of a 12000-character text:"
 difference "$work/count.none" "$work/count.long"
+count held "$n" 0 300 1 >"$work/count.held"
+echo "system calls per save, $n saves under one held area lock:"
+difference "$work/count.none" "$work/count.held"

@@ -1,8 +1,9 @@
 // Saving and reading JAM messages, from the page cache: messages per second
 // for short report messages (300 characters of text, a MSGID and a PID
-// line), for long ones that go through the spill file, and for reading
-// every header and text of a 10,000-message area. The rates are per second
-// of the clock (real time), not of the CPU time spent.
+// line), for long ones (12,000 characters), for short ones saved under one
+// area lock held across 1,000 saves (as a tosser holds it for a packet),
+// and for reading every header and text of a 10,000-message area. The
+// rates are per second of the clock (real time), not of the CPU time spent.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,7 +15,10 @@
 namespace vantrel::bench {
 namespace {
 
-void SaveMessages(benchmark::State& state, size_t textBytes) {
+// Saves perArea messages into each fresh area; with heldLock the area lock
+// is taken once around them all, and its release (which stores the header
+// info) is timed with them.
+void SaveMessages(benchmark::State& state, size_t textBytes, bool heldLock) {
   const int64_t perArea = state.range(0);
   const std::string body = ReportBody(textBytes);
   ScratchDir dir;
@@ -32,11 +36,19 @@ void SaveMessages(benchmark::State& state, size_t textBytes) {
       break;
     }
     state.ResumeTiming();
+    if (heldLock && !area->LockArea()) {
+      state.SkipWithError("cannot lock the area");
+      break;
+    }
     for (int64_t i = 0; i < perArea; ++i) {
       if (SaveReport(*area, static_cast<uint32_t>(i), body) != 0) {
         state.SkipWithError("SaveMessage failed");
         break;
       }
+    }
+    if (heldLock && !area->UnlockArea()) {
+      state.SkipWithError("storing the header info failed");
+      break;
     }
     state.PauseTiming();
     CloseMessageArea(area);
@@ -46,11 +58,14 @@ void SaveMessages(benchmark::State& state, size_t textBytes) {
   state.counters["msgs/s"] = benchmark::Counter(static_cast<double>(saved), benchmark::Counter::kIsRate);
 }
 
-void BM_JamSaveShort(benchmark::State& state) { SaveMessages(state, 300); }
+void BM_JamSaveShort(benchmark::State& state) { SaveMessages(state, 300, false); }
 BENCHMARK(BM_JamSaveShort)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_JamSaveLong(benchmark::State& state) { SaveMessages(state, 12000); }
+void BM_JamSaveLong(benchmark::State& state) { SaveMessages(state, 12000, false); }
 BENCHMARK(BM_JamSaveLong)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_JamSaveHeldLock(benchmark::State& state) { SaveMessages(state, 300, true); }
+BENCHMARK(BM_JamSaveHeldLock)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_JamReadAll(benchmark::State& state) {
   const int64_t count = state.range(0);

@@ -1,5 +1,6 @@
 // Construction, the area directory, its scan into the number map, and the
 // last-read file.
+#include <algorithm>
 #include <bit>
 #include <new>
 
@@ -162,21 +163,76 @@ int32_t FidoMessageBase::GetLastRead(int32_t user) {
   return lastStatus == kDosOk ? GetU16(entry) : 0;
 }
 
+namespace {
+
+// Writers of the last-read file hold a lock on one byte far beyond its
+// entries while they grow the file and store an entry, so that zeros
+// written to grow it never cover an entry another writer has just stored.
+constexpr uint32_t kLastReadLockOffset = 0x7FFFFFFF;
+constexpr uint32_t kZeroChunk = 8000;
+
+// Opens the last-read file for reading and writing, in whatever case its
+// name is written; a missing one is created exclusively, in lower case.
+uint16_t OpenLastRead(const std::string& path, FileVar& f) {
+  AssignFileChecked(f, path);
+  f.recSize = 1;
+  uint16_t rc = CurrentPlatform().OpenFile(path, kOpenReadWriteDenyNone, &f.handle);
+  if (rc == kDosFileNotFound) {
+    rc = CurrentPlatform().CreateNewFile(path, &f.handle);
+    if (rc == kDosFileExists) rc = CurrentPlatform().OpenFile(path, kOpenReadWriteDenyNone, &f.handle);
+  }
+  return rc;
+}
+
+uint16_t WriteOrError(FileVar& f, const void* buf, uint16_t count) {
+  return BlockWriteRetry(f, buf, count) ? kDosOk : LastFileError;
+}
+
+}  // namespace
+
 void FidoMessageBase::SetLastRead(int32_t user, int32_t number) {
   if (user < 0 || user > kLastReadUsers) {
     lastStatus = kDosInvalidParameter;
     return;
   }
-  const std::string path = LastReadPath();
-  const uint32_t need = static_cast<uint32_t>(2 * (int64_t{user} + 1));
-  lastStatus = kDosOk;
-  // The file grows with zero entries up to the user's.
-  if (FileSizeByName(path) < static_cast<int64_t>(need)) lastStatus = ExtendFile(path, need);
+  const uint32_t entryAt = static_cast<uint32_t>(2 * int64_t{user});
+  FileVar f;
+  uint16_t rc = OpenLastRead(LastReadPath(), f);
+  if (rc == kDosOk) rc = LockRangeRetry(f, kLastReadLockOffset, 1);
+  const bool locked = rc == kDosOk;
+  uint32_t size = 0;
+  if (rc == kDosOk) size = FileSizeOf(f, &rc);
+  // The file grows with zero entries up to the user's; only the bytes it
+  // lacks are written.
+  if (rc == kDosOk && size < entryAt + 2) {
+    const std::vector<uint8_t> zeros(kZeroChunk, 0);
+    for (uint32_t at = size; rc == kDosOk && at < entryAt + 2; at += kZeroChunk) {
+      SeekChecked(f, at);
+      rc = WriteOrError(f, zeros.data(), static_cast<uint16_t>(std::min(kZeroChunk, entryAt + 2 - at)));
+    }
+  }
+  // The entry is read first; only an entry that can be read is written.
   uint8_t entry[2] = {0, 0};
-  if (lastStatus == kDosOk) lastStatus = ReadBlockAt(path, entry, 2, need - 2);
-  if (lastStatus != kDosOk) return;
-  PutU16(entry, static_cast<uint16_t>(number));
-  lastStatus = WriteBlockAt(path, entry, 2, need - 2);
+  uint16_t got = 0;
+  if (rc == kDosOk) {
+    SeekChecked(f, entryAt);
+    if (!BlockReadRetry(f, entry, 2, got)) rc = LastFileError;
+    if (rc == kDosOk && got != 2) rc = kDosReadPastEnd;
+  }
+  if (rc == kDosOk) {
+    PutU16(entry, static_cast<uint16_t>(number));
+    SeekChecked(f, entryAt);
+    rc = WriteOrError(f, entry, 2);
+  }
+  if (locked) {
+    const uint16_t unlocked = UnlockRange(f, kLastReadLockOffset, 1);
+    if (rc == kDosOk) rc = unlocked;
+  }
+  if (f.IsOpen()) {
+    const uint16_t closed = CloseFile(f);
+    if (rc == kDosOk) rc = closed;
+  }
+  lastStatus = rc;
 }
 
 }  // namespace vantrel

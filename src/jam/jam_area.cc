@@ -33,6 +33,13 @@ JamMessageBase::JamMessageBase()
       indexWindow(kIndexWindowRecords),
       textBuffer(kTextBufferSize, 0) {}
 
+JamMessageBase::~JamMessageBase() {
+  if (lockDepth > 0 && headerFile.IsOpen()) {
+    lockDepth = 1;
+    UnlockArea();
+  }
+}
+
 void JamMessageBase::Destroy(bool /*freeObject*/) {
   std::string().swap(newText);
   std::vector<uint8_t>().swap(controlBuffer);
@@ -106,7 +113,16 @@ uint16_t JamMessageBase::OpenArea() {
 }
 
 uint16_t JamMessageBase::CloseArea() {
-  uint16_t rc = CloseFile(headerFile);
+  // A lock still held is released first, so that the counters of the saves
+  // made under it are stored (or the saves taken back).
+  uint16_t rc = kDosOk;
+  if (lockDepth > 0 && headerFile.IsOpen()) {
+    lockDepth = 1;
+    if (!UnlockArea()) rc = lastStatus != kDosOk ? lastStatus : kJamLockFailed;
+  }
+  lockDepth = 0;
+  const uint16_t headerRc = CloseFile(headerFile);
+  if (rc == kDosOk) rc = headerRc;
   uint16_t textRc = CloseFile(textFile);
   uint16_t indexRc = CloseFile(indexFile);
   if (rc == kDosOk) rc = textRc;
@@ -157,6 +173,8 @@ bool JamMessageBase::LockArea() {
     }
     headerInfo = DecodeJamHeaderInfo(raw);
     headerInfoAsStored = headerInfo;
+    heldSizesKnown = false;  // other programs may have written before the lock
+    deferredSaves = 0;
   }
   ++lockDepth;
   return true;
@@ -169,6 +187,7 @@ uint16_t JamMessageBase::JamStoreHeaderInfo(bool force) {
   SeekChecked(headerFile, 0);
   if (!BlockWriteRetry(headerFile, raw.data(), kJamHeaderInfoSize)) return LastFileError;
   headerInfoAsStored = headerInfo;
+  deferredSaves = 0;  // their counters are stored now
   return kDosOk;
 }
 
@@ -180,10 +199,23 @@ bool JamMessageBase::UnlockArea() {
   }
   // The header info goes back when it changed under the lock; what the
   // file holds already needs no second write.
-  const bool written = JamStoreHeaderInfo(false) == kDosOk;
+  const uint16_t stored = JamStoreHeaderInfo(false);
+  if (stored != kDosOk && deferredSaves > 0) {
+    // The saves whose counters could not be stored are taken back, and
+    // the counters as they were put back where the failed write may have
+    // left part of the new ones: the area is as it was before them.
+    JamTakeBack(deferredFrom);
+    const uint32_t taken = deferredSaves;
+    headerInfo.activeCount = headerInfo.activeCount >= taken ? headerInfo.activeCount - taken : 0;
+    headerInfo.modCounter -= taken;
+    JamStoreHeaderInfo(true);
+    deferredSaves = 0;
+  }
+  if (stored != kDosOk) lastStatus = stored;
+  heldSizesKnown = false;
   const uint16_t unlocked = UnlockRange(headerFile, kLockOffset, kLockLength);
   lockDepth = 0;
-  return written && unlocked == kDosOk;
+  return stored == kDosOk && unlocked == kDosOk;
 }
 
 }  // namespace vantrel

@@ -21,6 +21,11 @@ class JamMessageBase final : public MessageBase {
   // Obtains every buffer; throws std::bad_alloc when memory runs out, so
   // that no object exists then.
   JamMessageBase();
+  // Stores the counters of saves still waiting for the release of a lock
+  // held when the object goes away.
+  ~JamMessageBase() override;
+  JamMessageBase(const JamMessageBase&) = delete;
+  JamMessageBase& operator=(const JamMessageBase&) = delete;
 
   void Destroy(bool freeObject) override;
   void SetAreaPath(const std::string& path) override;
@@ -28,6 +33,11 @@ class JamMessageBase final : public MessageBase {
   uint16_t CloseArea() override;
   uint16_t CreateArea(uint16_t maxMessages, uint16_t keepDays) override;
   bool AreaExists() override;
+  // The area lock, nested. Saves made while the caller holds it append
+  // their text, header and index record at once and raise the counters in
+  // memory; the outermost UnlockArea (or CloseArea) stores the header info
+  // once for all of them. When that store fails it answers false (the code
+  // in LastStatus) and every save made under the lock is taken back.
   bool LockArea() override;
   bool UnlockArea() override;
   void SetDestAddress(const NetAddress& addr) override;
@@ -135,6 +145,8 @@ class JamMessageBase final : public MessageBase {
     uint32_t indexCount = 0;
     uint32_t headerFileSize = 0;
   };
+  // Appends text, header and index record at the ends of the files; sizes
+  // gets the sizes they had before.
   uint16_t JamAppendMessage(JamAppendSizes& sizes);
   // Cuts the three files back to the sizes a save began with.
   void JamTakeBack(const JamAppendSizes& sizes);
@@ -173,7 +185,17 @@ class JamMessageBase final : public MessageBase {
   // Walks the subfields of the header just read; `only` limits the walk to
   // one id (the addressee search), -1 takes every id.
   void JamWalkSubfields(int only);
-  void JamAddControlLine(const std::string& line);
+  // Adds prefix, value and a CR to the control lines of the message read.
+  void JamAddControlLine(const char* prefix, const char* value, size_t length);
+  // An address subfield's text as this object parsed it last, and what it
+  // gave.
+  struct JamParsedAddress {
+    std::string text;
+    NetAddress addr;
+    bool known = false;
+  };
+  // Sets addr from the address text value[0, length).
+  void JamTakeAddress(JamParsedAddress& memo, const char* value, size_t length, NetAddress& addr);
   // The next text character: straight from the text window when it holds
   // it, else through JamReadCharSlow.
   char JamTakeChar();
@@ -214,6 +236,8 @@ class JamMessageBase final : public MessageBase {
   uint16_t readOnlyCause = 0;
   NetAddress destAddress;
   NetAddress origAddress;
+  JamParsedAddress origParsed;
+  JamParsedAddress destParsed;
   std::string fromName;
   std::string toName;
   std::string subject;
@@ -243,6 +267,18 @@ class JamMessageBase final : public MessageBase {
   // A subfield of the message being built did not fit the header.
   bool subfieldsOverflow = false;
   int32_t lockDepth = 0;
+  // While this object holds the area lock no other program changes the
+  // files, so the sizes a save leaves are those the next save starts from:
+  // they are asked of the system once per lock.
+  JamAppendSizes heldSizes;
+  bool heldSizesKnown = false;
+  // Saves made inside a lock the caller holds (LockArea ... UnlockArea
+  // around them) raise the counters in headerInfo only; the outermost
+  // release stores them once. How many saves wait for that, and the sizes
+  // the first of them began with, to which a failed store takes the area
+  // back.
+  uint32_t deferredSaves = 0;
+  JamAppendSizes deferredFrom;
   int32_t indexWindowFirst = -30;
   uint16_t indexWindowCount = 0;
   std::vector<uint8_t> controlBuffer;

@@ -2,6 +2,8 @@
 // for the reader), and its text character by character and line by line.
 // Every length and offset taken from the area is bounded before use.
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 
 #include "jam/jam_message_base.h"
@@ -55,6 +57,32 @@ const char* ControlPrefix(uint16_t id) {
     case kJamFlags: return "\x01""FLAGS: ";
     default: return nullptr;
   }
+}
+
+// The characters that go into a line as they are: all but NUL, LF, CR and
+// the soft line end.
+constexpr std::array<bool, 256> kPlainChar = [] {
+  std::array<bool, 256> plain{};
+  plain.fill(true);
+  for (const char c : {'\0', kLF, kCR, kSoftLineEnd}) plain[static_cast<uint8_t>(c)] = false;
+  return plain;
+}();
+
+// Copies the plain characters at the start of from[0, count) to `to`; how
+// many there were.
+size_t TakePlainRun(const uint8_t* from, size_t count, char* to) {
+  size_t n = 0;
+  while (n < count && kPlainChar[from[n]]) ++n;
+  std::memcpy(to, from, n);
+  return n;
+}
+
+// One past the last blank of s[0, count), or 0 when it holds none.
+size_t LastBlank(const char* s, size_t count) {
+  for (size_t i = count; i > 0; --i) {
+    if (s[i - 1] == ' ') return i;
+  }
+  return 0;
 }
 
 // The two digits of the last two decimal places of v.
@@ -137,11 +165,17 @@ uint16_t JamMessageBase::JamReadHeaderAt(uint32_t offset) {
   return kDosOk;
 }
 
-void JamMessageBase::JamAddControlLine(const std::string& line) {
-  for (char c : line) {
-    if (controlLength <= kControlLimit) controlBuffer[controlLength++] = static_cast<uint8_t>(c);
-  }
-  if (controlLength <= kControlLimit) controlBuffer[controlLength++] = static_cast<uint8_t>(kCR);
+void JamMessageBase::JamAddControlLine(const char* prefix, const char* value, size_t length) {
+  // Characters past the buffer's limit are dropped, the CR included.
+  auto put = [&](const char* from, size_t count) {
+    const size_t room = kControlLimit + 1 - std::min<size_t>(controlLength, kControlLimit + 1);
+    const size_t n = std::min(count, room);
+    std::memcpy(controlBuffer.data() + controlLength, from, n);
+    controlLength = static_cast<uint16_t>(controlLength + n);
+  };
+  put(prefix, std::strlen(prefix));
+  put(value, length);
+  put(&kCR, 1);
 }
 
 void JamMessageBase::JamWalkSubfields(int only) {
@@ -161,33 +195,42 @@ void JamMessageBase::JamWalkSubfields(int only) {
     if (at + kJamSubfieldHeadSize + length > avail) break;
     p += kJamSubfieldHeadSize + uint64_t{sub.dataLength};
     if (only >= 0 && sub.id != only) continue;
-    const std::string value(reinterpret_cast<const char*>(area + at + kJamSubfieldHeadSize), length);
+    // The value goes straight into the field it sets, whose room is kept
+    // from message to message.
+    const char* value = reinterpret_cast<const char*>(area + at + kJamSubfieldHeadSize);
     switch (sub.id) {
-      case kJamOAddress:
-        origAddress = NetAddress{};
-        ParseAddress(value, NetAddress{}, origAddress);
-        break;
-      case kJamDAddress:
-        destAddress = NetAddress{};
-        ParseAddress(value, NetAddress{}, destAddress);
-        break;
-      case kJamSenderName: fromName = value; break;
-      case kJamReceiverName: toName = value; break;
-      case kJamSubject: subject = value; break;
+      case kJamOAddress: JamTakeAddress(origParsed, value, length, origAddress); break;
+      case kJamDAddress: JamTakeAddress(destParsed, value, length, destAddress); break;
+      case kJamSenderName: fromName.assign(value, length); break;
+      case kJamReceiverName: toName.assign(value, length); break;
+      case kJamSubject: subject.assign(value, length); break;
       case kJamEnclosedFile:
-        if (GetFileAttachFlag()) subject = value;
+        if (GetFileAttachFlag()) subject.assign(value, length);
         break;
       case kJamFileRequestName:
-        if (GetFileRequestFlag()) subject = value;
+        if (GetFileRequestFlag()) subject.assign(value, length);
         break;
       default:
         if (const char* prefix = ControlPrefix(sub.id)) {
-          JamAddControlLine(prefix + value);
-          if (sub.id == kJamMsgId) msgIdValue = value;
+          JamAddControlLine(prefix, value, length);
+          if (sub.id == kJamMsgId) msgIdValue.assign(value, length);
         }
         break;
     }
   }
+}
+
+void JamMessageBase::JamTakeAddress(JamParsedAddress& memo, const char* value, size_t length,
+                                    NetAddress& addr) {
+  // Messages one after the other often carry the same address: a text
+  // equal to the one parsed last gives what it gave then.
+  if (!memo.known || memo.text.size() != length || memo.text.compare(0, length, value, length) != 0) {
+    memo.text.assign(value, length);
+    memo.addr = NetAddress{};
+    ParseAddress(memo.text, NetAddress{}, memo.addr);
+    memo.known = true;
+  }
+  addr = memo.addr;
 }
 
 void JamMessageBase::ReadHeader() {
@@ -334,6 +377,43 @@ std::string JamMessageBase::ReadLine(uint16_t maxLen) {
     c = JamTakeChar();
     return true;
   };
+  // Takes the plain characters that follow straight from the control
+  // lines or the text window, as far as the line has room, without the
+  // checks a single character needs; what ends the run goes through next().
+  auto takeRun = [&]() {
+    if (length == 0 && continued && !droppedBlank) return;  // a leading blank may still go
+    const size_t room = limit - length;
+    if (textPos < 0) {
+      const int64_t at = int64_t{controlLength} + textPos;
+      if (at < 0) return;
+      const int64_t stop = std::min<int64_t>(controlLength, at + static_cast<int64_t>(room));
+      const size_t taken = TakePlainRun(controlBuffer.data() + at, static_cast<size_t>(stop - at), line + length);
+      if (const size_t blank = LastBlank(line + length, taken); blank > 0) {
+        breakKnown = true;
+        breakLength = length + blank;
+        breakPos = static_cast<int32_t>(at + static_cast<int64_t>(blank) - controlLength);
+        if (breakPos == 0) breakPos = start;
+      }
+      length += taken;
+      textPos = static_cast<int32_t>(at + static_cast<int64_t>(taken) - controlLength);
+      if (textPos == 0) textPos = start;
+      return;
+    }
+    const int64_t at = int64_t{textPos} - textWindowStart;
+    if (textPos < start || at < 0) return;
+    const int64_t stop = std::min<int64_t>(std::min<int64_t>(textWindowFill, int64_t{textEnd} + 1 - textWindowStart),
+                                           at + static_cast<int64_t>(room));
+    if (stop <= at) return;
+    const size_t taken = TakePlainRun(textBuffer.data() + at, static_cast<size_t>(stop - at), line + length);
+    if (const size_t blank = LastBlank(line + length, taken); blank > 0) {
+      breakKnown = true;
+      breakLength = length + blank;
+      breakPos = static_cast<int32_t>(textWindowStart + at + static_cast<int64_t>(blank));
+    }
+    length += taken;
+    textPos = static_cast<int32_t>(textWindowStart + at + static_cast<int64_t>(taken));
+  };
+  takeRun();
   bool fromText = next();
   while (fromText && length < limit && !ended) {
     if (c == 0 || c == kLF) {
@@ -353,7 +433,10 @@ std::string JamMessageBase::ReadLine(uint16_t maxLen) {
         breakPos = textPos;
       }
     }
-    if (!ended) fromText = next();
+    if (!ended) {
+      if (length < limit) takeRun();
+      fromText = next();
+    }
   }
   if (!ended && fromText) {
     // The limit was reached and one more character read.

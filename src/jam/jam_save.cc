@@ -1,7 +1,9 @@
 // Saving the message built since BeginNewMessage: text, header and index
 // record are appended under the area lock, and the header info counters
 // raised and stored. A save that fails, the header info write included,
-// takes back everything it appended, so the area is left as it was.
+// takes back everything it appended, so the area is left as it was. Saves
+// made inside a lock the caller holds store the counters once, when that
+// lock is released; a failure then takes all of them back.
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -59,14 +61,19 @@ void JamMessageBase::JamTakeBack(const JamAppendSizes& sizes) {
 
 uint16_t JamMessageBase::JamAppendMessage(JamAppendSizes& sizes) {
   // Every offset and number depends on the files as they stand under the
-  // lock.
+  // lock; an earlier save under the same lock left them as it knows.
   uint16_t rc = kDosOk;
-  sizes.textSize = FileSizeOf(textFile, &rc);
-  if (rc != kDosOk) return rc;
-  sizes.indexCount = FileSizeOf(indexFile, &rc);
-  if (rc != kDosOk) return rc;
-  sizes.headerFileSize = FileSizeOf(headerFile, &rc);
-  if (rc != kDosOk) return rc;
+  if (heldSizesKnown) {
+    sizes = heldSizes;
+  } else {
+    sizes.textSize = FileSizeOf(textFile, &rc);
+    if (rc != kDosOk) return rc;
+    sizes.indexCount = FileSizeOf(indexFile, &rc);
+    if (rc != kDosOk) return rc;
+    sizes.headerFileSize = FileSizeOf(headerFile, &rc);
+    if (rc != kDosOk) return rc;
+  }
+  heldSizesKnown = false;  // known again only once this save is whole
   // A header never goes where the header info belongs, even in a header
   // file cut short.
   const uint32_t headerSize = std::max(sizes.headerFileSize, kJamHeaderInfoSize);
@@ -102,8 +109,15 @@ uint16_t JamMessageBase::JamAppendMessage(JamAppendSizes& sizes) {
     SeekChecked(indexFile, sizes.indexCount);
     if (!BlockWriteRetry(indexFile, raw.data(), 1)) rc = LastFileError;
   }
-  if (rc != kDosOk) JamTakeBack(sizes);
-  return rc;
+  if (rc != kDosOk) {
+    JamTakeBack(sizes);
+    return rc;
+  }
+  heldSizes.textSize = sizes.textSize + header.textLength;
+  heldSizes.indexCount = sizes.indexCount + 1;
+  heldSizes.headerFileSize = headerSize + kJamHeaderFixedSize + header.subfieldLength;
+  heldSizesKnown = true;
+  return kDosOk;
 }
 
 uint16_t JamMessageBase::SaveMessage() {
@@ -151,11 +165,19 @@ uint16_t JamMessageBase::SaveMessage() {
   if (!origAddress.IsZero()) JamAddSubfield(kJamOAddress, FormatAddress(origAddress));
   uint16_t rc = subfieldsOverflow ? kJamHeaderFull : kDosOk;
 
+  // Inside a lock the caller holds, the counters are stored when that lock
+  // is released (UnlockArea), once for all the saves made under it.
+  const bool deferred = lockDepth > 0;
   if (rc == kDosOk && !LockArea()) rc = kJamLockFailed;
   if (rc == kDosOk) {
     JamAppendSizes sizes;
     rc = JamAppendMessage(sizes);
-    if (rc == kDosOk) {
+    if (rc == kDosOk && deferred) {
+      if (deferredSaves == 0) deferredFrom = sizes;
+      ++deferredSaves;
+      ++headerInfo.activeCount;
+      ++headerInfo.modCounter;
+    } else if (rc == kDosOk) {
       const JamHeaderInfo before = headerInfo;
       ++headerInfo.activeCount;
       ++headerInfo.modCounter;

@@ -43,6 +43,10 @@ Status MakeArea(MessageArea& area, const std::string& spec) {
                                    " does not start with a known type letter: " +
                                    AvailableLetters());
   }
+  if (std::string why = AreaPathProblem(*area); !why.empty()) {
+    DisposeMessageArea(area);
+    return Status::InvalidArgument(why + ": " + spec.substr(1));
+  }
   return Status::Success();
 }
 
@@ -51,7 +55,7 @@ Status OpenMade(MessageArea& area, const std::string& spec) {
   if (rc == 0) return Status::Success();
   const bool exists = area->AreaExists();
   DisposeMessageArea(area);
-  if (!exists) return Status::NotFound("area " + spec + " does not exist");
+  if (!exists) return Status::NotFound("area " + spec + " does not exist", rc);
   return Status::IOError("cannot open area " + spec, rc);
 }
 
@@ -72,7 +76,25 @@ bool ValidDateTime(const DateTime& dt) {
 // A line that the area would split or end early.
 bool HoldsLineEnd(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
-Status CheckMessage(const Message& msg) {
+// The characters the message's text takes in an area that writes its
+// control lines into the text: 1, the line and a CR each; a CR after each
+// text line.
+size_t TextSize(const Message& msg) {
+  size_t size = 0;
+  for (const std::string& line : msg.controlLines) {
+    size += line.size() + (!line.empty() && line[0] == kControlChar ? 1 : 2);
+  }
+  for (const std::string& line : msg.lines) size += line.size() + 1;
+  return size;
+}
+
+Status CheckMessage(const Message& msg, char typeLetter) {
+  // A text longer than the format holds would be stored without its end.
+  if (const size_t limit = AreaTextLimit(typeLetter); limit > 0 && TextSize(msg) > limit) {
+    return Status::InvalidArgument("the message text is longer than a " +
+                                   std::string(AreaFormatName(typeLetter)) + " message holds (" +
+                                   std::to_string(limit) + " characters)");
+  }
   if (msg.written && !ValidDateTime(*msg.written)) {
     return Status::InvalidArgument(
         "the date written must lie between 1980 and 2079 and name a valid day and time");
@@ -183,7 +205,7 @@ MessageBase& Area::Base() { return *shared_->base; }
 
 StatusOr<int32_t> Area::Save(const Message& msg) {
   if (!IsOpen()) return NotOpen();
-  if (Status s = CheckMessage(msg); !s.Ok()) return s;
+  if (Status s = CheckMessage(msg, shared_->spec[0]); !s.Ok()) return s;
   ++shared_->generation;
   MessageBase& base = *shared_->base;
   base.BeginNewMessage();
@@ -221,10 +243,27 @@ Status Area::Delete(int32_t number) {
   ++shared_->generation;
   MessageBase& base = *shared_->base;
   const std::string what = "message " + std::to_string(number) + " of area " + shared_->spec;
-  if (!LocateMessage(base, number)) return Status::NotFound("no " + what);
+  const bool oneFilePerMessage = shared_->spec[0] == 'F' || shared_->spec[0] == 'f';
+  if (!LocateMessage(base, number)) {
+    // A delete cut short leaves the message marked deleted in its header
+    // while the index still names it; deleting again finishes it. A *.MSG
+    // message is its file, and is gone when the file is.
+    if (oneFilePerMessage || number <= 0) return Status::NotFound("no " + what);
+    base.SetPosition(number);
+    base.ReadHeader();
+    if (base.GetMsgNumber() != number || !base.GetDeletedFlag()) {
+      return Status::NotFound("no " + what);
+    }
+  }
   base.DeleteMessage();
-  // DeleteMessage reports nothing; the area itself tells whether it worked.
-  if (LocateMessage(base, number)) return Status::IOError("could not delete " + what, 0);
+  // DeleteMessage reports nothing; the area itself tells whether it worked:
+  // the index no longer names the message (marked deleted is not enough),
+  // a *.MSG message has lost its file.
+  base.SetPosition(number);
+  base.ReadHeader();
+  const bool stillThere =
+      oneFilePerMessage ? !base.GetDeletedFlag() : base.GetMsgNumber() == number;
+  if (stillThere) return Status::IOError("could not delete " + what, 0);
   return Status::Success();
 }
 

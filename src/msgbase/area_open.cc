@@ -70,6 +70,31 @@ void DisposeMessageArea(MessageArea& area) {
   area.reset();
 }
 
+const char* AreaFormatName(char typeLetter) {
+  switch (typeLetter) {
+    case 'J':
+    case 'j': return "JAM";
+    case 'S':
+    case 's': return "Squish";
+    case 'F':
+    case 'f': return "*.MSG";
+    default: return "";
+  }
+}
+
+size_t AreaTextLimit(char typeLetter) {
+  return typeLetter == 'S' || typeLetter == 's' ? kSquishTextLimit : 0;
+}
+
+std::string AreaPathProblem(const MessageBase& area) {
+  const auto* squish = dynamic_cast<const SquishMessageBase*>(&area);
+  if (squish != nullptr && squish->BasePath().size() > kSquishBasePathLimit) {
+    return "Squish area path longer than " + std::to_string(kSquishBasePathLimit) +
+           " characters once made absolute";
+  }
+  return "";
+}
+
 AreaCheck CheckMessageArea(const std::string& spec, bool repair) {
   AreaCheck result;
   char letter = spec.empty() ? '\0' : spec[0];

@@ -3,6 +3,7 @@
 // This is the only place that knows the concrete formats.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -22,5 +23,17 @@ bool OpenMessageArea(MessageArea& area, const std::string& spec);
 bool CloseMessageArea(MessageArea& area);
 // Destroys the object, if any, and clears the reference.
 void DisposeMessageArea(MessageArea& area);
+
+// The name of the format the type letter (either case) selects: "JAM",
+// "Squish", "*.MSG"; "" for a letter that selects none.
+const char* AreaFormatName(char typeLetter);
+// The most characters of text one message of the letter's format holds,
+// control lines written into the text and line ends counted (Squish:
+// 34,000); 0 where the format sets no such limit.
+size_t AreaTextLimit(char typeLetter);
+// "" when the path of the area made by MakeMessageArea fits its format in
+// the form the format keeps it (Squish makes a relative path absolute
+// first), else why not.
+std::string AreaPathProblem(const MessageBase& area);
 
 }  // namespace vantrel

@@ -25,8 +25,9 @@ class Status {
   Status() = default;
 
   static Status Success() { return Status(); }
-  static Status NotFound(std::string text) {
-    return Status(StatusCode::kNotFound, std::move(text), 0);
+  // areaCode: the status the area gave when it could not be found.
+  static Status NotFound(std::string text, uint16_t areaCode = 0) {
+    return Status(StatusCode::kNotFound, std::move(text), areaCode);
   }
   static Status AlreadyExists(std::string text) {
     return Status(StatusCode::kAlreadyExists, std::move(text), 0);

@@ -15,7 +15,7 @@ constexpr uint32_t kIndexChunkEntries = 8192;
 
 std::array<uint8_t, kSquishBaseHeaderMax> RawCopy(const std::vector<uint8_t>& raw) {
   std::array<uint8_t, kSquishBaseHeaderMax> out{};
-  std::copy(raw.begin(), raw.begin() + std::min(raw.size(), out.size()), out.begin());
+  std::copy_n(raw.begin(), std::min(raw.size(), out.size()), out.begin());
   return out;
 }
 

@@ -166,6 +166,14 @@ uint16_t PosixPlatform::WriteAt(FileHandle handle, uint32_t offset, const void* 
 }
 
 uint16_t PosixPlatform::FileSize(FileHandle handle, uint32_t* size) {
+  // The end of the file as a seek tells it, which costs the system less
+  // than fstat; every transfer here is positioned, so nothing uses the file
+  // offset the seek moves. What cannot seek is asked with fstat.
+  const off_t end = ::lseek(handle, 0, SEEK_END);
+  if (end >= 0) {
+    *size = Saturate(end);
+    return kDosOk;
+  }
   struct stat st;
   if (::fstat(handle, &st) != 0) {
     *size = 0;

@@ -47,7 +47,7 @@ void ResetTerminalAtExit(int fd) {
     struct sigaction sa = {};
     sa.sa_handler = OnFatalSignal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND;
+    sa.sa_flags = static_cast<int>(SA_RESETHAND);
     ::sigaction(sig, &sa, nullptr);
   }
 }

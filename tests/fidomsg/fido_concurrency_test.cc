@@ -138,5 +138,34 @@ TEST(FidoConcurrencyTest, SaversNeverOverwriteWhatATosserStoresMeanwhile) {
   EXPECT_EQ(got.files, ours + static_cast<int>(tossed.size()));
 }
 
+TEST(FidoConcurrencyTest, ParallelLastReadWritersKeepEveryEntry) {
+  // Each process stores the entries of its own users, the file growing
+  // under all of them at once.
+  TempDir dir;
+  const std::string area = dir.Join("netmail");
+  std::filesystem::create_directories(area);
+  constexpr int kUsersEach = 60;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      FidoMessageBase lastRead;
+      lastRead.SetAreaPath(area);
+      int failures = 0;
+      for (int u = 0; u < kUsersEach; ++u) {
+        lastRead.SetLastRead(u * kWriters + w, 1000 + u * kWriters + w);
+        if (lastRead.LastStatus() != 0) ++failures;
+      }
+      ::_exit(failures == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  AwaitWriters(children);
+  FidoMessageBase reader;
+  reader.SetAreaPath(area);
+  for (int user = 0; user < kUsersEach * kWriters; ++user) EXPECT_EQ(reader.GetLastRead(user), 1000 + user) << user;
+  EXPECT_EQ(ReadFileBytes(area + "/lastread").size(), 2u * kUsersEach * kWriters);
+}
+
 }  // namespace
 }  // namespace vantrel::testing

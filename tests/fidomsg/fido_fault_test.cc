@@ -146,5 +146,25 @@ TEST_F(FidoFaultTest, AFailureAtAnyStepStoresTheWholeMessageOrNothing) {
   }
 }
 
+TEST_F(FidoFaultTest, AFailedLastReadStepIsReported) {
+  for (const uint32_t kind : {kOpOpen, kOpCreate, kOpLock, kOpSize, kOpRead, kOpWrite, kOpClose}) {
+    SCOPED_TRACE(kind);
+    Reset();
+    WriteFileBytes(areaDir_ + "/lastread", std::string("\x05\0", 2));
+    if (kind == kOpCreate) std::filesystem::remove(areaDir_ + "/lastread");
+    FidoMessageBase area;
+    area.SetAreaPath(areaDir_);
+    platform_.kinds = kind;
+    platform_.failAt = 1;
+    platform_.action = FaultAction::kFail;
+    platform_.code = kDosDiskFull;
+    platform_.Reset();
+    area.SetLastRead(2, 7);
+    EXPECT_TRUE(platform_.fired);
+    EXPECT_NE(area.LastStatus(), 0);
+    platform_.failAt = 0;
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::testing

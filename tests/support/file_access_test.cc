@@ -90,6 +90,59 @@ TEST_F(FileAccessTest, RecordReadsCountWholeRecordsAndStopAtTheEnd) {
   EXPECT_EQ(CloseFile(f), kDosInvalidHandle);
 }
 
+// The size follows this handle's writes and cuts and another handle's
+// appends, and asking it moves nothing that a positioned transfer uses.
+TEST_F(FileAccessTest, TheSizeOfAnOpenFileIsWhereItEndsNow) {
+  FileHandle mine = kNoHandle, other = kNoHandle;
+  ASSERT_EQ(platform.CreateFile(P("size"), &mine), kDosOk);
+  ASSERT_EQ(platform.OpenFile(P("size"), kOpenReadWriteDenyNone, &other), kDosOk);
+  struct Step {
+    const char* name;
+    FileHandle handle;  // writes at offset, or cuts to it when bytes is empty
+    uint32_t offset;
+    std::string bytes;
+    uint32_t size;
+  };
+  const Step steps[] = {
+      {"empty", kNoHandle, 0, "", 0},
+      {"written", mine, 0, "0123456789", 10},
+      {"written past the end", mine, 100, "abcde", 105},
+      {"appended by another handle", other, 105, "xyz", 108},
+      {"cut", mine, 50, "", 50},
+      {"cut by another handle", other, 4, "", 4},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    uint32_t done = 0;
+    if (step.handle != kNoHandle && step.bytes.empty()) {
+      ASSERT_EQ(platform.Truncate(step.handle, step.offset), kDosOk);
+    } else if (step.handle != kNoHandle) {
+      ASSERT_EQ(platform.WriteAt(step.handle, step.offset, step.bytes.data(),
+                                 static_cast<uint32_t>(step.bytes.size()), &done), kDosOk);
+    }
+    uint32_t size = 99;
+    ASSERT_EQ(platform.FileSize(mine, &size), kDosOk);
+    EXPECT_EQ(size, step.size);
+    EXPECT_EQ(platform.FileSize(other, &size), kDosOk);
+    EXPECT_EQ(size, step.size);
+  }
+  char got[4] = {};
+  uint32_t count = 0;
+  ASSERT_EQ(platform.ReadAt(mine, 1, got, 3, &count), kDosOk);
+  EXPECT_EQ(std::string(got, count), "123");
+  EXPECT_EQ(platform.CloseFile(mine), kDosOk);
+  EXPECT_EQ(platform.CloseFile(other), kDosOk);
+  // A device reads as size 0; a closed handle has no size.
+  FileHandle device = kNoHandle;
+  ASSERT_EQ(platform.OpenFile("/dev/null", kOpenReadDenyNone, &device), kDosOk);
+  uint32_t size = 99;
+  EXPECT_EQ(platform.FileSize(device, &size), kDosOk);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(platform.CloseFile(device), kDosOk);
+  EXPECT_NE(platform.FileSize(device, &size), kDosOk);
+  EXPECT_EQ(size, 0u);
+}
+
 TEST_F(FileAccessTest, NamesMatchWithoutRegardToCase) {
   std::filesystem::create_directories(P("Fd/Sys"));
   WriteFileBytes(P("Fd/SETUP.FD"), "setup");

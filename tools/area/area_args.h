@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "msgbase/message.h"
 #include "msgbase/net_address.h"
 
 namespace vantrel::area_tool {
 
 enum class Command { kCreate, kList, kRead, kPost, kDelete, kCount, kLastRead, kCheck };
-
-// The mail kind of a posted message, as SetMailKind takes it.
-enum class MailKind : uint8_t { kLocal = 0, kEcho = 1, kNet = 2 };
 
 struct Arguments {
   Command command = Command::kList;

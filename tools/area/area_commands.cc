@@ -4,21 +4,21 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "area/json_view.h"
 #include "area/message_view.h"
 #include "area/text_view.h"
 #include "jam/jam_status.h"
+#include "msgbase/area.h"
 #include "msgbase/area_check.h"
 #include "msgbase/area_limits.h"
 #include "msgbase/area_open.h"
+#include "squish/squish_status.h"
 #include "support/file_access.h"
 #include "support/posix_platform.h"
-#include "squish/squish_message_base.h"
-#include "support/clock_text.h"
 #include "support/cp437.h"
-#include "support/text_util.h"
 
 namespace vantrel::area_tool {
 
@@ -86,31 +86,6 @@ std::string Cause(uint16_t code, const std::string& spec) {
   return "error " + std::to_string(code);
 }
 
-// An open area that is closed when the command ends, however it ends.
-class OpenedArea {
- public:
-  OpenedArea() = default;
-  ~OpenedArea() { Close(); }
-  OpenedArea(const OpenedArea&) = delete;
-  OpenedArea& operator=(const OpenedArea&) = delete;
-
-  // Opens the area; "" when it is open, else why not.
-  std::string Open(const std::string& spec) {
-    if (!MakeMessageArea(area_, spec)) return "no such kind of area";
-    const uint16_t status = area_->OpenArea();
-    if (status == 0) return "";
-    DisposeMessageArea(area_);
-    return Cause(status, spec);
-  }
-  // True when the area closed cleanly (or was not open).
-  bool Close() { return area_ ? CloseMessageArea(area_) : true; }
-  MessageBase& operator*() { return *area_; }
-  MessageBase* operator->() { return area_.get(); }
-
- private:
-  MessageArea area_;
-};
-
 int Fail(std::ostream& err, const std::string& why) {
   err << "vantrel-area: " << why << "\n";
   return kExitFailed;
@@ -121,19 +96,29 @@ int Refuse(std::ostream& err, const std::string& why) {
   return kExitUsage;
 }
 
-// Opens the area of the command; "" when it is open, else the complaint.
-std::string OpenFor(OpenedArea& area, const Arguments& args) {
-  const std::string why = area.Open(args.spec);
-  return why.empty() ? why : "cannot open area " + args.spec + ": " + why;
+// A failure of the area API as vantrel-area reports it: `what` and the
+// cause with its code; a specification the format cannot take is a usage
+// error.
+int Report(std::ostream& err, const std::string& what, const Status& status,
+           const std::string& spec) {
+  if (status.Code() == StatusCode::kInvalidArgument) return Refuse(err, status.Text());
+  if (status.AreaCode() == 0) return Fail(err, what + ": " + status.Text());
+  return Fail(err, what + ": " + Cause(status.AreaCode(), spec));
 }
 
-// Puts the area on message `number` and reads its header; false when the
-// area's index holds no such message (never saved, or deleted).
-bool ReadMessage(MessageBase& area, int32_t number) {
-  area.SeekFrom(number);
-  if (!area.PositionValid()) return false;
-  area.ReadHeader();
-  return area.GetMsgNumber() == number;
+// The area of the command, open; none after the complaint, with the exit
+// code in `code`.
+std::optional<Area> OpenFor(const Arguments& args, std::ostream& err, int& code) {
+  StatusOr<Area> area = Area::Open(args.spec);
+  if (area.Ok()) return std::move(area).Value();
+  code = Report(err, "cannot open area " + args.spec, area.GetStatus(), args.spec);
+  return std::nullopt;
+}
+
+// Why closing failed, or 0 for a clean close.
+int CloseFor(Area& area, std::ostream& err) {
+  if (!area.Close().Ok()) return Fail(err, "could not close area " + area.Spec());
+  return kExitOk;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -151,91 +136,74 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 int Create(const Arguments& args, std::ostream& err) {
-  MessageArea area;
-  if (!MakeMessageArea(area, args.spec)) return Fail(err, "cannot use area " + args.spec);
-  // Creating over an existing area would start its numbering and counters
-  // afresh under the feet of every program that uses it.
-  if (area->AreaExists()) {
-    DisposeMessageArea(area);
-    return Fail(err, "area " + args.spec + " already exists");
+  StatusOr<Area> area = Area::Create(args.spec, AreaLimits{args.maxMessages, args.keepDays});
+  if (!area.Ok()) {
+    if (area.GetStatus().Code() == StatusCode::kAlreadyExists) {
+      return Fail(err, "area " + args.spec + " already exists");
+    }
+    return Report(err, "cannot create area " + args.spec, area.GetStatus(), args.spec);
   }
-  const uint16_t status = area->CreateArea(args.maxMessages, args.keepDays);
-  DisposeMessageArea(area);
-  if (status != 0) {
-    return Fail(err, "cannot create area " + args.spec + ": " + Cause(status, args.spec));
-  }
-  return kExitOk;
+  return CloseFor(*area, err);
 }
 
 int List(const Arguments& args, std::ostream& out, std::ostream& err) {
-  OpenedArea area;
-  if (const std::string why = OpenFor(area, args); !why.empty()) return Fail(err, why);
+  int code = kExitFailed;
+  std::optional<Area> area = OpenFor(args, err, code);
+  if (!area) return code;
   std::vector<MessageView> messages;
-  for (area->SeekFrom(1); area->PositionValid(); area->SeekNext()) {
-    area->ReadHeader();
-    messages.push_back(ViewHeader(*area));
+  // Each step leaves the message's header loaded in the area.
+  for (auto it = area->Headers().begin(); it != std::default_sentinel; ++it) {
+    messages.push_back(ViewHeader(area->Base()));
   }
   out << (args.json ? ListJson(messages) : ListText(messages));
   return kExitOk;
 }
 
 int Read(const Arguments& args, std::ostream& out, std::ostream& err) {
-  OpenedArea area;
-  if (const std::string why = OpenFor(area, args); !why.empty()) return Fail(err, why);
-  if (!ReadMessage(*area, args.number)) {
+  int code = kExitFailed;
+  std::optional<Area> area = OpenFor(args, err, code);
+  if (!area) return code;
+  if (!area->Read(args.number).Ok()) {
     return Fail(err, "area " + args.spec + " holds no message " + std::to_string(args.number));
   }
-  MessageView view = ViewHeader(*area);
-  ViewText(*area, view);
+  // Read leaves the message's header loaded in the area.
+  MessageView view = ViewHeader(area->Base());
+  ViewText(area->Base(), view);
   out << (args.json ? MessageJson(view) : MessageText(view));
   return kExitOk;
 }
 
 int Delete(const Arguments& args, std::ostream& err) {
-  OpenedArea area;
-  if (const std::string why = OpenFor(area, args); !why.empty()) return Fail(err, why);
+  int code = kExitFailed;
+  std::optional<Area> area = OpenFor(args, err, code);
+  if (!area) return code;
   const std::string what = "message " + std::to_string(args.number);
-  // A *.MSG message is its file: it stays current by number after the file
-  // is gone, and is deleted when the file is.
-  const bool oneFilePerMessage = args.spec[0] == 'F' || args.spec[0] == 'f';
-  if (!ReadMessage(*area, args.number)) {
-    // A delete cut short leaves the message marked deleted in its header
-    // while the index still names it; deleting again finishes it.
-    area->SetPosition(args.number);
-    area->ReadHeader();
-    if (oneFilePerMessage || area->GetMsgNumber() != args.number || !area->GetDeletedFlag()) {
-      return Fail(err, "area " + args.spec + " holds no " + what);
-    }
-  }
-  area->DeleteMessage();
-  // DeleteMessage reports nothing; the area itself tells whether it worked.
-  area->SetPosition(args.number);
-  area->ReadHeader();
-  const bool stillThere = oneFilePerMessage ? !area->GetDeletedFlag() : area->GetMsgNumber() == args.number;
-  if (stillThere) {
+  const Status deleted = area->Delete(args.number);
+  if (deleted.IsNotFound()) return Fail(err, "area " + args.spec + " holds no " + what);
+  if (!deleted.Ok()) {
     return Fail(err, "could not delete " + what +
                          (LockWasRefused() ? ": " + Cause(kDosAccessDenied, args.spec) : ""));
   }
-  if (!area.Close()) return Fail(err, "could not close area " + args.spec);
-  return kExitOk;
+  return CloseFor(*area, err);
 }
 
 int Count(const Arguments& args, std::ostream& out, std::ostream& err) {
-  OpenedArea area;
-  if (const std::string why = OpenFor(area, args); !why.empty()) return Fail(err, why);
-  out << area->CountMessages() << "\n";
+  int code = kExitFailed;
+  std::optional<Area> area = OpenFor(args, err, code);
+  if (!area) return code;
+  out << area->Count() << "\n";
   return kExitOk;
 }
 
 int LastRead(const Arguments& args, std::ostream& out, std::ostream& err) {
-  OpenedArea area;
-  if (const std::string why = OpenFor(area, args); !why.empty()) return Fail(err, why);
+  int code = kExitFailed;
+  std::optional<Area> area = OpenFor(args, err, code);
+  if (!area) return code;
   if (!args.hasNumber) {
-    out << area->GetLastRead(args.user) << "\n";
+    out << area->LastRead(args.user) << "\n";
     return kExitOk;
   }
-  area->SetLastRead(args.user, args.number);
-  if (area->GetLastRead(args.user) != args.number) {
+  if (!area->SetLastRead(args.user, args.number).Ok()) {
     return Fail(err, "could not store the last-read message" +
                          (LockWasRefused() ? ": " + Cause(kDosAccessDenied, args.spec) : ""));
   }
@@ -243,56 +211,44 @@ int LastRead(const Arguments& args, std::ostream& out, std::ostream& err) {
 }
 
 int Post(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  Message msg;
   const auto fromName = Utf8ToCp437(args.fromName);
   const auto toName = Utf8ToCp437(args.toName);
   const auto subject = Utf8ToCp437(args.subject);
   if (!fromName || !toName || !subject) {
     return Refuse(err, "names and subject must be UTF-8 text that code page 437 can hold");
   }
-  std::vector<std::string> kludges;
+  msg.from = *fromName;
+  msg.to = *toName;
+  msg.subject = *subject;
   for (const std::string& line : args.kludges) {
     auto converted = Utf8ToCp437(line);
     if (!converted) return Refuse(err, "--kludge lines must be text that code page 437 can hold");
-    kludges.push_back(std::string(1, kControlChar) + *converted);
+    msg.controlLines.push_back(*converted);
   }
   const std::string input{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   // A text that could not be read whole is never stored.
   if (in.bad()) return Fail(err, "cannot read the message text from standard input");
   const auto body = Utf8ToCp437(input);
   if (!body) return Fail(err, "the message text must be UTF-8 that code page 437 can hold");
+  msg.lines = SplitLines(*body);
+  msg.flags = Flags{Flag::kLocal}.Set(Flag::kPrivate, args.privateFlag);
+  msg.kind = args.kind;
+  msg.orig = args.origAddress;
+  msg.dest = args.destAddress;
 
-  OpenedArea area;
-  if (const std::string why = OpenFor(area, args); !why.empty()) return Fail(err, why);
-  area->BeginNewMessage();
-  for (const std::string& kludge : kludges) area->WriteKludge(kludge);
-  for (const std::string& line : SplitLines(*body)) area->WriteLine(line);
-
-  // The header in the order the daily report sets it.
-  area->SetFromName(*fromName);
-  area->SetToName(*toName);
-  area->SetSubject(*subject);
-  area->SetPrivateFlag(args.privateFlag);
-  const DosDateTime now = PackedNow();
-  area->SetDateText(DateText(now));
-  area->SetTimeText(TimeText(now));
-  area->SetLocalFlag(true);
-  area->SetMailKind(static_cast<uint8_t>(args.kind));
-  if (args.kind == MailKind::kEcho) area->SetEchoFlag(true);
-  area->SetOrigAddress(args.origAddress);
-  area->SetDestAddress(args.destAddress);
-
-  // A Squish message holds a fixed number of characters; a longer text is
-  // refused rather than stored without its end.
-  if (const auto* squish = dynamic_cast<const SquishMessageBase*>(&*area);
-      squish != nullptr && squish->TextWasCut()) {
-    return Fail(err, "the message text is longer than a Squish message holds (" +
-                         std::to_string(kSquishTextLimit) + " characters)");
+  int code = kExitFailed;
+  std::optional<Area> area = OpenFor(args, err, code);
+  if (!area) return code;
+  const StatusOr<int32_t> number = area->Save(msg);
+  if (!number.Ok()) {
+    const Status& why = number.GetStatus();
+    // A text the format would cut is refused whole.
+    if (why.Code() == StatusCode::kInvalidArgument) return Fail(err, why.Text());
+    return Fail(err, "could not save the message: " + Cause(why.AreaCode(), args.spec));
   }
-  const uint16_t status = area->SaveMessage();
-  if (status != 0) return Fail(err, "could not save the message: " + Cause(status, args.spec));
-  const int32_t number = area->GetMsgNumber();
-  if (!area.Close()) return Fail(err, "could not close area " + args.spec);
-  out << number << "\n";
+  if (const int closed = CloseFor(*area, err); closed != kExitOk) return closed;
+  out << *number << "\n";
   return kExitOk;
 }
 
@@ -319,6 +275,9 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int RunCommand(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (*AreaFormatName(args.spec[0]) == '\0') {
+    return Fail(err, "SPEC starts with J (JAM), S (Squish) or F (*.MSG), then the path");
+  }
   // A path longer than its format holds is refused, never cut to the name
   // of another area.
   if (const size_t limit = AreaPathLimit(args.spec[0]); limit > 0 && args.spec.size() - 1 > limit) {
@@ -330,21 +289,6 @@ int RunCommand(const Arguments& args, std::istream& in, std::ostream& out, std::
   struct Unwatch {
     ~Unwatch() { watch = nullptr; }
   } unwatch;
-  // A Squish base path that does not fit is refused, never cut to the name
-  // of another area.
-  {
-    MessageArea probe;
-    const bool squishLetter = !args.spec.empty() && (args.spec[0] == 'S' || args.spec[0] == 's');
-    const bool made = MakeMessageArea(probe, args.spec);
-    const auto* squish = made ? dynamic_cast<const SquishMessageBase*>(probe.get()) : nullptr;
-    if (squishLetter) {
-      if (args.spec.size() - 1 > kSquishBasePathLimit ||
-          (squish != nullptr && squish->BasePath().size() > kSquishBasePathLimit)) {
-        return Refuse(err, "Squish area path longer than " + std::to_string(kSquishBasePathLimit) +
-                               " characters once made absolute");
-      }
-    }
-  }
   switch (args.command) {
     case Command::kCheck:
       return Check(args, out, err);
