@@ -19,13 +19,15 @@ namespace {
 
 // Runs `body` with a console on a pipe in a child process and returns
 // everything it wrote, so that exit handlers and signals can be observed.
+// With `withStderr` standard error goes into the same pipe.
 template <typename Body>
-std::string CaptureChild(bool terminal, Body body) {
+std::string CaptureChild(bool terminal, Body body, bool withStderr = false) {
   int fds[2];
   EXPECT_EQ(::pipe(fds), 0);
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
+    if (withStderr) ::dup2(fds[1], STDERR_FILENO);
     {
       TerminalConsole console(fds[1], terminal);
       body(console);
@@ -69,6 +71,26 @@ TEST(TerminalConsole, PlainStreamGetsTrimmedLinesOnly) {
             "Reading LASTCALL.FD\n"
             "Message Saved\n"
             "Runtime error 100\r\n");
+}
+
+// A log that takes both streams (2>&1) keeps their order: the plain line
+// being built goes out before the error line.
+TEST(TerminalConsole, ErrorLinesGoToStandardErrorAfterThePendingLine) {
+  std::string both = CaptureChild(
+      false,
+      [](TerminalConsole& c) {
+        c.GotoXY(11, 16);
+        c.Write("Error saving message    ");
+        c.StderrWrite("vantrel: daily report not posted\n");
+        c.EndLine();
+      },
+      true);
+  EXPECT_EQ(both, "Error saving message\nvantrel: daily report not posted\n");
+  std::string screenOnly = CaptureChild(false, [](TerminalConsole& c) {
+    c.Write("Message Saved");
+    c.StderrWrite("vantrel: elsewhere\n");
+  });
+  EXPECT_EQ(screenOnly, "Message Saved\n");
 }
 
 TEST(TerminalConsole, TerminalGetsEscapeSequencesAndConvertedText) {
