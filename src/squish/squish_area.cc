@@ -142,7 +142,7 @@ uint16_t SquishMessageBase::ReadBase(const std::array<uint8_t, kSquishBaseHeader
   if (!same) rc = dataFile_.Size(&dataFileSize_);
   if (rc != kDosOk) return rc;
   if (got < 2) return kSquishBadHeader;
-  uint32_t length = raw[0] | (raw[1] << 8);
+  uint32_t length = raw[0] | (uint32_t{raw[1]} << 8);
   if (length == 0) length = headerLength_;
   if (length < kSquishBaseHeaderSize || length > kSquishBaseHeaderMax) return kSquishBadHeader;
   if (got < length) return kSquishBadHeader;
