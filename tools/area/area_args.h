@@ -41,6 +41,8 @@ struct Arguments {
   MailKind kind = MailKind::kLocal;
   bool privateFlag = false;
   std::vector<std::string> kludges;
+  // replace characters code page 437 lacks by their nearest form
+  bool transliterate = false;
 };
 
 struct ParseOutcome {
@@ -53,5 +55,7 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args);
 
 // The usage text printed with a refused command line.
 std::string UsageText();
+// What --help prints: the usage and what each command and argument means.
+std::string HelpText();
 
 }  // namespace vantrel::area_tool
