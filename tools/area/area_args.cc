@@ -28,6 +28,7 @@ const std::map<std::string, CommandForm>& CommandForms() {
       {"count", {Command::kCount, 1, 1, {}}},
       {"lastread", {Command::kLastRead, 2, 3, {}}},
       {"check", {Command::kCheck, 1, 1, {"--repair"}}},
+      {"copy", {Command::kCopy, 2, 2, {}}},
   };
   return forms;
 }
@@ -70,6 +71,7 @@ std::string UsageText() {
          "  vantrel-area count SPEC\n"
          "  vantrel-area lastread SPEC USER [NUMBER]\n"
          "  vantrel-area check SPEC [--repair]\n"
+         "  vantrel-area copy SPEC TARGET\n"
          "  vantrel-area --help | --version\n"
          "SPEC is a type letter and the area path, e.g. J/var/spool/fido/jam/stats\n"
          "For a *.MSG area (F, a directory) create makes the directory; --max-msgs and\n"
@@ -113,6 +115,12 @@ std::string HelpText() {
          "count    prints the number of messages.\n"
          "lastread prints, or with NUMBER stores, a user's last-read message.\n"
          "check    looks for damage; --repair mends what can be mended.\n"
+         "copy     saves every message of SPEC into the area TARGET (another SPEC,\n"
+         "         of any format; created when missing): names, addresses, date,\n"
+         "         flags, control lines and text. For each message the target did\n"
+         "         not keep whole (a name cut to its field, a flag the format lacks)\n"
+         "         one line says what it lost. A failure stops the copy with how\n"
+         "         far it got: \"copied N of M; stopped at message K: CAUSE\".\n"
          "\n"
          "Exit status: 0 done, 1 the area or the operation failed, 2 bad arguments.\n";
 }
@@ -231,6 +239,10 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args) {
       if (auto it = options.find("--kludge"); it != options.end()) out.kludges = it->second;
       break;
     }
+    case Command::kCopy:
+      out.target = positionals[1];
+      if (out.target.empty()) return Refuse("empty area specification");
+      break;
     case Command::kList:
     case Command::kCount:
     case Command::kCheck:

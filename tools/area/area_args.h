@@ -13,11 +13,13 @@
 
 namespace vantrel::area_tool {
 
-enum class Command { kCreate, kList, kRead, kPost, kDelete, kCount, kLastRead, kCheck };
+enum class Command { kCreate, kList, kRead, kPost, kDelete, kCount, kLastRead, kCheck, kCopy };
 
 struct Arguments {
   Command command = Command::kList;
   std::string spec;  // type letter and area path
+  // copy: the area the messages go into (SPEC is the one they come from)
+  std::string target;
   bool json = false;
   // check: mend what can be mended
   bool repair = false;

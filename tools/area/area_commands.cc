@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "area/copy_command.h"
 #include "area/cp437_input.h"
 #include "area/json_view.h"
 #include "area/message_view.h"
@@ -257,6 +258,27 @@ int Post(const Arguments& args, std::istream& in, std::ostream& out, std::ostrea
   return kExitOk;
 }
 
+int Copy(const Arguments& args, std::ostream& out, std::ostream& err) {
+  int code = kExitFailed;
+  std::optional<Area> source = OpenFor(args, err, code);
+  if (!source) return code;
+  if (*AreaFormatName(args.target[0]) == '\0') {
+    return Fail(err, "TARGET: SPEC starts with J (JAM), S (Squish) or F (*.MSG), then the path");
+  }
+  StatusOr<Area> target = Area::Open(args.target);
+  if (!target.Ok() && target.GetStatus().IsNotFound()) target = Area::Create(args.target);
+  if (!target.Ok()) {
+    return Report(err, "cannot open area " + args.target, target.GetStatus(), args.target);
+  }
+  const std::string& targetSpec = args.target;
+  const auto cause = [&targetSpec](const Status& status) {
+    if (status.AreaCode() == 0) return status.Text();
+    return Cause(status.AreaCode(), targetSpec);
+  };
+  if (!CopyMessages(*source, *target, out, err, cause)) return kExitFailed;
+  return CloseFor(*target, err);
+}
+
 int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
   const AreaCheck check = CheckMessageArea(args.spec, args.repair);
   for (const std::string& problem : check.problems) out << problem << "\n";
@@ -311,6 +333,8 @@ int RunCommand(const Arguments& args, std::istream& in, std::ostream& out, std::
       return Count(args, out, err);
     case Command::kLastRead:
       return LastRead(args, out, err);
+    case Command::kCopy:
+      return Copy(args, out, err);
   }
   return kExitUsage;
 }
