@@ -52,7 +52,7 @@ const std::vector<std::function<void(vantrel::SquishMessageBase&)>> kSeeds = {
       Save(a, "Sysop", "second\r\x8Dthird\r\n");
     },
     [](auto& a) {
-      for (int i = 0; i < 5; ++i) Save(a, i % 2 ? "All" : "Sysop", std::string(40 + 30 * i, 'x'));
+      for (size_t i = 0; i < 5; ++i) Save(a, i % 2 ? "All" : "Sysop", std::string(40 + 30 * i, 'x'));
       a.DeleteMessageById(2);
       a.DeleteMessageById(4);
       Save(a, "All", "reuses a frame");

@@ -84,7 +84,7 @@ std::vector<std::string> AnsiScreenLines(const LastCallRecord& own, const CallCo
 }
 
 void WriteAnsiDisplay(RunIo& io, const StatsConfig& config, const FrontDoorState& fd) {
-  io.platform().SleepMs(700);
+  Pause(io.platform(), 700);
   ShowStatus(io, "Creating ANSI Display File", Check::kUnguarded);
   TextFile file(io, config.ansiFilePath);
   file.Create(Check::kUnguarded);
@@ -94,7 +94,7 @@ void WriteAnsiDisplay(RunIo& io, const StatsConfig& config, const FrontDoorState
     file.WriteLine(line, Check::kGuarded);
   if (codes) {
     file.WriteLine(codes->ansiClosing, Check::kGuarded);
-    io.platform().SleepMs(codes->featurePause);
+    Pause(io.platform(), codes->featurePause);
     ShowStatus(io, codes->featureText);
   }
   file.Close(Check::kGuarded);

@@ -62,7 +62,7 @@ void AnsiScreen::Put(char c) {
     ++faults_;
     return;
   }
-  cells_[row_ - 1][column_ - 1] = AnsiCell{c, fg_ + (bold_ ? 8 : 0), bg_};
+  cells_[static_cast<size_t>(row_ - 1)][static_cast<size_t>(column_ - 1)] = AnsiCell{c, fg_ + (bold_ ? 8 : 0), bg_};
   ++column_;
 }
 
@@ -119,12 +119,12 @@ void AnsiScreen::Sequence(const std::string& params, char final) {
 std::string AnsiScreen::Lines(int rows, bool colours) const {
   std::string out;
   for (int r = 1; r <= rows && r <= 25; ++r) {
-    const auto& cells = cells_[r - 1];
+    const auto& cells = cells_[static_cast<size_t>(r - 1)];
     int end = 80;
-    while (end > 0 && cells[end - 1].ch == ' ') --end;
+    while (end > 0 && cells[static_cast<size_t>(end - 1)].ch == ' ') --end;
     int fg = -1, bg = -1;
     for (int c = 0; c < end; ++c) {
-      const AnsiCell& cell = cells[c];
+      const AnsiCell& cell = cells[static_cast<size_t>(c)];
       if (colours && (cell.fg != fg || cell.bg != bg)) {
         fg = cell.fg;
         bg = cell.bg;
@@ -141,7 +141,7 @@ std::string AnsiScreen::Lines(int rows, bool colours) const {
 
 std::string AnsiScreen::Row(int row) const {
   std::string s;
-  for (const AnsiCell& c : cells_[row - 1]) s += c.ch;
+  for (const AnsiCell& c : cells_[static_cast<size_t>(row - 1)]) s += c.ch;
   return s;
 }
 

@@ -19,7 +19,9 @@ class AnsiScreen {
  public:
   void Feed(const std::string& bytes);
   std::string Row(int row) const;  // 80 characters
-  const AnsiCell& At(int column, int row) const { return cells_[row - 1][column - 1]; }
+  const AnsiCell& At(int column, int row) const {
+    return cells_[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)];
+  }
   int column() const { return column_; }
   int row() const { return row_; }
   // Bytes written outside the grid or escape sequences it did not know.

@@ -57,7 +57,7 @@ std::vector<std::string> AsciiScreenLines(const LastCallRecord& own, const CallC
 }
 
 void WriteAsciiDisplay(RunIo& io, const StatsConfig& config, const FrontDoorState& fd) {
-  io.platform().SleepMs(700);
+  Pause(io.platform(), 700);
   ShowStatus(io, "Creating ASCII Display File");
   TextFile file(io, config.asciiFilePath);
   file.Create(Check::kUnguarded);
@@ -67,7 +67,7 @@ void WriteAsciiDisplay(RunIo& io, const StatsConfig& config, const FrontDoorStat
     file.WriteLine(line, Check::kGuarded);
   if (codes) file.WriteLine(codes->asciiClosing, Check::kGuarded);
   file.Close(Check::kGuarded);
-  io.platform().SleepMs(1000);
+  Pause(io.platform(), 1000);
 }
 
 }  // namespace vantrel::run

@@ -3,6 +3,7 @@
 #include "msgbase/area_limits.h"
 #include "msgbase/area_open.h"
 #include "run/display_text.h"
+#include "run/failure_text.h"
 #include "run/run_helpers.h"
 #include "support/clock_text.h"
 #include "support/text_util.h"
@@ -57,6 +58,21 @@ void WriteClosing(MessageBase& area, const ReportHeader& header, const StatsConf
     area.WriteLine(kPlainTagline);
     area.WriteLine(tear);
   }
+}
+
+// Opens the area as OpenMessageArea does; on failure the area is disposed
+// of and the result says why, else it is empty.
+std::string OpenReportArea(Platform& p, MessageArea& area, const std::string& spec) {
+  const std::string path = spec.substr(1);
+  if (path.empty()) return "areaPath is empty";
+  const std::string named = "cannot open area " + spec.substr(0, 1);
+  if (!MakeMessageArea(area, spec)) return named + PathWithCause(p, path, "not enough memory");
+  const uint16_t rc = area->OpenArea();
+  if (rc == 0) return "";
+  const bool exists = area->AreaExists();
+  DisposeMessageArea(area);
+  return named + PathWithCause(p, path, exists ? DosErrorText(rc)
+                                               : "no such area; vantrel-area create makes one");
 }
 
 }  // namespace
@@ -118,28 +134,45 @@ void PostDailyReport(RunIo& io, const StatsConfig& config, const CallTotals& tot
   if (using_ != nullptr) {
     // The whole path: a shortened one would name another area.
     h.areaSpec = letter + config.areaPath;
-    p.SleepMs(700);
+    Pause(p, 700);
     ShowStatus(io, using_);
   }
 
   MessageArea area;
   const size_t limit = AreaPathLimit(letter);
   const bool tooLong = using_ != nullptr && config.areaPath.size() > limit;
-  if (tooLong || !OpenMessageArea(area, h.areaSpec)) {
+  const std::string tooLongText = "area path too long: " + std::to_string(config.areaPath.size()) +
+                                  " characters; a " + MessageBaseTypeName(config.messageBaseType) +
+                                  " area holds at most " + std::to_string(limit);
+  std::string why;  // why the area is not open; empty when it is
+  if (using_ == nullptr) {
+    why = "messageBaseType " + std::to_string(config.messageBaseType) +
+          " names no message-base format (1 *.MSG, 2 JAM, 3 Squish)";
+  } else if (tooLong) {
+    why = tooLongText;
+  } else {
+    why = OpenReportArea(p, area, h.areaSpec);
+  }
+  if (!why.empty()) {
     ShowStatus(io, "Unable to open " + h.areaSpec);
     if (tooLong) {
-      ShowProblem(io, "Area path too long: " + std::to_string(config.areaPath.size()) +
-                          " characters; a " + MessageBaseTypeName(config.messageBaseType) +
-                          " area holds at most " + std::to_string(limit));
+      std::string reason = tooLongText;
+      reason[0] = 'A';  // a sentence on the screen
+      ShowProblem(io, reason);
     }
-    p.SleepMs(1000);
+    io.Report("daily report not posted: " + why);
+    Pause(p, 1000);
     return;
   }
   ComposeDailyReport(*area, config, totals, reportDate, h);
 
   uint16_t saved = area->SaveMessage();
   ShowStatus(io, saved == 0 ? "Message Saved           " : "Error saving message    ");
-  p.SleepMs(1000);
+  if (saved != 0) {
+    io.Report("daily report not posted: saving it in area " + std::string(1, letter) +
+              PathWithCause(p, config.areaPath, DosErrorText(saved)));
+  }
+  Pause(p, 1000);
   CloseMessageArea(area);
 }
 

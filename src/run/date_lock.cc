@@ -22,7 +22,7 @@ DecisionLock::DecisionLock(RunIo& io) : io_(io) {
       io_.platform().CloseFile(handle_);
       handle_ = kNoHandle;
     }
-    io_.Fail(rc, "locking " + name_);
+    io_.Fail(rc, "locking ", name_);
   }
   io_.Finish(Check::kGuarded);
 }
@@ -69,7 +69,7 @@ void DecisionLock::Release(Check check) {
     if (rc == kDosInvalidFunction) rc = kDosOk;
     const uint16_t closeRc = p.CloseFile(handle_);
     handle_ = kNoHandle;
-    io_.Fail(rc != 0 ? rc : closeRc, "unlocking " + name_);
+    io_.Fail(rc != 0 ? rc : closeRc, "unlocking ", name_);
   }
   io_.Finish(check);
 }

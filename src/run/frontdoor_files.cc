@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "run/failure_text.h"
 #include "run/run_helpers.h"
 #include "support/coding.h"
 #include "support/path_tests.h"
@@ -36,6 +37,15 @@ LastCallRecord ReadLastCallFile(RunIo& io, const std::string& path, Check check)
   file.Read(record, check);
   file.Close(check);
   return DecodeLastCallRecord(record);
+}
+
+// The system directory and the Linux directory it became, and why it holds
+// nothing when it is not there.
+std::string SystemDirectoryText(Platform& p, const FrontDoorState& fd) {
+  const std::string dir = TaskFilePath(fd, "");
+  if (dir.empty()) return "the current directory (" + LinuxPathOf(p, ".") + ")";
+  const bool there = PathExists(SetTrailingBackslash(dir, false));
+  return PathWithCause(p, dir, there ? "" : DosErrorText(kDosPathNotFound));
 }
 
 }  // namespace
@@ -132,15 +142,21 @@ void ReadSetup(RunIo& io, FrontDoorState& fd) {
 
 void SumTaskCounters(RunIo& io, FrontDoorState& fd) {
   fd.totals = CallTotals{};
+  int found = 0;
   for (int task = 1; task <= kSummedTasks; ++task) {
     std::string fileName = LastCallFileName(task);
     std::string path = TaskFilePath(fd, fileName);
     if (!PathExists(path)) continue;
+    ++found;
     ShowStatus(io, task == 1 ? "Reading LASTCALL.FD     " : "Reading " + fileName);
-    io.platform().SleepMs(700);
+    Pause(io.platform(), 700);
     LastCallRecord rec = ReadLastCallFile(io, path, Check::kGuarded);
     AddCounts(fd.totals.displayCounts, rec.displayCounts);
     AddCounts(fd.totals.reportCounts, rec.reportCounts);
+  }
+  if (found == 0) {
+    io.Report("no last-call file found in " + SystemDirectoryText(io.platform(), fd) +
+              ": every total is 0");
   }
 }
 
@@ -151,7 +167,7 @@ void ReadOwnLastCall(RunIo& io, const StatsConfig& config, FrontDoorState& fd) {
   std::string path = TaskFilePath(fd, fileName);
   if (!PathExists(path)) return;
   ShowStatus(io, "Reading " + fileName + "      ", Check::kUnguarded);
-  io.platform().SleepMs(700);
+  Pause(io.platform(), 700);
   LastCallRecord rec = ReadLastCallFile(io, path, Check::kUnguarded);
   if (!io.HasPending()) fd.ownLastCall = rec;
 }

@@ -50,7 +50,7 @@ void DailyDecision(RunIo& io, const StatsConfig& config, const CallTotals& total
     TextFile file(io, kReportDateFileName);
     WriteReportDate(file, reportDate, Placement::kCreateOnly, true);
     lock.Release(Check::kGuarded);
-    p.SleepMs(1000);
+    Pause(p, 1000);
     ShowStatus(io, "Daily report is not needed.  ");
     return;
   }
@@ -67,9 +67,9 @@ void DailyDecision(RunIo& io, const StatsConfig& config, const CallTotals& total
   const std::string today = LongDateText();
   WriteReportDate(next, today, Placement::kReplace, false);
 
-  p.SleepMs(1000);
+  Pause(p, 1000);
   ShowStatus(io, "Creating Daily Reports       ");
-  p.SleepMs(1000);
+  Pause(p, 1000);
   ReportHeader header;
   ResetReportHeader(header);
   PostDailyReport(io, config, totals, reportDate, header);

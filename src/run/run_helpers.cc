@@ -39,11 +39,15 @@ std::string TrimTrailingBlanks(const std::string& s) {
   return s.substr(0, end);
 }
 
+void Pause(Platform& platform, uint32_t ms) {
+  if (platform.ConsoleIsTerminal()) platform.SleepMs(ms);
+}
+
 void Beep(Platform& platform) {
   platform.Tone(800);
-  platform.SleepMs(150);
+  Pause(platform, 150);
   platform.Tone(600);
-  platform.SleepMs(100);
+  Pause(platform, 100);
   platform.Tone(0);
 }
 

@@ -26,7 +26,13 @@ std::string TwoDigitText(const std::string& s);
 std::string TrimLeadingBlanks(const std::string& s);
 std::string TrimTrailingBlanks(const std::string& s);
 
-// 800 Hz for 150 ms, 600 Hz for 100 ms, then silence.
+// One of the run's fixed pauses, there so that an operator watching the
+// screen can read a status text. Without a terminal (cron, a pipe) nobody
+// watches and the run goes straight on. Waiting for a lock is no such pause.
+void Pause(Platform& platform, uint32_t ms);
+
+// 800 Hz for 150 ms, 600 Hz for 100 ms, then silence; the sound's length
+// is a pause like the others.
 void Beep(Platform& platform);
 
 // Cuts a text to the 255 characters a run's string holds.

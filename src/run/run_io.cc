@@ -17,15 +17,19 @@ constexpr int kTempAttempts = 20;  // names tried for a temporary file
 
 }  // namespace
 
-void RunIo::Fail(uint16_t code, const std::string& location) {
+void RunIo::Fail(uint16_t code, const std::string& action, const std::string& path) {
   if (pending_ != 0 || code == 0) return;
   pending_ = code;
-  location_ = location;
+  action_ = action;
+  path_ = path;
 }
 
 void RunIo::Finish(Check check) {
-  if (check == Check::kGuarded && pending_ != 0) throw RunHalt{pending_, location_};
+  if (check == Check::kGuarded && pending_ != 0)
+    throw RunHalt{pending_, action_ + path_, action_, path_};
 }
+
+void RunIo::Report(const std::string& line) { platform_.StderrWrite("vantrel: " + line + "\n"); }
 
 void RunIo::Write(const std::string& text, Check check) {
   if (!HasPending()) platform_.ConsoleWrite(text);

@@ -24,7 +24,9 @@ enum class Check { kGuarded, kUnguarded };
 // the run's entry, which turns it into the error report and exit status.
 struct RunHalt {
   uint16_t code;
-  std::string location;
+  std::string location;  // the step and its file: "reading C:\FD\SETUP.FD"
+  std::string action;    // the step: "reading "
+  std::string path;      // the file, as the run names it
 };
 
 class RunIo {
@@ -37,9 +39,10 @@ class RunIo {
   uint16_t pending() const { return pending_; }
   bool HasPending() const { return pending_ != 0; }
 
-  // Records a failure unless one is pending already; the first failure is
+  // Records a failure of the step `action` ("reading ", "creating ", ...)
+  // on the file `path` unless one is pending already; the first failure is
   // the one reported.
-  void Fail(uint16_t code, const std::string& location);
+  void Fail(uint16_t code, const std::string& action, const std::string& path);
   // After a guarded operation: ends the run when a code is pending.
   void Finish(Check check);
 
@@ -50,10 +53,16 @@ class RunIo {
   void Banner(const std::vector<std::string>& ansiLines, const std::string& plainLine,
               Check check);
 
+  // One line on standard error about a failure, "vantrel: " + `line` (in
+  // the terminal's character set), whatever is pending: the screen and the
+  // exit status are not touched.
+  void Report(const std::string& line);
+
  private:
   Platform& platform_;
   uint16_t pending_ = 0;
-  std::string location_;
+  std::string action_;
+  std::string path_;
 };
 
 // How a file the run writes takes its place.
@@ -95,7 +104,7 @@ class RunFile {
   void WriteBytes(const void* bytes, uint32_t count, Check check);
   // The handle for a transfer, or error 6 recorded as `what` when closed.
   bool Ready(const char* what);
-  void Fail(uint16_t code, const char* what) { io_.Fail(code, what + name_); }
+  void Fail(uint16_t code, const char* what) { io_.Fail(code, what, name_); }
 
   RunIo& io_;
   std::string name_;

@@ -17,6 +17,8 @@ constexpr char kUsage[] =
     "with the defaults when missing), reads FrontDoor's SETUP.FD and last-call files\n"
     "through the FD variable, writes the ANSI and plain-text display files and, on\n"
     "the first run of a day, posts the daily report into the configured area.\n"
+    "Without a terminal on standard output it writes plain lines and makes no\n"
+    "pauses. Every failure also goes to standard error as one line with its cause.\n"
     "Exit status: 0, or the I/O error code after \"Runtime error N\". See vantrel(1).\n";
 
 }  // namespace

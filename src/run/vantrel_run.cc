@@ -4,6 +4,7 @@
 #include "run/ascii_display.h"
 #include "run/banner.h"
 #include "run/config_load.h"
+#include "run/failure_text.h"
 #include "run/frontdoor_files.h"
 #include "run/report_date.h"
 #include "run/run_helpers.h"
@@ -29,10 +30,18 @@ void ShowStartupScreen(RunIo& io) {
   io.Write(kVersion, Check::kGuarded);
 }
 
-void NotFoundEnding(RunIo& io) {
-  Beep(io.platform());
+void NotFoundEnding(RunIo& io, const FrontDoorState& fd) {
+  Platform& p = io.platform();
+  Beep(p);
   ShowStatus(io, "SETUP.FD Was Not Found");
   ShowProblem(io, "You must add SET FD=[Front Door Directory] to your AUTOEXEC.BAT");
+  const std::string setup = Cut255(fd.fdDirectory + "SETUP.FD");
+  const std::string where = PathWithCause(p, setup, DosErrorText(MissingPathCode(p, setup)));
+  if (p.GetEnv("FD").value_or("").empty()) {
+    io.Report("FD is not set: no SETUP.FD in the root directory, " + where);
+  } else {
+    io.Report("SETUP.FD not found: " + where);
+  }
 }
 
 int Run(RunIo& io) {
@@ -42,14 +51,14 @@ int Run(RunIo& io) {
 
   FrontDoorState fd;
   if (!LocateFrontDoor(io, fd)) {
-    NotFoundEnding(io);
+    NotFoundEnding(io, fd);
     return 0;
   }
   ReadSetup(io, fd);
   SumTaskCounters(io, fd);
   const bool displayFiles = config.createDisplayFiles == 1;
   if (displayFiles) {
-    p.SleepMs(100);
+    Pause(p, 100);
     ShowStatus(io, "Creating Display Files", Check::kUnguarded);
   }
   ReadOwnLastCall(io, config, fd);
@@ -60,7 +69,7 @@ int Run(RunIo& io) {
   if (config.dailyReport == 1) DailyDecision(io, config, fd.totals);
 
   p.TextBackground(0);
-  p.SleepMs(2000);
+  Pause(p, 2000);
   p.ClearScreen();
   return 0;
 }
@@ -75,6 +84,8 @@ int RunVantrel(Platform& platform) {
   } catch (const RunHalt& halt) {
     platform.StdoutWrite("Runtime error " + std::to_string(halt.code) + " (" +
                          Cp437ToLocale(halt.location) + ")\n");
+    io.Report("runtime error " + std::to_string(halt.code) + ": " + halt.action +
+              PathWithCause(platform, halt.path, DosErrorText(halt.code)));
     return halt.code;
   }
 }

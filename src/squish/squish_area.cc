@@ -15,7 +15,7 @@ constexpr uint32_t kIndexChunkEntries = 8192;
 
 std::array<uint8_t, kSquishBaseHeaderMax> RawCopy(const std::vector<uint8_t>& raw) {
   std::array<uint8_t, kSquishBaseHeaderMax> out{};
-  std::copy(raw.begin(), raw.begin() + std::min(raw.size(), out.size()), out.begin());
+  std::copy_n(raw.begin(), std::min(raw.size(), out.size()), out.begin());
   return out;
 }
 
@@ -142,7 +142,7 @@ uint16_t SquishMessageBase::ReadBase(const std::array<uint8_t, kSquishBaseHeader
   if (!same) rc = dataFile_.Size(&dataFileSize_);
   if (rc != kDosOk) return rc;
   if (got < 2) return kSquishBadHeader;
-  uint32_t length = raw[0] | (raw[1] << 8);
+  uint32_t length = raw[0] | (uint32_t{raw[1]} << 8);
   if (length == 0) length = headerLength_;
   if (length < kSquishBaseHeaderSize || length > kSquishBaseHeaderMax) return kSquishBadHeader;
   if (got < length) return kSquishBadHeader;

@@ -50,7 +50,7 @@ void SquishMessageBase::RewriteHeader() {
   const bool tookLock = !locked_;
   if (tookLock && !LockArea()) return;
   SquishMessageHeader merged;
-  const uint16_t rc = RunChange([&]() -> uint16_t {
+  const uint16_t outcome = RunChange([&]() -> uint16_t {
     const uint32_t offset = currentFrameOffset_;
     // The index entry of this frame, as the file holds it now.
     uint32_t slot = 0;
@@ -107,7 +107,7 @@ void SquishMessageBase::RewriteHeader() {
     }
     return kDosOk;
   });
-  if (rc == kDosOk) {
+  if (outcome == kDosOk) {
     header_ = merged;
     headerAsRead_ = merged;
   }

@@ -29,7 +29,7 @@ class Checker {
     if (uint16_t rc = data_.Read(0, raw.data(), raw.size(), &got)) return Fail(rc);
     if (uint16_t rc = data_.Size(&dataSize_)) return Fail(rc);
     if (uint16_t rc = index_.Size(&indexSize_)) return Fail(rc);
-    headerLength_ = got >= 2 ? raw[0] | (raw[1] << 8) : 0;
+    headerLength_ = got >= 2 ? raw[0] | (uint32_t{raw[1]} << 8) : 0u;
     if (headerLength_ == 0) headerLength_ = kSquishBaseHeaderSize;
     if (got < kSquishBaseHeaderSize || headerLength_ < kSquishBaseHeaderSize ||
         headerLength_ > kSquishBaseHeaderMax || got < headerLength_) {

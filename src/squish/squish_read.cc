@@ -34,7 +34,7 @@ uint16_t SquishMessageBase::ReadData(uint32_t offset, uint8_t* buf, uint32_t cou
   }
   const uint32_t from = offset - windowStart_;
   const uint32_t n = std::min(count, windowFill_ - std::min(from, windowFill_));
-  std::memcpy(buf, window_.data() + from, n);
+  if (n > 0) std::memcpy(buf, window_.data() + from, n);  // an empty body has no buffer
   *got = n;
   return kDosOk;
 }

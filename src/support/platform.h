@@ -164,12 +164,18 @@ class Platform {
   virtual void ConsoleEndLine() = 0;
   // Starts a tone of the given frequency, or silence for 0.
   virtual void Tone(uint32_t hertz) = 0;
+  // True when the console is a terminal that someone may watch; false
+  // under cron or in a pipe, where the console writes plain lines.
+  virtual bool ConsoleIsTerminal() = 0;
   // The standard output stream: the start-up banner and the error report.
   // `StdoutBanner` gets the ANSI banner lines and a one-line plain summary
   // for a stream that is not a terminal.
   virtual void StdoutBanner(const std::vector<std::string>& ansiLines,
                             const std::string& plainLine) = 0;
   virtual void StdoutWrite(const std::string& text) = 0;
+  // The standard error stream: what went wrong, one line per failure, for
+  // cron's mail or an error log. It is no part of the screen.
+  virtual void StderrWrite(const std::string& text) = 0;
 };
 
 // The platform that the support routines use. It is the real one unless a

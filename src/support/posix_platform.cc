@@ -475,10 +475,12 @@ void PosixPlatform::SetCursorVisible(bool on) { Console().SetCursorVisible(on); 
 void PosixPlatform::ConsoleWrite(const std::string& text) { Console().Write(text); }
 void PosixPlatform::ConsoleEndLine() { Console().EndLine(); }
 void PosixPlatform::Tone(uint32_t hertz) { Console().Tone(hertz); }
+bool PosixPlatform::ConsoleIsTerminal() { return Console().IsTerminal(); }
 void PosixPlatform::StdoutBanner(const std::vector<std::string>& ansiLines,
                                  const std::string& plainLine) {
   Console().Banner(ansiLines, plainLine);
 }
 void PosixPlatform::StdoutWrite(const std::string& text) { Console().StdoutWrite(text); }
+void PosixPlatform::StderrWrite(const std::string& text) { Console().StderrWrite(text); }
 
 }  // namespace vantrel

@@ -58,9 +58,11 @@ class PosixPlatform : public Platform {
   void ConsoleWrite(const std::string& text) override;
   void ConsoleEndLine() override;
   void Tone(uint32_t hertz) override;
+  bool ConsoleIsTerminal() override;
   void StdoutBanner(const std::vector<std::string>& ansiLines,
                     const std::string& plainLine) override;
   void StdoutWrite(const std::string& text) override;
+  void StderrWrite(const std::string& text) override;
 
  private:
   TerminalConsole& Console();

@@ -16,35 +16,38 @@ namespace {
 constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr char kShowCursor[] = "\x1b[?25h";
+// Default colours and attributes, and the cursor shown.
+constexpr char kResetTerminal[] = "\x1b[0m\x1b[?25h";
 
-// The terminal keeps a hidden cursor for the next program, so the cursor is
-// shown again however the process ends.
-int cursorFd = -1;
+// The terminal keeps colours, attributes and a hidden cursor for the next
+// program, so they are reset however the process ends: at exit, after an
+// error ending as well, and on a signal that ends it.
+int resetFd = -1;
 
-void ShowCursorNow() {
-  if (cursorFd >= 0) {
-    ssize_t ignored = ::write(cursorFd, kShowCursor, sizeof kShowCursor - 1);
+void ResetTerminalNow() {
+  if (resetFd >= 0) {
+    ssize_t ignored = ::write(resetFd, kResetTerminal, sizeof kResetTerminal - 1);
     (void)ignored;
   }
 }
 
 void OnFatalSignal(int sig) {
-  ShowCursorNow();
+  ResetTerminalNow();
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
 
-void RestoreCursorAtExit(int fd) {
+void ResetTerminalAtExit(int fd) {
   static bool installed = false;
-  cursorFd = fd;
+  resetFd = fd;
   if (installed) return;
   installed = true;
-  std::atexit(ShowCursorNow);
+  std::atexit(ResetTerminalNow);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     struct sigaction sa = {};
     sa.sa_handler = OnFatalSignal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND;
+    sa.sa_flags = static_cast<int>(SA_RESETHAND);
     ::sigaction(sig, &sa, nullptr);
   }
 }
@@ -64,10 +67,12 @@ TerminalConsole::~TerminalConsole() {
   if (!terminal_) FlushPlainLine();
 }
 
-void TerminalConsole::Emit(const std::string& bytes) {
+void TerminalConsole::EmitTo(int fd, const std::string& bytes) {
+  // Whatever reaches a terminal may change its colours or its cursor.
+  if (terminal_ && fd == fd_) ResetTerminalAtExit(fd_);
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return;  // a closed or broken standard output loses the screen, nothing else
@@ -116,7 +121,6 @@ void TerminalConsole::SetCursorVisible(bool on) {
   if (on) {
     Emit(kShowCursor);
   } else {
-    RestoreCursorAtExit(fd_);
     Emit("\x1b[?25l");
   }
 }
@@ -158,6 +162,11 @@ void TerminalConsole::Banner(const std::vector<std::string>& ansiLines,
 void TerminalConsole::StdoutWrite(const std::string& text) {
   if (!terminal_) FlushPlainLine();
   Emit(text);
+}
+
+void TerminalConsole::StderrWrite(const std::string& text) {
+  if (!terminal_) FlushPlainLine();
+  EmitTo(STDERR_FILENO, text);
 }
 
 }  // namespace vantrel

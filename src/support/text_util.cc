@@ -187,7 +187,7 @@ int32_t StrToLong(const std::string& s) {
 std::string HexByte(uint8_t value) {
   std::string out(2, '0');
   const uint8_t nibbles[2] = {static_cast<uint8_t>(value >> 4), static_cast<uint8_t>(value & 0x0F)};
-  for (int i = 0; i < 2; ++i) {
+  for (size_t i = 0; i < 2; ++i) {
     int code = 48 + nibbles[i];
     if (code > '9') code += 7;
     out[i] = static_cast<char>(code);

@@ -125,12 +125,12 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
       break;
     }
     pollfd fds[3];
-    int n = 0;
+    nfds_t n = 0;
     if (outFd >= 0) fds[n++] = {outFd, POLLIN, 0};
     if (errFd >= 0) fds[n++] = {errFd, POLLIN, 0};
     if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
     if (::poll(fds, n, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
-    for (int i = 0; i < n; ++i) {
+    for (nfds_t i = 0; i < n; ++i) {
       if (fds[i].revents == 0) continue;
       if (fds[i].fd == inFd) {
         const ssize_t w = ::write(inFd, options.input.data() + written, options.input.size() - written);

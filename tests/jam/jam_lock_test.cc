@@ -236,7 +236,7 @@ TEST(JamConcurrency, SeveralProcessesSavingAtOnceLoseNothing) {
       for (int m = 0; m < kMessages; ++m) {
         const std::string tag = std::string("p").append(std::to_string(p)).append(" m").append(std::to_string(m));
         // Every third message is long, written in several blocks.
-        const std::string body = m % 3 == 0 ? std::string(4100, 'a' + p) + tag + "\r" : tag + "\r";
+        const std::string body = m % 3 == 0 ? std::string(4100, static_cast<char>('a' + p)) + tag + "\r" : tag + "\r";
         if (SaveSimple(*jam, {.to = tag, .subject = tag, .body = body}) != 0) ++failures;
       }
       jam->CloseArea();

@@ -412,6 +412,34 @@ TEST(JamReadLine, CutsJoinsAndCleansLines) {
   }
 }
 
+// Lines that cross the edges of the text window read as they were written,
+// at every offset a window edge can fall on: lengths vary from 0 to 78
+// characters (below the width), some lines end in CR LF, some hold a NUL.
+TEST(JamReadLine, ALongTextReadsLineByLineAcrossTheReadWindow) {
+  std::vector<std::string> lines;
+  std::string text;
+  for (int i = 0; text.size() < 30000; ++i) {
+    std::string line;
+    for (int k = 0; k < (i * 37) % 79; ++k) line += k % 9 == 4 ? ' ' : static_cast<char>('a' + (i + k) % 26);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+    text += i % 11 == 5 && line.size() > 3 ? line.substr(0, 2) + std::string(1, '\0') + line.substr(2) : line;
+    text += i % 5 == 0 ? "\r\n" : "\r";
+  }
+  if (text.back() == '\n') text.pop_back();  // an LF after the last CR would read as one more line
+  JamTestArea area;
+  auto jam = area.Create();
+  ASSERT_EQ(SaveSimple(*jam, {.body = text, .kludges = {"\x01PID: x y z"}}), 0);
+  jam->SeekFrom(1);
+  jam->ReadHeader();
+  std::vector<std::string> want = {"\x01PID: x y z"};
+  want.insert(want.end(), lines.begin(), lines.end());
+  for (const uint16_t width : {uint16_t{79}, uint16_t{255}}) {
+    SCOPED_TRACE(width);
+    EXPECT_EQ(AllLines(*jam, width, 100000), want);
+  }
+}
+
 TEST(JamReadLine, AControlLineOfExactlyTheWidthKeepsTheTextAfterIt) {
   JamTestArea area;
   auto jam = area.Create();

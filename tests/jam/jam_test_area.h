@@ -112,7 +112,7 @@ class JamTestArea {
   JamHeaderInfo Info() const {
     const std::string raw = Read(".jhr");
     EXPECT_GE(raw.size(), kJamHeaderInfoSize);
-    std::vector<uint8_t> bytes(raw.begin(), raw.begin() + std::min<size_t>(raw.size(), 1024));
+    std::vector<uint8_t> bytes(raw.begin(), raw.begin() + std::min<std::ptrdiff_t>(std::ssize(raw), 1024));
     bytes.resize(kJamHeaderInfoSize, 0);
     return DecodeJamHeaderInfo(std::span<const uint8_t, kJamHeaderInfoSize>(bytes.data(), 1024));
   }

@@ -74,8 +74,9 @@ TEST(JulianDays, AgreeWithTheCivilCalendarForEveryDayOf1900To2107) {
   const sys_days last = year{2107} / December / 31;
   for (sys_days d = first; d <= last; d += days{1}) {
     const year_month_day ymd{d};
-    const DateTimeRec dt = Rec(static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                               static_cast<unsigned>(ymd.day()));
+    const DateTimeRec dt = Rec(static_cast<int>(ymd.year()),
+                               static_cast<int>(static_cast<unsigned>(ymd.month())),
+                               static_cast<int>(static_cast<unsigned>(ymd.day())));
     const int32_t want = static_cast<int32_t>(d.time_since_epoch().count()) + 2440588;
     ASSERT_EQ(DateToJulianDay(dt), want) << static_cast<int>(ymd.year()) << "-"
                                          << static_cast<unsigned>(ymd.month()) << "-"

@@ -271,8 +271,8 @@ TEST(AreaApiForeignTest, SquishControlInformationComesWithTheMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, AreaApiTest, ::testing::Values("J", "S", "F"),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           return info.param;
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                           return param.param;
                          });
 
 }  // namespace

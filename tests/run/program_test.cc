@@ -40,6 +40,8 @@ TEST_F(Program, FirstRunWithoutFrontDoorWritesTheDefaultsAndExitsZero) {
             std::string::npos);
   // Not a terminal: no escape sequences reach the output.
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.err, "vantrel: FD is not set: no SETUP.FD in the root directory, \\SETUP.FD "
+                   "(/SETUP.FD: no such file)\n");
 }
 
 TEST_F(Program, WritesBothDisplayFilesThroughTheDriveMapping) {
@@ -48,6 +50,7 @@ TEST_F(Program, WritesBothDisplayFilesThroughTheDriveMapping) {
   sandbox.WriteLastCall("lastcall.fd", SampleLastCall(100));
   ProgramResult r = Run(Env());
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("Version Number - 3.00"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Creating ASCII Display File"), std::string::npos);
   std::string ascii = ReadFileBytes(sandbox.Host("out/VANTREL.TXT"));
@@ -59,6 +62,27 @@ TEST_F(Program, WritesBothDisplayFilesThroughTheDriveMapping) {
   EXPECT_EQ(ansi.substr(ansi.size() - ending.size()), ending);
 }
 
+// Through a pipe nobody watches the screen: the run makes no pause at all,
+// as the system calls it makes show.
+TEST_F(Program, ThroughAPipeMakesNoPause) {
+  sandbox.WriteConfig(RunSandbox::SandboxConfig());
+  sandbox.WriteSetup();
+  sandbox.WriteLastCall("LASTCALL.FD", SampleLastCall(100));
+  const std::string trace = sandbox.Host("trace");
+  std::map<std::string, std::string> env = Env();
+  // The leak check cannot run under a tracer.
+  env["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
+  ProgramResult r =
+      RunProgram(program, {}, sandbox.Host("work"), env,
+                 {"strace", "-f", "-qq", "-o", trace, "-e", "trace=write,nanosleep,clock_nanosleep"});
+  const std::string calls = ReadFileBytes(trace);
+  if (calls.empty()) GTEST_SKIP() << "strace cannot trace here: " << r.err;
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Creating ASCII Display File"), std::string::npos) << r.out;
+  EXPECT_NE(calls.find("write("), std::string::npos) << calls;
+  EXPECT_EQ(calls.find("sleep("), std::string::npos) << calls;
+}
+
 TEST_F(Program, ReportsARuntimeErrorAndExitsWithItsCode) {
   sandbox.WriteConfig(RunSandbox::SandboxConfig());
   sandbox.WriteSetup();
@@ -67,6 +91,8 @@ TEST_F(Program, ReportsARuntimeErrorAndExitsWithItsCode) {
   EXPECT_EQ(r.exitCode, 100);
   EXPECT_NE(r.out.find("Runtime error 100 (reading C:\\FD\\SYS\\LASTCALL.FD)"), std::string::npos)
       << r.out;
+  EXPECT_EQ(r.err, "vantrel: runtime error 100: reading C:\\FD\\SYS\\LASTCALL.FD (" +
+                       sandbox.Host("fd/sys/LASTCALL.FD") + ": shorter than its record)\n");
   EXPECT_FALSE(HostFileExists(sandbox.Host("out/VANTREL.TXT")));
 }
 

@@ -85,7 +85,7 @@ void ExpectMessage(SquishMessageBase& area, const nlohmann::json& want) {
                                     Two((d["yr"].get<int>() + 80) % 100));
   EXPECT_EQ(area.GetTimeText(),
             Two(d["hh"]) + ":" + Two(d["mm"]) + ":" + Two(d["ss2"].get<int>() * 2));
-  const uint32_t attr = std::stoul(want["attr"].get<std::string>(), nullptr, 16);
+  const auto attr = static_cast<uint32_t>(std::stoul(want["attr"].get<std::string>(), nullptr, 16));
   EXPECT_EQ(area.GetPrivateFlag(), (attr & kSquishPrivate) != 0);
   EXPECT_EQ(area.GetCrashFlag(), (attr & kSquishCrash) != 0);
   EXPECT_EQ(area.GetReceivedFlag(), (attr & kSquishReceived) != 0);

@@ -120,7 +120,7 @@ TEST_F(BufferedFileTest, AppendedBytesStayInTheWindowUntilThePositionReaches3999
   const std::string all = Pattern(5000, 3);
   ASSERT_TRUE(f.Write(all.data(), 190));
   for (int32_t pos = 190; pos < 3998; ++pos) {
-    ASSERT_TRUE(f.Write(&all[pos], 1)) << pos;
+    ASSERT_TRUE(f.Write(&all[static_cast<size_t>(pos)], 1)) << pos;
     ASSERT_EQ(f.Position(), pos + 1);
   }
   // Nothing has reached the disk yet.
@@ -138,7 +138,9 @@ TEST_F(BufferedFileTest, AppendedBytesStayInTheWindowUntilThePositionReaches3999
   EXPECT_FALSE(f.Dirty);
   EXPECT_EQ(f.FileLen, 3998);  // the position of the last byte written
 
-  for (int32_t pos = 3999; pos < 5000; ++pos) ASSERT_TRUE(f.Write(&all[pos], 1)) << pos;
+  for (int32_t pos = 3999; pos < 5000; ++pos) {
+    ASSERT_TRUE(f.Write(&all[static_cast<size_t>(pos)], 1)) << pos;
+  }
   EXPECT_EQ(ReadFileBytes(P("build.tmp")).size(), 3999u);
   EXPECT_EQ(f.WindowStart, 3999);
   EXPECT_EQ(f.WindowLen, 1001);
@@ -174,7 +176,7 @@ TEST_F(BufferedFileTest, ReadsDeliverWhatTheFileHoldsAndStopAtItsEnd) {
     EXPECT_TRUE(ok) << c.pos << "+" << c.count;
     ASSERT_EQ(got.size(), c.wantGot) << c.pos << "+" << c.count;
     if (c.wantGot > 0) {
-      EXPECT_EQ(got, original.substr(c.pos, c.wantGot)) << c.pos;
+      EXPECT_EQ(got, original.substr(static_cast<size_t>(c.pos), c.wantGot)) << c.pos;
     }
     EXPECT_EQ(f.Position(), c.pos + c.wantGot) << c.pos;
     EXPECT_TRUE(f.Close());
@@ -245,8 +247,9 @@ TEST_F(BufferedFileTest, WritesInsideAFileChangeOnlyTheirBytes) {
     EXPECT_EQ(f.Position(), c.pos + static_cast<int32_t>(c.length));
     ASSERT_TRUE(f.Close());
     std::string want = original;
-    if (want.size() < c.pos + c.length) want.resize(c.pos + c.length);
-    want.replace(c.pos, c.length, bytes);
+    const auto at = static_cast<size_t>(c.pos);
+    if (want.size() < at + c.length) want.resize(at + c.length);
+    want.replace(at, c.length, bytes);
     EXPECT_EQ(ReadFileBytes(P("mid.msg")), want) << c.pos << "+" << c.length;
   }
 }
@@ -265,7 +268,7 @@ TEST_F(BufferedFileTest, ScatteredHeaderWritesAndAppendedTextLandInPlace) {
       {0, "Sysop"}, {36, "All"}, {72, "Daily report"}, {144, "01 Jan 26  12:00:00"}};
   for (const auto& [pos, value] : fields) {
     ASSERT_TRUE(WriteAt(f, pos, value + '\0'));
-    want.replace(pos, value.size() + 1, value + '\0');
+    want.replace(static_cast<size_t>(pos), value.size() + 1, value + '\0');
   }
   ASSERT_TRUE(WriteAt(f, 7190, std::string(1, '\0')));
   want.push_back('\0');
@@ -481,8 +484,9 @@ TEST_F(BufferedFileTest, SmallWindowsGiveTheSameFileContents) {
         {5, "hello"}, {995, "0123456789"}, {400, Pattern(150, 1)}, {1005, "end"}, {0, "S"}};
     for (const auto& [pos, bytes] : writes) {
       ASSERT_TRUE(WriteAt(f, pos, bytes)) << size << " @" << pos;
-      if (want.size() < pos + bytes.size()) want.resize(pos + bytes.size());
-      want.replace(pos, bytes.size(), bytes);
+      const auto at = static_cast<size_t>(pos);
+      if (want.size() < at + bytes.size()) want.resize(at + bytes.size());
+      want.replace(at, bytes.size(), bytes);
     }
     EXPECT_EQ(ReadAt(f, 0, static_cast<uint16_t>(want.size() + 5)), want) << size;
     ASSERT_TRUE(f.Close());

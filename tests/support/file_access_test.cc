@@ -93,7 +93,6 @@ TEST_F(FileAccessTest, RecordReadsCountWholeRecordsAndStopAtTheEnd) {
 // The size follows this handle's writes and cuts and another handle's
 // appends, and asking it moves nothing that a positioned transfer uses.
 TEST_F(FileAccessTest, TheSizeOfAnOpenFileIsWhereItEndsNow) {
-  Platform& platform = CurrentPlatform();
   FileHandle mine = kNoHandle, other = kNoHandle;
   ASSERT_EQ(platform.CreateFile(P("size"), &mine), kDosOk);
   ASSERT_EQ(platform.OpenFile(P("size"), kOpenReadWriteDenyNone, &other), kDosOk);

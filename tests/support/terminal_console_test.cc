@@ -1,6 +1,7 @@
 // The console on a pipe: as a terminal it writes ANSI sequences and
 // converted text; as a plain stream (cron, a log) it writes trimmed lines
-// without escape sequences. The cursor comes back however the process ends.
+// without escape sequences. Colours and the cursor come back however the
+// process ends.
 #include "support/terminal_console.h"
 
 #include <signal.h>
@@ -91,19 +92,38 @@ TEST(TerminalConsole, TerminalGetsEscapeSequencesAndConvertedText) {
   EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 1);  // one bell per sound
 }
 
-TEST(TerminalConsole, HiddenCursorIsShownAgainAtExit) {
-  std::string out = CaptureChild(true, [](TerminalConsole& c) { c.SetCursorVisible(false); });
-  ASSERT_NE(out.find("\x1b[?25l"), std::string::npos);
-  EXPECT_GT(out.rfind("\x1b[?25h"), out.find("\x1b[?25l"));
-}
+struct EndingCase {
+  const char* name;
+  void (*end)();  // how the process ends after the console was used
+};
 
-TEST(TerminalConsole, HiddenCursorIsShownAgainOnTermination) {
-  std::string out = CaptureChild(true, [](TerminalConsole& c) {
-    c.SetCursorVisible(false);
-    ::raise(SIGTERM);
-  });
-  ASSERT_NE(out.find("\x1b[?25l"), std::string::npos);
-  EXPECT_GT(out.rfind("\x1b[?25h"), out.find("\x1b[?25l"));
+// Colours, attributes and the hidden cursor are reset however the process
+// ends: the reset comes after the last colour and after the hidden cursor.
+TEST(TerminalConsole, ColoursAndCursorAreResetHoweverTheProcessEnds) {
+  const EndingCase cases[] = {
+      {"normal exit", [] {}},
+      {"error exit", [] { std::exit(100); }},
+      {"terminated", [] { ::raise(SIGTERM); }},
+      {"interrupted", [] { ::raise(SIGINT); }},
+      {"hung up", [] { ::raise(SIGHUP); }},
+  };
+  const std::string reset = "\x1b[0m\x1b[?25h";
+  for (const EndingCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string out = CaptureChild(true, [&k](TerminalConsole& c) {
+      c.SetCursorVisible(false);
+      c.TextColor(15);
+      c.TextBackground(1);
+      c.Write("Runtime error 100");
+      k.end();
+    });
+    ASSERT_NE(out.find("\x1b[44m"), std::string::npos) << out;
+    ASSERT_GE(out.size(), reset.size());
+    EXPECT_EQ(out.substr(out.size() - reset.size()), reset);
+  }
+  // Colours alone (the cursor never hidden) are reset too.
+  std::string out = CaptureChild(true, [](TerminalConsole& c) { c.TextColor(12); });
+  EXPECT_GT(out.rfind(reset), out.find("\x1b[91m"));
 }
 
 TEST(Cp437, ConvertsBothWays) {

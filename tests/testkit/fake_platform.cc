@@ -60,12 +60,12 @@ std::optional<std::string> FakePlatform::GetEnv(const std::string& name) {
 
 std::string FakePlatform::Row(int row) const {
   std::string s;
-  for (const Cell& c : screen[row - 1]) s += c.ch;
+  for (const Cell& c : screen[static_cast<size_t>(row - 1)]) s += c.ch;
   return s;
 }
 
 std::string FakePlatform::Text(int column, int row, int length) const {
-  return Row(row).substr(column - 1, length);
+  return Row(row).substr(static_cast<size_t>(column - 1), static_cast<size_t>(length));
 }
 
 void FakePlatform::ClearScreen() {
@@ -106,7 +106,8 @@ void FakePlatform::ConsoleWrite(const std::string& text) {
       ++cursorRow;
     }
     if (cursorRow >= 1 && cursorRow <= 25 && cursorColumn >= 1) {
-      screen[cursorRow - 1][cursorColumn - 1] = Cell{ch, color, background};
+      screen[static_cast<size_t>(cursorRow - 1)][static_cast<size_t>(cursorColumn - 1)] =
+          Cell{ch, color, background};
     }
     ++cursorColumn;
   }
@@ -117,7 +118,7 @@ void FakePlatform::ConsoleEndLine() {
   cursorColumn = 1;
   ++cursorRow;
   if (cursorRow > 25) {
-    for (int r = 0; r < 24; ++r) screen[r] = screen[r + 1];
+    for (size_t r = 0; r < 24; ++r) screen[r] = screen[r + 1];
     for (Cell& c : screen[24]) c = Cell{' ', color, background};
     cursorRow = 25;
   }

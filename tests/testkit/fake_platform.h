@@ -35,6 +35,8 @@ class FakePlatform : public PosixPlatform {
 
   // ---- Sleeper: records every pause, never waits.
   std::vector<uint32_t> sleeps;
+  // Whether the console counts as a terminal (false: cron, a pipe).
+  bool consoleIsTerminal = true;
 
   // ---- Environment: only what a test sets. Drive mappings VANTREL_DRIVE_X
   // fall through to this map too.
@@ -49,6 +51,7 @@ class FakePlatform : public PosixPlatform {
   std::vector<uint32_t> tones;         // every Tone call, 0 = silence
   std::vector<std::string> consoleLog; // "write:TEXT", "goto:C,R", "color:N", ...
   std::string stdoutText;              // everything written to standard output
+  std::string stderrText;              // everything written to standard error
 
   // The text of screen row `row` (1-based), trailing blanks kept.
   std::string Row(int row) const;
@@ -66,9 +69,11 @@ class FakePlatform : public PosixPlatform {
   void ConsoleWrite(const std::string& text) override;
   void ConsoleEndLine() override;
   void Tone(uint32_t hertz) override;
+  bool ConsoleIsTerminal() override { return consoleIsTerminal; }
   void StdoutBanner(const std::vector<std::string>& ansiLines,
                     const std::string& plainLine) override;
   void StdoutWrite(const std::string& text) override;
+  void StderrWrite(const std::string& text) override { stderrText += text; }
 };
 
 }  // namespace vantrel::testing
