@@ -68,6 +68,11 @@ std::optional<std::string> Utf8ToCp437(const std::string& utf8) {
   return Convert(cd, utf8, false);
 }
 
+std::optional<std::string> Utf8ToCp437Transliterated(const std::string& utf8) {
+  static const IconvHandle cd = OpenConverter("CP437//TRANSLIT", "UTF-8");
+  return Convert(cd, utf8, false);
+}
+
 std::string Cp437ToLocale(const std::string& cp437) {
   static const IconvHandle cd = OpenConverter((std::string(LocaleCodeset()) + "//TRANSLIT").c_str(), "CP437");
   std::optional<std::string> out = Convert(cd, cp437, true);

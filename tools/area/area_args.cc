@@ -22,18 +22,21 @@ const std::map<std::string, CommandForm>& CommandForms() {
       {"read", {Command::kRead, 2, 2, {"--json"}}},
       {"post",
        {Command::kPost, 1, 1,
-        {"--from", "--to", "--subject", "--orig", "--dest", "--kind", "--private", "--kludge"}}},
+        {"--from", "--to", "--subject", "--orig", "--dest", "--kind", "--private", "--kludge",
+         "--transliterate"}}},
       {"delete", {Command::kDelete, 2, 2, {}}},
       {"count", {Command::kCount, 1, 1, {}}},
       {"lastread", {Command::kLastRead, 2, 3, {}}},
       {"check", {Command::kCheck, 1, 1, {"--repair"}}},
+      {"copy", {Command::kCopy, 2, 2, {}}},
   };
   return forms;
 }
 
 // Options that stand alone; every other option takes the next argument.
 bool IsSwitch(const std::string& option) {
-  return option == "--json" || option == "--private" || option == "--repair";
+  return option == "--json" || option == "--private" || option == "--repair" ||
+         option == "--transliterate";
 }
 
 // A whole decimal number within [0, max].
@@ -63,14 +66,63 @@ std::string UsageText() {
          "  vantrel-area read SPEC NUMBER [--json]\n"
          "  vantrel-area post SPEC --from NAME --to NAME --subject TEXT [--orig ADDR]\n"
          "               [--dest ADDR] [--kind local|echo|net] [--private] [--kludge LINE]...\n"
-         "               (the message text on standard input)\n"
+         "               [--transliterate]   (the message text on standard input)\n"
          "  vantrel-area delete SPEC NUMBER\n"
          "  vantrel-area count SPEC\n"
          "  vantrel-area lastread SPEC USER [NUMBER]\n"
          "  vantrel-area check SPEC [--repair]\n"
+         "  vantrel-area copy SPEC TARGET\n"
+         "  vantrel-area --help | --version\n"
          "SPEC is a type letter and the area path, e.g. J/var/spool/fido/jam/stats\n"
          "For a *.MSG area (F, a directory) create makes the directory; --max-msgs and\n"
          "--keep-days mean nothing there.\n";
+}
+
+std::string HelpText() {
+  return "vantrel-area: create a FidoNet message area, look into it and post to it.\n"
+         "\n" +
+         UsageText() +
+         "\n"
+         "SPEC     a type letter, then the area path with no blank between:\n"
+         "           J  JAM: the base path without extension (PATH.jhr, .jdt, .jdx, .jlr);\n"
+         "              up to 124 characters\n"
+         "           S  Squish: the base path without extension (PATH.sqd, .sqi, .sql);\n"
+         "              up to 80 characters once made absolute\n"
+         "           F  *.MSG: the directory that holds one file per message;\n"
+         "              up to 110 characters\n"
+         "NUMBER   a message number, as list shows them (1 to 2147483647)\n"
+         "USER     a user number: the BBS's number of the user whose last-read\n"
+         "         message is shown or, with NUMBER, stored (0 to 2147483647)\n"
+         "ADDR     a FidoNet address zone:net/node.point, e.g. 2:250/12 or 2:250/12.3\n"
+         "\n"
+         "create   makes a new area; an existing one is left alone (status 1).\n"
+         "         --max-msgs N and --keep-days N (0 to 65535, 0 = no limit) are kept\n"
+         "         by Squish only, for the packer; JAM and *.MSG keep no such limits.\n"
+         "list     one line per message: number, names, subject, date and time.\n"
+         "read     one message with its header, control lines and text.\n"
+         "         --json gives list and read as JSON.\n"
+         "post     stores a new local message, the text read from standard input\n"
+         "         (UTF-8). The message number is printed. --kludge adds a control\n"
+         "         line (without its leading character 1) and may be given again.\n"
+         "         Areas hold code page 437: a character it lacks is refused with its\n"
+         "         line, unless --transliterate replaces it by its nearest form\n"
+         "         (through iconv: \xE2\x80\x99 to ', \xE2\x82\xAC to EUR). What a format keeps of\n"
+         "         a message: JAM all of it (one header holds up to 4,000 bytes of\n"
+         "         names, subject and control lines); Squish and *.MSG cut names and\n"
+         "         subjects to their header fields of 36 and 72 bytes; Squish refuses\n"
+         "         a text over 34,000 characters, control lines counted.\n"
+         "delete   deletes one message.\n"
+         "count    prints the number of messages.\n"
+         "lastread prints, or with NUMBER stores, a user's last-read message.\n"
+         "check    looks for damage; --repair mends what can be mended.\n"
+         "copy     saves every message of SPEC into the area TARGET (another SPEC,\n"
+         "         of any format; created when missing): names, addresses, date,\n"
+         "         flags, control lines and text. For each message the target did\n"
+         "         not keep whole (a name cut to its field, a flag the format lacks)\n"
+         "         one line says what it lost. A failure stops the copy with how\n"
+         "         far it got: \"copied N of M; stopped at message K: CAUSE\".\n"
+         "\n"
+         "Exit status: 0 done, 1 the area or the operation failed, 2 bad arguments.\n";
 }
 
 ParseOutcome ParseArguments(const std::vector<std::string>& args) {
@@ -145,9 +197,9 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args) {
       break;
     }
     case Command::kLastRead: {
-      auto user = ParseNumber(positionals[1], UINT32_MAX);
-      if (!user) return Refuse("user must be a number from 0 to 4294967295");
-      out.user = static_cast<int32_t>(static_cast<uint32_t>(*user));
+      auto user = ParseNumber(positionals[1], INT32_MAX);
+      if (!user) return Refuse("user must be a number from 0 to 2147483647");
+      out.user = static_cast<int32_t>(*user);
       if (positionals.size() == 3) {
         auto n = ParseNumber(positionals[2], INT32_MAX);
         if (!n) return Refuse("message number must be a number from 0 to 2147483647");
@@ -183,9 +235,14 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args) {
         }
       }
       out.privateFlag = option("--private") != nullptr;
+      out.transliterate = option("--transliterate") != nullptr;
       if (auto it = options.find("--kludge"); it != options.end()) out.kludges = it->second;
       break;
     }
+    case Command::kCopy:
+      out.target = positionals[1];
+      if (out.target.empty()) return Refuse("empty area specification");
+      break;
     case Command::kList:
     case Command::kCount:
     case Command::kCheck:

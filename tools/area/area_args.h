@@ -13,11 +13,13 @@
 
 namespace vantrel::area_tool {
 
-enum class Command { kCreate, kList, kRead, kPost, kDelete, kCount, kLastRead, kCheck };
+enum class Command { kCreate, kList, kRead, kPost, kDelete, kCount, kLastRead, kCheck, kCopy };
 
 struct Arguments {
   Command command = Command::kList;
   std::string spec;  // type letter and area path
+  // copy: the area the messages go into (SPEC is the one they come from)
+  std::string target;
   bool json = false;
   // check: mend what can be mended
   bool repair = false;
@@ -41,6 +43,8 @@ struct Arguments {
   MailKind kind = MailKind::kLocal;
   bool privateFlag = false;
   std::vector<std::string> kludges;
+  // replace characters code page 437 lacks by their nearest form
+  bool transliterate = false;
 };
 
 struct ParseOutcome {
@@ -53,5 +57,7 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args);
 
 // The usage text printed with a refused command line.
 std::string UsageText();
+// What --help prints: the usage and what each command and argument means.
+std::string HelpText();
 
 }  // namespace vantrel::area_tool

@@ -4,9 +4,12 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "area/copy_command.h"
+#include "area/cp437_input.h"
 #include "area/json_view.h"
 #include "area/message_view.h"
 #include "area/text_view.h"
@@ -18,7 +21,6 @@
 #include "squish/squish_status.h"
 #include "support/file_access.h"
 #include "support/posix_platform.h"
-#include "support/cp437.h"
 
 namespace vantrel::area_tool {
 
@@ -212,26 +214,30 @@ int LastRead(const Arguments& args, std::ostream& out, std::ostream& err) {
 
 int Post(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err) {
   Message msg;
-  const auto fromName = Utf8ToCp437(args.fromName);
-  const auto toName = Utf8ToCp437(args.toName);
-  const auto subject = Utf8ToCp437(args.subject);
-  if (!fromName || !toName || !subject) {
-    return Refuse(err, "names and subject must be UTF-8 text that code page 437 can hold");
+  std::string problem;
+  for (const auto& [option, given, target] :
+       {std::tuple{"--from", &args.fromName, &msg.from}, std::tuple{"--to", &args.toName, &msg.to},
+        std::tuple{"--subject", &args.subject, &msg.subject}}) {
+    auto converted = ToCp437(*given, args.transliterate, problem);
+    if (!converted) return Refuse(err, std::string(option) + ": " + problem);
+    *target = std::move(*converted);
   }
-  msg.from = *fromName;
-  msg.to = *toName;
-  msg.subject = *subject;
-  for (const std::string& line : args.kludges) {
-    auto converted = Utf8ToCp437(line);
-    if (!converted) return Refuse(err, "--kludge lines must be text that code page 437 can hold");
-    msg.controlLines.push_back(*converted);
+  for (size_t i = 0; i < args.kludges.size(); ++i) {
+    auto converted = ToCp437(args.kludges[i], args.transliterate, problem);
+    if (!converted) return Refuse(err, "--kludge " + std::to_string(i + 1) + ": " + problem);
+    msg.controlLines.push_back(std::move(*converted));
   }
   const std::string input{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   // A text that could not be read whole is never stored.
   if (in.bad()) return Fail(err, "cannot read the message text from standard input");
-  const auto body = Utf8ToCp437(input);
-  if (!body) return Fail(err, "the message text must be UTF-8 that code page 437 can hold");
-  msg.lines = SplitLines(*body);
+  const std::vector<std::string> lines = SplitLines(input);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    auto converted = ToCp437(lines[i], args.transliterate, problem);
+    if (!converted) {
+      return Fail(err, "line " + std::to_string(i + 1) + " of the message text: " + problem);
+    }
+    msg.lines.push_back(std::move(*converted));
+  }
   msg.flags = Flags{Flag::kLocal}.Set(Flag::kPrivate, args.privateFlag);
   msg.kind = args.kind;
   msg.orig = args.origAddress;
@@ -250,6 +256,27 @@ int Post(const Arguments& args, std::istream& in, std::ostream& out, std::ostrea
   if (const int closed = CloseFor(*area, err); closed != kExitOk) return closed;
   out << *number << "\n";
   return kExitOk;
+}
+
+int Copy(const Arguments& args, std::ostream& out, std::ostream& err) {
+  int code = kExitFailed;
+  std::optional<Area> source = OpenFor(args, err, code);
+  if (!source) return code;
+  if (*AreaFormatName(args.target[0]) == '\0') {
+    return Fail(err, "TARGET: SPEC starts with J (JAM), S (Squish) or F (*.MSG), then the path");
+  }
+  StatusOr<Area> target = Area::Open(args.target);
+  if (!target.Ok() && target.GetStatus().IsNotFound()) target = Area::Create(args.target);
+  if (!target.Ok()) {
+    return Report(err, "cannot open area " + args.target, target.GetStatus(), args.target);
+  }
+  const std::string& targetSpec = args.target;
+  const auto cause = [&targetSpec](const Status& status) {
+    if (status.AreaCode() == 0) return status.Text();
+    return Cause(status.AreaCode(), targetSpec);
+  };
+  if (!CopyMessages(*source, *target, out, err, cause)) return kExitFailed;
+  return CloseFor(*target, err);
 }
 
 int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
@@ -306,6 +333,8 @@ int RunCommand(const Arguments& args, std::istream& in, std::ostream& out, std::
       return Count(args, out, err);
     case Command::kLastRead:
       return LastRead(args, out, err);
+    case Command::kCopy:
+      return Copy(args, out, err);
   }
   return kExitUsage;
 }

@@ -13,6 +13,14 @@
 int main(int argc, char** argv) {
   using namespace vantrel::area_tool;
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << HelpText();
+    return std::cout.flush() ? kExitOk : kExitFailed;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "vantrel-area " << VANTREL_PACKAGE_VERSION << "\n";
+    return std::cout.flush() ? kExitOk : kExitFailed;
+  }
   const ParseOutcome parsed = ParseArguments(args);
   if (!parsed.arguments) {
     std::cerr << "vantrel-area: " << parsed.error << "\n" << UsageText();

@@ -1,0 +1,132 @@
+// vantrel-area as a new sysop meets it: --help and --version, a SPEC
+// without its type letter, and text that code page 437 cannot hold, named
+// by its line and character or transliterated on request.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "jam/interop_process.h"
+#include "testkit/temp_dir.h"
+
+namespace vantrel::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class VantrelAreaTextTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string spec = Spec('J', "stats");
+
+  // Built by appending: g++ 12's Release build misreads a prefix
+  // concatenation here as an overlapping copy.
+  std::string Spec(char letter, const std::string& name) {
+    std::string s(1, letter);
+    s += dir.Join(name);
+    return s;
+  }
+
+  ProcessResult Tool(const std::vector<std::string>& args, const std::string& input = "") {
+    std::vector<std::string> argv = {BuiltProgram("vantrel-area")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProcessOptions options;
+    options.workDir = dir.path();
+    options.input = input;
+    return RunProcess(argv, options);
+  }
+
+  int Count() {
+    const ProcessResult r = Tool({"count", spec});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.exitCode == 0 ? std::stoi(r.out) : -1;
+  }
+};
+
+TEST_F(VantrelAreaTextTest, HelpAndVersionAnswerOnStandardOutput) {
+  const ProcessResult help = Tool({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.err.empty()) << help.err;
+  // Every command and every argument is explained.
+  for (const char* part : {"create SPEC", "list SPEC", "read SPEC NUMBER", "post SPEC",
+                           "delete SPEC NUMBER", "count SPEC", "lastread SPEC USER", "check SPEC",
+                           "USER     a user number", "kept\n         by Squish only",
+                           "--transliterate", "34,000 characters"}) {
+    EXPECT_TRUE(Has(help.out, part)) << part;
+  }
+  const ProcessResult version = Tool({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("vantrel-area ", 0), 0u) << version.out;
+  EXPECT_EQ(version.out.back(), '\n');
+  EXPECT_GT(version.out.size(), std::string("vantrel-area \n").size());
+}
+
+TEST_F(VantrelAreaTextTest, ASpecWithoutATypeLetterSaysWhichLettersThereAre) {
+  for (const std::string& bad : {dir.Join("stats"), Spec('X', "stats"), std::string("Q")}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"create", bad}, {"count", bad}, {"list", bad}}) {
+      const ProcessResult r = Tool(args);
+      EXPECT_EQ(r.exitCode, 1) << bad;
+      EXPECT_TRUE(Has(r.err, "SPEC starts with J (JAM), S (Squish) or F (*.MSG), then the path"))
+          << r.err;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(VantrelAreaTextTest, ACharacterCodePage437LacksIsNamedWithItsLine) {
+  ASSERT_EQ(Tool({"create", spec}).exitCode, 0);
+  struct Case {
+    std::vector<std::string> options;
+    std::string text;
+    int exitCode;
+    std::string complaint;
+  };
+  const std::vector<Case> cases = {
+      {{}, "fine\nprice: 5 \xE2\x82\xAC\n", 1,
+       "line 2 of the message text: the character '\xE2\x82\xAC' (U+20AC) has no code page 437 "
+       "form (see --transliterate)"},
+      {{}, "a\nb\nbad \xFF bytes\n", 1, "line 3 of the message text: byte 0xFF is not UTF-8"},
+      {{"--transliterate"}, "ok\n\xE4\xB8\xAD\n", 1,
+       "line 2 of the message text: the character '\xE4\xB8\xAD' (U+4E2D) has no code page 437 "
+       "form\n"},
+      {{"--subject", "5 \xE2\x82\xAC"}, "x\n", 2, "--subject: the character '\xE2\x82\xAC'"},
+      {{"--kludge", "PID: a", "--kludge", "TZUTC: \xE2\x80\x94"}, "x\n", 2,
+       "--kludge 2: the character '\xE2\x80\x94' (U+2014)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"post", spec, "--from", "A", "--to", "B"};
+    if (c.options.empty() || c.options[0] != "--subject") {
+      args.insert(args.end(), {"--subject", "S"});
+    }
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProcessResult r = Tool(args, c.text);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.text;
+    EXPECT_TRUE(Has(r.err, c.complaint)) << r.err;
+  }
+  EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(VantrelAreaTextTest, TransliterateReplacesWhatCodePage437Lacks) {
+  ASSERT_EQ(Tool({"create", spec}).exitCode, 0);
+  // The names and the text go through iconv's transliteration; what CP437
+  // holds (ü, é) is kept as it is.
+  const ProcessResult r = Tool({"post", spec, "--from", "J\xC3\xBCrgen \xE2\x80\x9CJ\xE2\x80\x9D",
+                                "--to", "All", "--subject", "\xE2\x82\xAC prices", "--transliterate"},
+                               "it\xE2\x80\x99s 5 \xE2\x82\xAC, caf\xC3\xA9\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const ProcessResult read = Tool({"read", spec, "1", "--json"});
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  const Json message = Json::parse(read.out);
+  EXPECT_EQ(message["from"], "J\xC3\xBCrgen \"J\"");
+  EXPECT_EQ(message["subject"], "EUR prices");
+  EXPECT_EQ(message["lines"][0], "it's 5 EUR, caf\xC3\xA9");
+}
+
+}  // namespace
+}  // namespace vantrel::testing
