@@ -416,7 +416,7 @@ TEST(DailyReportSteps, NetmailControlLinesComeFirstAndTheHeaderIsSetLastInItsOrd
 }
 
 TEST_F(DailyReport, SwitchOtherThanOneLeavesTheDateFileAlone) {
-  for (uint8_t value : {0, 2, 255}) {
+  for (uint8_t value : {uint8_t{0}, uint8_t{2}, uint8_t{255}}) {
     config.dailyReport = value;
     ASSERT_EQ(Run(), 0);
     EXPECT_FALSE(HostFileExists(sandbox.Host("work/vantrel.dat"))) << int(value);

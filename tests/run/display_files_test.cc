@@ -69,7 +69,7 @@ std::vector<std::string> AnsiListing(const LastCallRecord& own, const std::vecto
 std::vector<std::string> AsciiListing(const LastCallRecord& own, const std::vector<std::string>& n,
                                       const std::string& creditLine) {
   auto L = Cp437Text;
-  auto total = [&](int indent, const std::string& label, const std::string& figure) {
+  auto total = [&](size_t indent, const std::string& label, const std::string& figure) {
     return L(" │") + std::string(indent, ' ') + label + L(" ─ ") + Fit(figure, 27) + L("  │");
   };
   return {
@@ -171,15 +171,15 @@ const std::vector<BbsCase> kBbsCases = {
 TEST_F(DisplayFiles, EveryBbsProgramFramesBothFilesWithItsCodes) {
   for (const BbsCase& k : kBbsCases) {
     SCOPED_TRACE("bbsType " + std::to_string(k.bbsType));
-    RunSandbox sandbox;
-    ASSERT_EQ(testing::RunWithBbs(sandbox, own, k.bbsType), 0);
+    RunSandbox fresh;  // a sandbox of its own per program
+    ASSERT_EQ(testing::RunWithBbs(fresh, own, k.bbsType), 0);
 
     std::string ansi = Lines(AnsiListing(own, kSampleFigures));
     if (!k.opening.empty()) ansi = k.opening + "\r\n" + ansi;
     if (!k.ansiClosing.empty()) ansi += k.ansiClosing + "\r\n";
-    EXPECT_EQ(sandbox.AnsiFile(), ansi);
+    EXPECT_EQ(fresh.AnsiFile(), ansi);
 
-    std::string ascii = sandbox.AsciiFile();
+    std::string ascii = fresh.AsciiFile();
     EXPECT_EQ(ascii.substr(0, k.opening.size() + (k.opening.empty() ? 0 : 2) + 3),
               (k.opening.empty() ? "" : k.opening + "\r\n") + " \r\n");
     std::string bottom = Cp437Text(" └{75*─}┘") + "\r\n";
@@ -191,12 +191,12 @@ TEST_F(DisplayFiles, EveryBbsProgramFramesBothFilesWithItsCodes) {
                                      "Reading LASTCALL.FD      ", "Creating ANSI Display File"};
     if (!k.featureText.empty()) want.push_back(k.featureText);
     want.push_back("Creating ASCII Display File");
-    EXPECT_EQ(sandbox.StatusTexts(), want);
+    EXPECT_EQ(fresh.StatusTexts(), want);
 
     std::vector<uint32_t> pauses = {700, 100, 700, 700};
     if (k.featurePause != 0) pauses.push_back(k.featurePause);
     for (uint32_t ms : {700u, 1000u, 2000u}) pauses.push_back(ms);
-    EXPECT_EQ(sandbox.platform.sleeps, pauses);
+    EXPECT_EQ(fresh.platform.sleeps, pauses);
   }
 }
 
@@ -224,7 +224,7 @@ TEST_F(DisplayFiles, AnsiScreenDrawsThreeBoxesWithShadows) {
     std::string label = labels[i];
     EXPECT_EQ(text.substr(46 - label.size() - 1, label.size()), label) << "row " << row;
     EXPECT_EQ(text[46], '-') << "row " << row;
-    EXPECT_EQ(text.substr(48, 3), kSampleFigures[i]) << "row " << row;
+    EXPECT_EQ(text.substr(48, 3), kSampleFigures[static_cast<size_t>(i)]) << "row " << row;
     EXPECT_EQ(screen.At(49, row).fg, 15) << "row " << row;
     EXPECT_EQ(screen.At(47, row).fg, 8) << "row " << row;
   }

@@ -108,7 +108,7 @@ TEST(RunFileReplace, EveryFailedStepLeavesTheOldFileOrTheWholeNewOne) {
       faults.code = k.code;
       const int rc = sandbox.RunOn(faults);
       SCOPED_TRACE(std::string(k.name) + " at step " + std::to_string(n) + " " +
-                   faults.log.at(n - 1));
+                   faults.log.at(static_cast<size_t>(n - 1)));
       ASSERT_TRUE(faults.fired);
       EXPECT_NE(rc, 0);
       EXPECT_NE(faults.stdoutText.find("Runtime error " + std::to_string(rc) + " ("),

@@ -42,7 +42,7 @@ Shown ReadShown(const RunSandbox& sandbox) {
   if (lines.size() < 17) return s;
   s.received = lines[3].substr(3, 73);
   s.made = lines[6].substr(3, 73);
-  for (int i = 9; i <= 16; ++i) s.figures.push_back(Trimmed(lines[i].substr(48, 27)));
+  for (size_t i = 9; i <= 16; ++i) s.figures.push_back(Trimmed(lines[i].substr(48, 27)));
   return s;
 }
 

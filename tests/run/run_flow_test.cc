@@ -32,7 +32,7 @@ std::string DefaultRecordBytes() {
   text(255, "H:\\NEXUS\\GRAPHICS\\VANTREL.ANS");
   text(406, "H:\\NEXUS\\GRAPHICS\\VANTREL.TXT");
   const uint16_t address[4] = {2, 9999, 999, 0};
-  for (int i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < 4; ++i) {
     r[557 + 2 * i] = static_cast<char>(address[i] & 0xFF);
     r[558 + 2 * i] = static_cast<char>(address[i] >> 8);
   }
@@ -160,7 +160,7 @@ TEST(RunSettings, LengthBytesAboveCapacityAreTakenAsTheCapacity) {
   std::string bytes(665, '\0');
   EncodeStatsConfig(RunSandbox::SandboxConfig(), reinterpret_cast<uint8_t*>(bytes.data()));
   bytes[1] = '\xFF';  // systemName holds at most 45
-  for (int i = 0; i < 45; ++i) bytes[2 + i] = static_cast<char>('a' + i % 26);
+  for (size_t i = 0; i < 45; ++i) bytes[2 + i] = static_cast<char>('a' + i % 26);
   bytes[104] = '\xC8';  // areaPath: 200 > 150
   StatsConfig c = DecodeStatsConfig(reinterpret_cast<const uint8_t*>(bytes.data()));
   EXPECT_EQ(c.systemName.size(), 45u);
