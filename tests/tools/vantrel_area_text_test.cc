@@ -3,6 +3,7 @@
 // by its line and character or transliterated on request.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -77,6 +78,23 @@ TEST_F(VantrelAreaTextTest, ASpecWithoutATypeLetterSaysWhichLettersThereAre) {
     }
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(VantrelAreaTextTest, ARelativeSquishPathTooLongOnceMadeAbsoluteIsRefused) {
+  // The current directory takes 70 characters and more: with it in front,
+  // the base path passes the 80 that Squish keeps.
+  const std::string deep = dir.Join(std::string(70, 'd'));
+  std::filesystem::create_directories(deep);
+  ProcessOptions options;
+  options.workDir = deep;
+  for (const char* command : {"create", "count"}) {
+    const ProcessResult r =
+        RunProcess({BuiltProgram("vantrel-area"), command, "Sstats-of-this-system"}, options);
+    EXPECT_EQ(r.exitCode, 2) << command;
+    EXPECT_TRUE(Has(r.err, "Squish area path longer than 80 characters once made absolute"))
+        << r.err;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(deep));
 }
 
 TEST_F(VantrelAreaTextTest, ACharacterCodePage437LacksIsNamedWithItsLine) {
