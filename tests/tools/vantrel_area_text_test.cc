@@ -56,6 +56,7 @@ TEST_F(VantrelAreaTextTest, HelpAndVersionAnswerOnStandardOutput) {
   // Every command and every argument is explained.
   for (const char* part : {"create SPEC", "list SPEC", "read SPEC NUMBER", "post SPEC",
                            "delete SPEC NUMBER", "count SPEC", "lastread SPEC USER", "check SPEC",
+                           "copy SPEC TARGET", "stopped at message K: CAUSE",
                            "USER     a user number", "kept\n         by Squish only",
                            "--transliterate", "34,000 characters"}) {
     EXPECT_TRUE(Has(help.out, part)) << part;
