@@ -21,7 +21,7 @@ namespace {
 
 uint32_t Le32(const std::string& bytes, size_t offset) {
   uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes.at(offset + i));
+  for (size_t i = 4; i-- > 0;) v = (v << 8) | static_cast<uint8_t>(bytes.at(offset + i));
   return v;
 }
 
@@ -181,18 +181,18 @@ TEST_F(VantrelAreaFaultsTest, AnAreaLockedByAnotherProgramIsNamed) {
 // Many sysops' scripts storing last-read numbers for new users at once.
 TEST_F(VantrelAreaFaultsTest, ParallelLastReadCommandsKeepEveryRecord) {
   Create();
-  constexpr int kCommands = 16;
+  constexpr size_t kCommands = 16;
   std::vector<ProcessResult> results(kCommands);
   std::vector<std::thread> threads;
-  for (int i = 0; i < kCommands; ++i) {
+  for (size_t i = 0; i < kCommands; ++i) {
     threads.emplace_back([&, i] {
       results[i] = Tool({"lastread", spec, std::to_string(100 + i), std::to_string(i + 1)});
     });
   }
   for (auto& t : threads) t.join();
-  for (int i = 0; i < kCommands; ++i) EXPECT_EQ(results[i].exitCode, 0) << i << results[i].err;
-  EXPECT_EQ(ReadFileBytes(base + ".jlr").size(), size_t{kCommands} * 16);
-  for (int i = 0; i < kCommands; ++i) {
+  for (size_t i = 0; i < kCommands; ++i) EXPECT_EQ(results[i].exitCode, 0) << i << results[i].err;
+  EXPECT_EQ(ReadFileBytes(base + ".jlr").size(), kCommands * 16);
+  for (size_t i = 0; i < kCommands; ++i) {
     EXPECT_EQ(Tool({"lastread", spec, std::to_string(100 + i)}).out, std::to_string(i + 1) + "\n");
   }
 }

@@ -29,7 +29,7 @@ std::set<std::string> KeysOf(const Json& object) {
 
 uint32_t Le32(const std::string& bytes, size_t offset) {
   uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes.at(offset + i));
+  for (size_t i = 4; i-- > 0;) v = (v << 8) | static_cast<uint8_t>(bytes.at(offset + i));
   return v;
 }
 

@@ -3,6 +3,7 @@
 // by its line and character or transliterated on request.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@ TEST_F(VantrelAreaTextTest, HelpAndVersionAnswerOnStandardOutput) {
   // Every command and every argument is explained.
   for (const char* part : {"create SPEC", "list SPEC", "read SPEC NUMBER", "post SPEC",
                            "delete SPEC NUMBER", "count SPEC", "lastread SPEC USER", "check SPEC",
+                           "copy SPEC TARGET", "stopped at message K: CAUSE",
                            "USER     a user number", "kept\n         by Squish only",
                            "--transliterate", "34,000 characters"}) {
     EXPECT_TRUE(Has(help.out, part)) << part;
@@ -77,6 +79,23 @@ TEST_F(VantrelAreaTextTest, ASpecWithoutATypeLetterSaysWhichLettersThereAre) {
     }
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(VantrelAreaTextTest, ARelativeSquishPathTooLongOnceMadeAbsoluteIsRefused) {
+  // The current directory takes 70 characters and more: with it in front,
+  // the base path passes the 80 that Squish keeps.
+  const std::string deep = dir.Join(std::string(70, 'd'));
+  std::filesystem::create_directories(deep);
+  ProcessOptions options;
+  options.workDir = deep;
+  for (const char* command : {"create", "count"}) {
+    const ProcessResult r =
+        RunProcess({BuiltProgram("vantrel-area"), command, "Sstats-of-this-system"}, options);
+    EXPECT_EQ(r.exitCode, 2) << command;
+    EXPECT_TRUE(Has(r.err, "Squish area path longer than 80 characters once made absolute"))
+        << r.err;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(deep));
 }
 
 TEST_F(VantrelAreaTextTest, ACharacterCodePage437LacksIsNamedWithItsLine) {
