@@ -6,10 +6,7 @@
 // memory outside a buffer and always come to an end.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <system_error>
 
@@ -19,16 +16,6 @@
 #include "support/platform.h"
 
 namespace {
-
-std::string& AreaDir() {
-  static std::string dir;
-  return dir;
-}
-
-void RemoveAreaDir() {
-  std::error_code ec;
-  if (!AreaDir().empty()) std::filesystem::remove_all(AreaDir(), ec);
-}
 
 constexpr int kMaxMessages = 16;
 constexpr int kMaxLines = 2000;
@@ -72,24 +59,12 @@ void ReadMessage(vantrel::MessageBase& area, int which) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::random_device random;
-  const auto base = std::filesystem::temp_directory_path();
-  for (int attempt = 0; attempt < 100 && AreaDir().empty(); ++attempt) {
-    const auto dir = base / ("vantrel-fuzz-msg-" + std::to_string(random()));
-    std::error_code ec;
-    if (std::filesystem::create_directory(dir, ec)) AreaDir() = dir.string();
-  }
-  if (AreaDir().empty()) return 1;
-  std::atexit(RemoveAreaDir);
-  return 0;
+  return vantrel::fuzz::MakeScratchDir("vantrel-fuzz-msg") ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (AreaDir().empty()) {
-    std::fprintf(stderr, "fidomsg_read_fuzzer: no scratch directory\n");
-    std::abort();
-  }
-  const std::string dir = AreaDir() + "/area";
+  const std::string& scratch = vantrel::fuzz::RequireScratchDir("fidomsg_read_fuzzer");
+  const std::string dir = scratch + "/area";
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   std::filesystem::create_directory(dir, ec);

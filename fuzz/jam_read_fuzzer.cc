@@ -10,9 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
-#include <system_error>
 
 #include "fuzz/area_files.h"
 #include "fuzz/jam_fuzz_input.h"
@@ -21,16 +19,6 @@
 #include "support/platform.h"
 
 namespace {
-
-std::string& AreaDir() {
-  static std::string dir;
-  return dir;
-}
-
-void RemoveAreaDir() {
-  std::error_code ec;
-  if (!AreaDir().empty()) std::filesystem::remove_all(AreaDir(), ec);
-}
 
 // Bounds that keep one input quick even when the area claims millions of
 // messages or gigabytes of text.
@@ -86,27 +74,13 @@ void ReadMessage(vantrel::MessageBase& area, int which) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::random_device random;
-  const auto base = std::filesystem::temp_directory_path();
-  for (int attempt = 0; attempt < 100 && AreaDir().empty(); ++attempt) {
-    const auto dir = base / ("vantrel-fuzz-" + std::to_string(random()));
-    std::error_code ec;
-    if (std::filesystem::create_directory(dir, ec)) AreaDir() = dir.string();
-  }
-  if (AreaDir().empty()) return 1;
-  std::atexit(RemoveAreaDir);
-  return 0;
+  return vantrel::fuzz::MakeScratchDir("vantrel-fuzz") ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // libFuzzer ignores what LLVMFuzzerInitialize returns; without a scratch
-  // directory the area would land in the root directory.
-  if (AreaDir().empty()) {
-    std::fprintf(stderr, "jam_read_fuzzer: no scratch directory\n");
-    std::abort();
-  }
+  const std::string& scratch = vantrel::fuzz::RequireScratchDir("jam_read_fuzzer");
   const vantrel::fuzz::JamAreaBytes bytes = vantrel::fuzz::SplitFuzzInput(data, size);
-  const std::string base = AreaDir() + "/area";
+  const std::string base = scratch + "/area";
   using vantrel::fuzz::PutFile;
   if (!PutFile(base + ".jhr", bytes.header) || !PutFile(base + ".jdt", bytes.text) ||
       !PutFile(base + ".jdx", bytes.index) || !PutFile(base + ".jlr", bytes.lastRead)) {

@@ -6,12 +6,7 @@
 // on forever; a change either works or is refused.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <random>
 #include <string>
-#include <system_error>
 
 #include "fuzz/area_files.h"
 #include "fuzz/squish_fuzz_input.h"
@@ -20,16 +15,6 @@
 #include "support/platform.h"
 
 namespace {
-
-std::string& AreaDir() {
-  static std::string dir;
-  return dir;
-}
-
-void RemoveAreaDir() {
-  std::error_code ec;
-  if (!AreaDir().empty()) std::filesystem::remove_all(AreaDir(), ec);
-}
 
 constexpr int kMaxMessages = 64;
 constexpr int kMaxLines = 400;
@@ -69,25 +54,13 @@ void ReadMessage(vantrel::SquishMessageBase& area, int which) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::random_device random;
-  const auto base = std::filesystem::temp_directory_path();
-  for (int attempt = 0; attempt < 100 && AreaDir().empty(); ++attempt) {
-    const auto dir = base / ("vantrel-fuzz-" + std::to_string(random()));
-    std::error_code ec;
-    if (std::filesystem::create_directory(dir, ec)) AreaDir() = dir.string();
-  }
-  if (AreaDir().empty()) return 1;
-  std::atexit(RemoveAreaDir);
-  return 0;
+  return vantrel::fuzz::MakeScratchDir("vantrel-fuzz") ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (AreaDir().empty()) {
-    std::fprintf(stderr, "squish_read_fuzzer: no scratch directory\n");
-    std::abort();
-  }
+  const std::string& scratch = vantrel::fuzz::RequireScratchDir("squish_read_fuzzer");
   const vantrel::fuzz::SquishAreaBytes bytes = vantrel::fuzz::SplitSquishFuzzInput(data, size);
-  const std::string base = AreaDir() + "/area";
+  const std::string base = scratch + "/area";
   using vantrel::fuzz::PutFile;
   if (!PutFile(base + ".sqd", bytes.data) || !PutFile(base + ".sqi", bytes.index) ||
       !PutFile(base + ".sql", bytes.lastRead)) {
