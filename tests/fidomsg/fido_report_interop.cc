@@ -8,8 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fido_crashmail.h"
-#include "program_runner.h"
-#include "run_sandbox.h"
+#include "report_over_days.h"
 
 namespace vantrel::run::testing {
 namespace {
@@ -18,47 +17,16 @@ using vantrel::testing::FindProgram;
 using vantrel::testing::MsgCrashmail;
 using vantrel::testing::PackedMessage;
 
-std::string TrimRight(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
-  return s;
-}
-
-class FidoReportOverDays : public ::testing::Test {
+class FidoReportOverDays : public ReportOverDaysTest {
  protected:
   void SetUp() override {
-    vantrel = BuiltProgram("vantrel");
-    area = BuiltProgram("vantrel-area");
-    if (vantrel.empty()) GTEST_SKIP() << "VANTREL_BIN_DIR is not set";
-    if (!std::filesystem::exists(area)) GTEST_SKIP() << "vantrel-area is not built";
-    if (FindProgram("faketime").empty()) GTEST_SKIP() << "faketime is not installed";
-    StatsConfig c = RunSandbox::SandboxConfig();
-    c.dailyReport = 1;
-    c.messageBaseType = 1;  // *.MSG
-    c.areaKind = 2;         // netmail
-    c.areaPath = "C:\\netmail";
-    c.systemName = "Harbour Test BBS";
-    c.nodeAddress = {2, 250, 12, 0};
-    sandbox.WriteConfig(c);
-    sandbox.WriteSetup();
-    sandbox.WriteLastCall("LASTCALL.FD", SampleLastCall(100));
+    Prepare(1, 2, "C:\\netmail");  // *.MSG, netmail
+    if (IsSkipped()) return;
     std::filesystem::remove_all(sandbox.Host("netmail"));
     const ProgramResult r = Tool({"create", "FC:\\netmail"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_TRUE(std::filesystem::is_directory(sandbox.Host("netmail")));
   }
-  std::map<std::string, std::string> Env() const {
-    return {{"FD", "C:\\FD"}, {"VANTREL_DRIVE_C", sandbox.dir.path()}};
-  }
-  ProgramResult RunOn(const std::string& day) {
-    return RunProgram(vantrel, {}, sandbox.Host("work"), Env(),
-                      {"faketime", "-f", "@" + day + " 10:00:00 x1000"});
-  }
-  ProgramResult Tool(const std::vector<std::string>& args) {
-    return RunProgram(area, args, sandbox.Host("work"), Env());
-  }
-
-  std::string vantrel, area;
-  RunSandbox sandbox;
 };
 
 TEST_F(FidoReportOverDays, PostsTheReportIntoNetmailThatCrashmailSends) {

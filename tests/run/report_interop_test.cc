@@ -10,8 +10,7 @@
 #include "jam/interop_jamnntpd.h"
 #include "jam/interop_nntp.h"
 #include "jam/interop_process.h"
-#include "program_runner.h"
-#include "run_sandbox.h"
+#include "report_over_days.h"
 
 namespace vantrel::run::testing {
 namespace {
@@ -21,11 +20,6 @@ using vantrel::testing::NntpArticle;
 using vantrel::testing::ReadFileBytes;
 
 constexpr uint16_t kPort = 11120;
-
-std::string TrimRight(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
-  return s;
-}
 
 std::vector<std::string> NonEmpty(const std::vector<std::string>& lines, bool skipKludges) {
   std::vector<std::string> out;
@@ -37,42 +31,15 @@ std::vector<std::string> NonEmpty(const std::vector<std::string>& lines, bool sk
   return out;
 }
 
-class ReportOverDays : public ::testing::Test {
+class ReportOverDays : public ReportOverDaysTest {
  protected:
   void SetUp() override {
-    vantrel = BuiltProgram("vantrel");
-    area = BuiltProgram("vantrel-area");
-    if (vantrel.empty()) GTEST_SKIP() << "VANTREL_BIN_DIR is not set";
-    if (!std::filesystem::exists(area)) GTEST_SKIP() << "vantrel-area is not built";
-    if (FindProgram("faketime").empty()) GTEST_SKIP() << "faketime is not installed";
-    StatsConfig c = RunSandbox::SandboxConfig();
-    c.dailyReport = 1;
-    c.messageBaseType = 2;
-    c.areaKind = 3;
-    c.areaPath = "C:\\MAIL\\DAILY";
-    c.systemName = "Harbour Test BBS";
-    c.nodeAddress = {2, 250, 12, 0};
-    sandbox.WriteConfig(c);
-    sandbox.WriteSetup();
-    sandbox.WriteLastCall("LASTCALL.FD", SampleLastCall(100));
+    Prepare(2, 3, "C:\\MAIL\\DAILY");  // JAM, echomail
+    if (IsSkipped()) return;
     std::filesystem::create_directories(sandbox.Host("mail"));
     ProgramResult r = Tool({"create", "JC:\\MAIL\\DAILY"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
   }
-  std::map<std::string, std::string> Env() const {
-    return {{"FD", "C:\\FD"}, {"VANTREL_DRIVE_C", sandbox.dir.path()}};
-  }
-  // One run at 10:00 on the given day; the pauses pass fast.
-  ProgramResult RunOn(const std::string& day) {
-    return RunProgram(vantrel, {}, sandbox.Host("work"), Env(),
-                      {"faketime", "-f", "@" + day + " 10:00:00 x1000"});
-  }
-  ProgramResult Tool(const std::vector<std::string>& args) {
-    return RunProgram(area, args, sandbox.Host("work"), Env());
-  }
-
-  std::string vantrel, area;
-  RunSandbox sandbox;
 };
 
 TEST_F(ReportOverDays, PostsOneReportPerNewDayReadBackByVantrelAreaAndJamnntpd) {

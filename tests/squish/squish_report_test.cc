@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "program_runner.h"
-#include "run_sandbox.h"
+#include "report_over_days.h"
 #include "squish/squish_check.h"
 
 namespace vantrel::run::testing {
@@ -17,47 +15,15 @@ namespace {
 
 using vantrel::testing::ReadFileBytes;
 
-std::string TrimRight(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
-  return s;
-}
-
-class SquishReportOverDays : public ::testing::Test {
+class SquishReportOverDays : public ReportOverDaysTest {
  protected:
   void SetUp() override {
-    vantrel = BuiltProgram("vantrel");
-    area = BuiltProgram("vantrel-area");
-    if (vantrel.empty()) GTEST_SKIP() << "VANTREL_BIN_DIR is not set";
-    if (!std::filesystem::exists(area)) GTEST_SKIP() << "vantrel-area is not built";
-    if (std::system("command -v faketime >/dev/null 2>&1") != 0)
-      GTEST_SKIP() << "faketime is not installed";
-    StatsConfig c = RunSandbox::SandboxConfig();
-    c.dailyReport = 1;
-    c.messageBaseType = 3;  // Squish
-    c.areaKind = 3;
-    c.areaPath = "C:\\MAIL\\DAILY";
-    c.systemName = "Harbour Test BBS";
-    c.nodeAddress = {2, 250, 12, 0};
-    sandbox.WriteConfig(c);
-    sandbox.WriteSetup();
-    sandbox.WriteLastCall("LASTCALL.FD", SampleLastCall(100));
+    Prepare(3, 3, "C:\\MAIL\\DAILY");  // Squish, echomail
+    if (IsSkipped()) return;
     std::filesystem::create_directories(sandbox.Host("mail"));
     ProgramResult r = Tool({"create", "SC:\\MAIL\\DAILY"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
   }
-  std::map<std::string, std::string> Env() const {
-    return {{"FD", "C:\\FD"}, {"VANTREL_DRIVE_C", sandbox.dir.path()}};
-  }
-  ProgramResult RunOn(const std::string& day) {
-    return RunProgram(vantrel, {}, sandbox.Host("work"), Env(),
-                      {"faketime", "-f", "@" + day + " 10:00:00 x1000"});
-  }
-  ProgramResult Tool(const std::vector<std::string>& args) {
-    return RunProgram(area, args, sandbox.Host("work"), Env());
-  }
-
-  std::string vantrel, area;
-  RunSandbox sandbox;
 };
 
 TEST_F(SquishReportOverDays, PostsOneReportPerNewDay) {
