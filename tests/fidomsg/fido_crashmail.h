@@ -25,19 +25,7 @@ class MsgCrashmail {
       std::filesystem::create_directories(dir.Join(sub));
     }
     WriteFileBytes(settings_,
-                   "SYSOP \"Test Sysop\"\n"
-                   "LOGFILE \"" + dir.Join("crashmail.log") + "\"\n"
-                   "LOGLEVEL 5\n"
-                   "STATSFILE \"" + dir.Join("crashmail.stats") + "\"\n"
-                   "DUPEFILE \"" + dir.Join("crashmail.dupes") + "\" 200\n"
-                   "DUPEMODE BAD\n"
-                   "INBOUND \"" + dir.Join("in") + "\"\n"
-                   "OUTBOUND \"" + dir.Join("out") + "\"\n"
-                   "TEMPDIR \"" + dir.Join("tmp") + "\"\n"
-                   "CREATEPKTDIR \"" + dir.Join("tmp") + "\"\n"
-                   "PACKETDIR \"" + dir.Join("out") + "\"\n"
-                   "AKA 2:250/12.0\n"
-                   "NODE 2:250/1.0 \"\" \"\"\n"
+                   CrashmailBaseSettings(dir) +
                    "ROUTE \"*\" \"2:250/1.0\" 2:250/12.0\n"
                    "NETMAIL \"NETMAIL\" 2:250/12.0 MSG \"" + net_ + "\"\n"
                    "AREA \"BAD\" 2:250/12.0 MSG \"" + dir.Join("bad") + "\"\n"

@@ -16,6 +16,25 @@
 namespace vantrel::testing {
 
 inline const char* const kCrashmailAreaTag = "VANTREL.TEST";
+
+// The lines of a crashmail settings file that every test's node shares: the
+// sysop, logs, dupes, the inbound, outbound and temporary folders below
+// `dir`, this node 2:250/12 and its uplink 2:250/1. The areas follow.
+inline std::string CrashmailBaseSettings(const TempDir& dir) {
+  return "SYSOP \"Test Sysop\"\n"
+         "LOGFILE \"" + dir.Join("crashmail.log") + "\"\n"
+         "LOGLEVEL 5\n"
+         "STATSFILE \"" + dir.Join("crashmail.stats") + "\"\n"
+         "DUPEFILE \"" + dir.Join("crashmail.dupes") + "\" 200\n"
+         "DUPEMODE BAD\n"
+         "INBOUND \"" + dir.Join("in") + "\"\n"
+         "OUTBOUND \"" + dir.Join("out") + "\"\n"
+         "TEMPDIR \"" + dir.Join("tmp") + "\"\n"
+         "CREATEPKTDIR \"" + dir.Join("tmp") + "\"\n"
+         "PACKETDIR \"" + dir.Join("out") + "\"\n"
+         "AKA 2:250/12.0\n"
+         "NODE 2:250/1.0 \"\" \"\"\n";
+}
 inline const PacketAddress kUplink{2, 250, 1, 0};
 inline const PacketAddress kOurNode{2, 250, 12, 0};
 
@@ -60,19 +79,7 @@ class CrashmailSetup {
     for (const char* sub : {"in", "out", "tmp"}) std::filesystem::create_directories(dir.Join(sub));
     std::filesystem::create_directories(std::filesystem::path(areaBase).parent_path());
     WriteFileBytes(settings_,
-                   "SYSOP \"Test Sysop\"\n"
-                   "LOGFILE \"" + dir.Join("crashmail.log") + "\"\n"
-                   "LOGLEVEL 5\n"
-                   "STATSFILE \"" + dir.Join("crashmail.stats") + "\"\n"
-                   "DUPEFILE \"" + dir.Join("crashmail.dupes") + "\" 200\n"
-                   "DUPEMODE BAD\n"
-                   "INBOUND \"" + dir.Join("in") + "\"\n"
-                   "OUTBOUND \"" + dir.Join("out") + "\"\n"
-                   "TEMPDIR \"" + dir.Join("tmp") + "\"\n"
-                   "CREATEPKTDIR \"" + dir.Join("tmp") + "\"\n"
-                   "PACKETDIR \"" + dir.Join("out") + "\"\n"
-                   "AKA 2:250/12.0\n"
-                   "NODE 2:250/1.0 \"\" \"\"\n"
+                   CrashmailBaseSettings(dir) +
                    "AREA \"BAD\" 2:250/12.0 JAM \"" + dir.Join("bad") + "\"\n"
                    "AREA \"" + std::string(kCrashmailAreaTag) + "\" 2:250/12.0 JAM \"" + areaBase +
                    "\"\n"
