@@ -1,4 +1,4 @@
-// Opening, creating and closing an area by its specification, saving,
+// Opening, creating and closing an area by its spec, saving,
 // deleting and the last-read numbers, over MessageBase.
 #include "msgbase/area.h"
 
@@ -31,7 +31,7 @@ std::string AvailableLetters() {
 // Constructs the format's object for spec, with the reason when it cannot.
 Status MakeArea(MessageArea& area, const std::string& spec) {
   if (spec.size() < 2) {
-    return Status::InvalidArgument("an area specification is a type letter, then the area path");
+    return Status::InvalidArgument("an area spec is a type letter, then the area path");
   }
   const size_t limit = AreaPathLimit(spec[0]);
   if (limit > 0 && spec.size() - 1 > limit) {
@@ -39,7 +39,7 @@ Status MakeArea(MessageArea& area, const std::string& spec) {
                                    " characters this format holds: " + spec.substr(1));
   }
   if (limit == 0 || !MakeMessageArea(area, spec)) {
-    return Status::InvalidArgument("area specification " + spec +
+    return Status::InvalidArgument("area spec " + spec +
                                    " does not start with a known type letter: " +
                                    AvailableLetters());
   }

@@ -1,4 +1,4 @@
-// A message area as a value: opened or created by its area specification (a
+// A message area as a value: opened or created by its area spec (a
 // type letter, J for JAM, S for Squish or F for *.MSG, then the path), with
 // whole messages saved, read, listed and deleted as Message values and
 // every failure given back as a Status. Built on the MessageBase interface,

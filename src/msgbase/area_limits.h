@@ -1,5 +1,5 @@
 // The longest area path (the text after the type letter of an area
-// specification) that the class of each type letter holds. A longer path is
+// spec) that the class of each type letter holds. A longer path is
 // refused, never cut: a shortened path names another area.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Opening a message area by an area specification: a type letter (J for
+// Opening a message area by an area spec: a type letter (J for
 // JAM, S for Squish, F for *.MSG, either case) followed by the area path.
 // This is the only place that knows the concrete formats.
 #pragma once

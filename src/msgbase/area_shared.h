@@ -1,5 +1,5 @@
 // What an Area and its iterators share: the open MessageBase, the area's
-// specification, and a counter of the operations that may have moved the
+// spec, and a counter of the operations that may have moved the
 // area's current message, so that an iteration knows when to find its place
 // again. Private to the value-type area API.
 #pragma once

@@ -15,7 +15,7 @@ enum class StatusCode : uint8_t {
   kOk = 0,
   kNotFound,         // no such area or no such message
   kAlreadyExists,    // an area was to be created where one exists
-  kInvalidArgument,  // a specification, message or number the area cannot take
+  kInvalidArgument,  // a spec, message or number the area cannot take
   kIOError,          // a step on the area's files failed; AreaCode() names it
 };
 

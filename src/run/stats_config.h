@@ -69,7 +69,7 @@ StatsConfig DecodeStatsConfig(const uint8_t* record);
 // tail are left as they are, so a caller that wants zeros clears first.
 void EncodeStatsConfig(const StatsConfig& config, uint8_t* record);
 
-// The type letter of an area specification for a messageBaseType: "F",
+// The type letter of an area spec for a messageBaseType: "F",
 // "J" or "S"; '\0' for a value that selects no format.
 char AreaTypeLetter(uint8_t messageBaseType);
 

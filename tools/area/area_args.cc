@@ -169,7 +169,7 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args) {
     return Refuse("wrong number of arguments for '" + args[0] + "'");
   }
   out.spec = positionals[0];
-  if (out.spec.empty()) return Refuse("empty area specification");
+  if (out.spec.empty()) return Refuse("empty area spec");
   auto option = [&options](const std::string& name) -> const std::string* {
     auto it = options.find(name);
     return it == options.end() ? nullptr : &it->second.front();
@@ -241,7 +241,7 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args) {
     }
     case Command::kCopy:
       out.target = positionals[1];
-      if (out.target.empty()) return Refuse("empty area specification");
+      if (out.target.empty()) return Refuse("empty area spec");
       break;
     case Command::kList:
     case Command::kCount:

@@ -99,7 +99,7 @@ int Refuse(std::ostream& err, const std::string& why) {
 }
 
 // A failure of the area API as vantrel-area reports it: `what` and the
-// cause with its code; a specification the format cannot take is a usage
+// cause with its code; a spec the format cannot take is a usage
 // error.
 int Report(std::ostream& err, const std::string& what, const Status& status,
            const std::string& spec) {

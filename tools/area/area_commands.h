@@ -1,4 +1,4 @@
-// The commands of vantrel-area over an area opened by its specification.
+// The commands of vantrel-area over an area opened by its spec.
 #pragma once
 
 #include <iosfwd>
