@@ -80,4 +80,10 @@ uint16_t MissingPathCode(Platform& platform, const std::string& dosPath) {
   return rc;
 }
 
+std::string WorkFolderRefusal(Platform& platform) {
+  return "the work folder " + LinuxPathOf(platform, ".") +
+         " may not be written by this user; the run keeps vantrel.cfg, vantrel.dat and "
+         "vantrel.lck there: give it write access or run it in a folder it may write";
+}
+
 }  // namespace vantrel::run

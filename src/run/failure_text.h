@@ -29,4 +29,9 @@ std::string PathWithCause(Platform& platform, const std::string& dosPath,
 // when its directory is there, else the directory's own error.
 uint16_t MissingPathCode(Platform& platform, const std::string& dosPath);
 
+// Why a file of the work folder (vantrel.cfg, vantrel.dat, vantrel.lck)
+// could not be made: "the work folder /srv/bbs may not be written by this
+// user; ...".
+std::string WorkFolderRefusal(Platform& platform);
+
 }  // namespace vantrel::run

@@ -114,6 +114,15 @@ class Platform {
   // first, keeps `to`'s permission bits, and the directory entry is flushed
   // after. Both should name the same directory. On failure `from` stays.
   virtual uint16_t ReplaceFile(const std::string& from, const std::string& to) = 0;
+  // When `path` is a symbolic link: the host path of the file it finally
+  // names, the links followed (a relative target taken from the link's
+  // folder), so that a file replaced there keeps the link; a link to a file
+  // not yet made gives that file's path. Empty when `path` is no link.
+  virtual uint16_t LinkTarget(const std::string& path, std::string* target) = 0;
+  // Appends `text` to the file, made when missing, in one write: a log
+  // that several programs append to at once never gets mixed lines. A
+  // write that stores fewer bytes is kDosShortWrite.
+  virtual uint16_t AppendToFile(const std::string& path, const std::string& text) = 0;
   virtual uint16_t MakeDirectory(const std::string& path) = 0;
   virtual uint16_t RemoveDirectory(const std::string& path) = 0;
   // The current directory as a DOS-style path (with slashes as on the host).

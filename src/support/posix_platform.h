@@ -32,6 +32,8 @@ class PosixPlatform : public Platform {
   uint16_t DeleteFile(const std::string& path) override;
   uint16_t RenameFile(const std::string& from, const std::string& to) override;
   uint16_t ReplaceFile(const std::string& from, const std::string& to) override;
+  uint16_t LinkTarget(const std::string& path, std::string* target) override;
+  uint16_t AppendToFile(const std::string& path, const std::string& text) override;
   uint16_t MakeDirectory(const std::string& path) override;
   uint16_t RemoveDirectory(const std::string& path) override;
   uint16_t GetCurrentDir(std::string* dir) override;

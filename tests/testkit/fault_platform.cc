@@ -129,6 +129,16 @@ uint16_t FaultPlatform::ReplaceFile(const std::string& from, const std::string& 
   return FakePlatform::ReplaceFile(from, to);
 }
 
+uint16_t FaultPlatform::LinkTarget(const std::string& path, std::string* target) {
+  if (Hit(kOpFind, "link-target:" + path)) return code;
+  return FakePlatform::LinkTarget(path, target);
+}
+
+uint16_t FaultPlatform::AppendToFile(const std::string& path, const std::string& text) {
+  if (Hit(kOpWrite, "append:" + path)) return code;
+  return FakePlatform::AppendToFile(path, text);
+}
+
 uint16_t FaultPlatform::MakeDirectory(const std::string& path) {
   if (Hit(kOpDirectory, "mkdir:" + path)) return code;
   return FakePlatform::MakeDirectory(path);

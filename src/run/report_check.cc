@@ -1,0 +1,52 @@
+#include "run/report_check.h"
+
+#include <algorithm>
+
+#include "msgbase/area.h"
+#include "run/run_helpers.h"
+
+namespace vantrel::run {
+
+namespace {
+
+bool StartsWith(const std::string& s, const std::string& prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+std::string ReportDateLine(const std::string& reportDate) {
+  // A line of the message is one text of at most 255 characters; only a
+  // long stored date can reach that.
+  return Cut255(" Report For Date              - " + reportDate);
+}
+
+bool IsReportOf(const Message& msg, const NetAddress& node, const std::string& reportDate) {
+  if (msg.from != "Vantrel" || msg.subject != "Today's Stats") return false;
+  const std::string msgId = "MSGID: " + FormatAddressFull(node) + " ";
+  bool pid = false, ownId = false;
+  for (const std::string& line : msg.controlLines) {
+    pid = pid || StartsWith(line, "PID: Vantrel ");
+    ownId = ownId || StartsWith(line, msgId);
+  }
+  if (!pid || !ownId) return false;
+  const std::string dateLine = ReportDateLine(reportDate);
+  return std::find(msg.lines.begin(), msg.lines.end(), dateLine) != msg.lines.end();
+}
+
+int32_t FindPostedReport(const std::string& spec, const NetAddress& node,
+                         const std::string& reportDate) {
+  StatusOr<Area> opened = Area::Open(spec);
+  if (!opened.Ok()) return 0;
+  Area& area = opened.Value();
+  const int32_t highest = area.HighestNumber();
+  const int32_t from = std::max<int32_t>(1, highest - kNewestMessagesChecked + 1);
+  int32_t found = 0;
+  for (const Message& msg : area.Messages(from)) {
+    if (IsReportOf(msg, node, reportDate)) found = msg.number;
+  }
+  area.Close();
+  return found;
+}
+
+}  // namespace vantrel::run
