@@ -1,5 +1,6 @@
 #include "run/daily_report.h"
 
+#include "areas/area_formats.h"
 #include "areas/area_limits.h"
 #include "areas/area_open.h"
 #include "run/display_text.h"
@@ -60,6 +61,16 @@ void WriteClosing(MessageBase& area, const ReportHeader& header, const StatsConf
   }
 }
 
+// What the area's status code means: the format's own meaning where it
+// has one ("the area's counts do not match its index"), else the DOS one.
+std::string AreaStatusText(char letter, uint16_t code) {
+  const AreaFormat* format = FindAreaFormat(letter);
+  const char* own = format != nullptr && format->statusText != nullptr ? format->statusText(code)
+                                                                      : nullptr;
+  return own != nullptr ? std::string(own) + " (error " + std::to_string(code) + ")"
+                        : DosErrorText(code);
+}
+
 // What a sysop runs on an area that refused the report.
 std::string RepairHint(const std::string& spec) {
   return "; run vantrel-area check --repair " + Cp437ToLocale(spec);
@@ -84,7 +95,8 @@ std::string OpenReportArea(Platform& p, MessageArea& area, const std::string& sp
   const bool exists = area->AreaExists();
   DisposeMessageArea(area);
   if (!exists) return named + PathWithCause(p, path, "no such area; vantrel-area create makes one");
-  return named + PathWithCause(p, path, DosErrorText(rc)) + (NotDamage(rc) ? "" : RepairHint(spec));
+  return named + PathWithCause(p, path, AreaStatusText(spec[0], rc)) +
+         (NotDamage(rc) ? "" : RepairHint(spec));
 }
 
 }  // namespace
@@ -189,7 +201,7 @@ ReportOutcome PostDailyReport(RunIo& io, const StatsConfig& config, const CallTo
   ShowStatus(io, saved == 0 ? "Message Saved           " : "Error saving message    ");
   if (saved != 0) {
     why = "daily report not posted: saving it in area " + std::string(1, letter) +
-          PathWithCause(p, config.areaPath, DosErrorText(saved)) + RepairHint(h.areaSpec);
+          PathWithCause(p, config.areaPath, AreaStatusText(letter, saved)) + RepairHint(h.areaSpec);
     io.Report(why);
   }
   Pause(p, 1000);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "msgbase/area.h"
+#include "areas/area.h"
 #include "run/run_helpers.h"
 
 namespace vantrel::run {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "msgbase/message.h"
+#include "areas/message.h"
 #include "msgbase/net_address.h"
 
 namespace vantrel::run {

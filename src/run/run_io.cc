@@ -33,9 +33,13 @@ void RunIo::Finish(Check check) {
 }
 
 bool InputExists(RunIo& io, const std::string& path) {
+  // Like every existence test, this one works the same while an error is
+  // pending; only its own failure ends the run (with the first failure).
   bool exists = false;
-  if (!io.HasPending()) io.Fail(LookUpPath(path, &exists), "looking for ", path);
-  io.Finish(Check::kGuarded);
+  if (const uint16_t rc = LookUpPath(path, &exists)) {
+    io.Fail(rc, "looking for ", path);
+    io.Finish(Check::kGuarded);
+  }
   return exists;
 }
 

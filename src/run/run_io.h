@@ -74,11 +74,11 @@ class RunIo {
   std::string cause_;
 };
 
-// Whether an input file of the run is there, a guarded step: only "no such
-// file" and "no such directory" mean that it is not; a search that fails
-// in any other way (a folder that may not be read, an I/O error) ends the
-// run as "looking for PATH", before anything is written from a file that
-// was merely not seen.
+// Whether an input file of the run is there: only "no such file" and "no
+// such directory" mean that it is not; a search that fails in any other
+// way (a folder that may not be read, an I/O error) ends the run as
+// "looking for PATH", before anything is written from a file that was
+// merely not seen. A code pending before does not stop the search.
 bool InputExists(RunIo& io, const std::string& path);
 
 // How a file the run writes takes its place.
