@@ -191,3 +191,69 @@ TEST(FailureLines, EveryFailureEndingWritesOneLineWithItsCause) {
 
 }  // namespace
 }  // namespace vantrel::run::testing
+
+namespace vantrel::run::testing {
+namespace {
+
+// A work folder in which the user the run runs as may make no file (as a
+// folder of another owner refuses it), while other folders work.
+class ReadOnlyWorkFolder : public FakePlatform {
+ public:
+  static bool InWork(const std::string& path) {
+    return path.find_first_of("\\/") == std::string::npos;
+  }
+  uint16_t CreateNewFile(const std::string& path, FileHandle* handle) override {
+    if (InWork(path)) {
+      *handle = kNoHandle;
+      return kDosAccessDenied;
+    }
+    return FakePlatform::CreateNewFile(path, handle);
+  }
+  uint16_t CreateFile(const std::string& path, FileHandle* handle) override {
+    if (InWork(path)) {
+      *handle = kNoHandle;
+      return kDosAccessDenied;
+    }
+    return FakePlatform::CreateFile(path, handle);
+  }
+  uint16_t OpenFile(const std::string& path, uint8_t openMode, FileHandle* handle) override {
+    if (InWork(path) && (openMode & 0x07) != 0) {
+      *handle = kNoHandle;
+      return kDosAccessDenied;
+    }
+    return FakePlatform::OpenFile(path, openMode, handle);
+  }
+};
+
+TEST(FailureLines, AWorkFolderTheRunMayNotWriteIsNamedAsSuch) {
+  struct Case {
+    const char* name;
+    bool settings;  // vantrel.cfg is there
+    std::string line;
+  };
+  const Case cases[] = {
+      {"no settings yet", false,
+       "vantrel: runtime error 5: creating vantrel.cfg ({work}/vantrel.cfg: the work folder "
+       "{work} may not be written by this user; the run keeps vantrel.cfg, vantrel.dat and "
+       "vantrel.lck there: give it write access or run it in a folder it may write)\n"},
+      {"the daily decision", true,
+       "vantrel: runtime error 5: locking vantrel.lck ({work}/vantrel.lck: the work folder "
+       "{work} may not be written by this user; the run keeps vantrel.cfg, vantrel.dat and "
+       "vantrel.lck there: give it write access or run it in a folder it may write)\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RunSandbox sandbox;
+    StatsConfig c = RunSandbox::SandboxConfig();
+    c.dailyReport = 1;
+    if (k.settings) sandbox.WriteConfig(c);
+    sandbox.WriteSetup();
+    sandbox.WriteLastCall("LASTCALL.FD", SampleLastCall(1));
+    ReadOnlyWorkFolder p;
+    EXPECT_EQ(sandbox.RunOn(p), kDosAccessDenied);
+    EXPECT_EQ(p.stderrText, Expand(k.line, sandbox));
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::run::testing
