@@ -82,9 +82,9 @@ uint16_t MissingPathCode(Platform& platform, const std::string& dosPath) {
 
 std::string WorkFolderRefusal(Platform& platform) {
   std::string cwd;
-  if (platform.GetCurrentDir(&cwd) != 0 || cwd.empty()) cwd = ".";
+  const bool known = platform.GetCurrentDir(&cwd) == 0 && !cwd.empty();
   std::string text = "the work folder ";
-  text.append(cwd);
+  text.append(known ? cwd : std::string(1, '.'));
   text.append(
       " may not be written by this user; the run keeps vantrel.cfg, vantrel.dat and "
       "vantrel.lck there: give it write access or run it in a folder it may write");
