@@ -1,6 +1,7 @@
 #include "run/report_check.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "areas/area.h"
 #include "run/run_helpers.h"
@@ -41,9 +42,18 @@ int32_t FindPostedReport(const std::string& spec, const NetAddress& node,
   Area& area = opened.Value();
   const int32_t highest = area.HighestNumber();
   const int32_t from = std::max<int32_t>(1, highest - kNewestMessagesChecked + 1);
+  // The headers first (with the control lines); only a message that bears
+  // the report's marks there is read whole for its date line.
+  std::vector<int32_t> candidates;
+  for (const Message& header : area.Headers(from)) {
+    Message marks = header;
+    marks.lines = {ReportDateLine(reportDate)};
+    if (IsReportOf(marks, node, reportDate)) candidates.push_back(header.number);
+  }
   int32_t found = 0;
-  for (const Message& msg : area.Messages(from)) {
-    if (IsReportOf(msg, node, reportDate)) found = msg.number;
+  for (const int32_t number : candidates) {
+    StatusOr<Message> msg = area.Read(number);
+    if (msg.Ok() && IsReportOf(msg.Value(), node, reportDate)) found = number;
   }
   area.Close();
   return found;
