@@ -14,6 +14,11 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The report's sender and subject, which a listing of headers shows.
+bool HasReportHeader(const Message& msg) {
+  return msg.from == "Vantrel" && msg.subject == "Today's Stats";
+}
+
 }  // namespace
 
 std::string ReportDateLine(const std::string& reportDate) {
@@ -23,7 +28,7 @@ std::string ReportDateLine(const std::string& reportDate) {
 }
 
 bool IsReportOf(const Message& msg, const NetAddress& node, const std::string& reportDate) {
-  if (msg.from != "Vantrel" || msg.subject != "Today's Stats") return false;
+  if (!HasReportHeader(msg)) return false;
   const std::string msgId = "MSGID: " + FormatAddressFull(node) + " ";
   bool pid = false, ownId = false;
   for (const std::string& line : msg.controlLines) {
@@ -42,13 +47,11 @@ int32_t FindPostedReport(const std::string& spec, const NetAddress& node,
   Area& area = opened.Value();
   const int32_t highest = area.HighestNumber();
   const int32_t from = std::max<int32_t>(1, highest - kNewestMessagesChecked + 1);
-  // The headers first (with the control lines); only a message that bears
-  // the report's marks there is read whole for its date line.
+  // The headers first; only a message from the report's sender with its
+  // subject is read whole for its control lines and date line.
   std::vector<int32_t> candidates;
   for (const Message& header : area.Headers(from)) {
-    Message marks = header;
-    marks.lines = {ReportDateLine(reportDate)};
-    if (IsReportOf(marks, node, reportDate)) candidates.push_back(header.number);
+    if (HasReportHeader(header)) candidates.push_back(header.number);
   }
   int32_t found = 0;
   for (const int32_t number : candidates) {
