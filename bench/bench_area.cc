@@ -4,7 +4,7 @@
 #include <random>
 #include <system_error>
 
-#include "msgbase/area_open.h"
+#include "areas/area_open.h"
 #include "support/text_util.h"
 
 namespace vantrel::bench {

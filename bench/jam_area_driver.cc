@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench_area.h"
-#include "msgbase/area_open.h"
+#include "areas/area_open.h"
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 6) {

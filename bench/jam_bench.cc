@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench_area.h"
-#include "msgbase/area_open.h"
+#include "areas/area_open.h"
 
 namespace vantrel::bench {
 namespace {

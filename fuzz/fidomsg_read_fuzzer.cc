@@ -12,7 +12,7 @@
 
 #include "fuzz/area_files.h"
 #include "fuzz/fidomsg_fuzz_input.h"
-#include "msgbase/area_open.h"
+#include "areas/area_open.h"
 #include "support/platform.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "fuzz/area_files.h"
 #include "fuzz/jam_fuzz_input.h"
 #include "msgbase/area_check.h"
-#include "msgbase/area_open.h"
+#include "areas/area_open.h"
 #include "support/platform.h"
 
 namespace {

@@ -23,9 +23,4 @@ struct AreaCheck {
   bool Clean() const { return status == 0 && problems.empty(); }
 };
 
-// Checks the area named by `spec` (type letter, then the area path). With
-// `repair`, takes the area's lock and mends what the format can mend from
-// what is intact (counters, index); the problems found are still reported.
-AreaCheck CheckMessageArea(const std::string& spec, bool repair);
-
 }  // namespace vantrel

@@ -23,4 +23,11 @@ int32_t MessageBase::GetHighestActiveNumber() {
   return PositionValid() ? GetMsgNumber() : 0;
 }
 
+void MessageBase::NoteReadFault(int32_t number, uint16_t code, std::string what) {
+  for (const ReadFault& fault : readFaults_) {
+    if (fault.number == number && fault.code == code && fault.what == what) return;
+  }
+  readFaults_.push_back(ReadFault{number, code, std::move(what)});
+}
+
 }  // namespace vantrel

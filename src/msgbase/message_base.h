@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net_address.h"
@@ -15,6 +16,22 @@ namespace vantrel {
 inline constexpr char kCR = '\r';
 inline constexpr char kLF = '\n';
 inline constexpr char kControlChar = '\x01';
+// The status of a message whose stored form does not fit the format (a
+// header without its signature, a text past the end of its file, an index
+// entry that points at no frame of that message): DOS "invalid data".
+inline constexpr uint16_t kMessageDamaged = 13;
+
+// A message that could not be read whole: an I/O error, or what was read
+// does not fit the format.
+struct ReadFault {
+  // The number of the message, 0 where it cannot be told.
+  int32_t number = 0;
+  // The DOS code of the read that failed, or kMessageDamaged.
+  uint16_t code = 0;
+  // What is wrong, in a few words ("header signature", "text past the end
+  // of the .jdt file").
+  std::string what;
+};
 
 class MessageBase {
  public:
@@ -130,9 +147,24 @@ class MessageBase {
   // stored order and without their leading 0x01; none by default.
   virtual std::vector<std::string> GetControlLines() { return {}; }
 
+  // The faults met by every read since the last TakeReadFaults: headers,
+  // index entries, frames and texts, those of messages a seek passed over
+  // among them. The cursor operations keep their results (a seek passes over
+  // a message it cannot read, a text read ends); this is where a caller
+  // learns what they could not read.
+  std::vector<ReadFault> TakeReadFaults() { return std::move(readFaults_); }
+  bool HasReadFaults() const { return !readFaults_.empty(); }
+
  protected:
+  // Kept for TakeReadFaults; the same fault noted again for the same
+  // message is kept once.
+  void NoteReadFault(int32_t number, uint16_t code, std::string what);
+
   // True when the last text line written or read did not end with CR.
   bool wrapFlag = false;
+
+ private:
+  std::vector<ReadFault> readFaults_;
 };
 
 }  // namespace vantrel

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <random>
 
-#include "msgbase/area_limits.h"
+#include "areas/area_limits.h"
 #include "run/config_values.h"
 #include "run/program_version.h"
 #include "run/stats_config.h"

@@ -1,7 +1,7 @@
 #include "run/daily_report.h"
 
-#include "msgbase/area_limits.h"
-#include "msgbase/area_open.h"
+#include "areas/area_limits.h"
+#include "areas/area_open.h"
 #include "run/display_text.h"
 #include "run/failure_text.h"
 #include "run/run_helpers.h"

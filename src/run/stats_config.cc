@@ -1,5 +1,7 @@
 #include "run/stats_config.h"
 
+#include "areas/area_formats.h"
+
 #include "support/coding.h"
 
 namespace vantrel::run {
@@ -101,21 +103,13 @@ std::string BbsTypeName(uint8_t bbsType) {
 }
 
 char AreaTypeLetter(uint8_t messageBaseType) {
-  switch (messageBaseType) {
-    case 1: return 'F';
-    case 2: return 'J';
-    case 3: return 'S';
-    default: return '\0';
-  }
+  const AreaFormat* format = FindAreaFormatBySettings(messageBaseType);
+  return format == nullptr ? '\0' : format->letter;
 }
 
 std::string MessageBaseTypeName(uint8_t messageBaseType) {
-  switch (messageBaseType) {
-    case 1: return "*.MSG";
-    case 2: return "JAM";
-    case 3: return "Squish";
-    default: return "none: the report area cannot open";
-  }
+  const AreaFormat* format = FindAreaFormatBySettings(messageBaseType);
+  return format == nullptr ? "none: the report area cannot open" : format->name;
 }
 
 std::string AreaKindName(uint8_t areaKind) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fido_test_area.h"
-#include "msgbase/area_open.h"
+#include "areas/area_open.h"
 #include "testkit/fault_platform.h"
 
 #include <sys/wait.h>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fido_test_area.h"
-#include "msgbase/area_open.h"
+#include "areas/area_open.h"
 
 namespace vantrel::testing {
 namespace {

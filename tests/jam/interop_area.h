@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "msgbase/area_open.h"
+#include "areas/area_open.h"
 #include "msgbase/message_base.h"
 
 namespace vantrel::testing {

@@ -7,6 +7,7 @@
 
 #include "jam/jam_check.h"
 #include "jam_test_area.h"
+#include "areas/area_open.h"
 #include "msgbase/area_check.h"
 
 namespace vantrel::testing {

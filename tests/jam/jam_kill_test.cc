@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "jam_test_area.h"
+#include "areas/area_open.h"
 #include "msgbase/area_check.h"
 #include "testkit/fault_platform.h"
 

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "msgbase/area_open.h"
+#include "areas/area_open.h"
 #include "run/daily_report.h"
 #include "recording_area.h"
 #include "run_sandbox.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "msgbase/area_open.h"
+#include "areas/area_open.h"
 #include "run_sandbox.h"
 
 namespace vantrel::run::testing {

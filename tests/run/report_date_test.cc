@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "msgbase/area_open.h"
+#include "areas/area_open.h"
 #include "run_sandbox.h"
 
 namespace vantrel::run::testing {

@@ -233,7 +233,7 @@ TEST_F(VantrelAreaCopyTest, AMissingSourceOrABadTargetCopiesNothing) {
   EXPECT_TRUE(Has(r.err, "cannot open area " + source)) << r.err;
   Create(source);
   r = Tool({"copy", source, Spec('X', "dst")});
-  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.exitCode, 2);
   EXPECT_TRUE(Has(r.err, "SPEC starts with J (JAM)")) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir.Join("dst.sqd")));
 }

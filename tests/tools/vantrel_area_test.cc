@@ -394,7 +394,9 @@ TEST_F(VantrelAreaTest, MissingAreaExitsWithOneAndCreatesNothing) {
   };
   for (const auto& args : cases) {
     const ProcessResult r = Tool(args, "text\n");
-    EXPECT_EQ(r.exitCode, 1) << args[0] << " " << args[1] << r.err;
+    // A type letter no format has is a bad argument, not a missing area.
+    const int want = args[1][0] == 'X' ? 2 : 1;
+    EXPECT_EQ(r.exitCode, want) << args[0] << " " << args[1] << r.err;
     EXPECT_FALSE(r.err.empty()) << args[0];
     EXPECT_EQ(r.out, "") << args[0];
   }

@@ -73,7 +73,7 @@ TEST_F(VantrelAreaTextTest, ASpecWithoutATypeLetterSaysWhichLettersThereAre) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"create", bad}, {"count", bad}, {"list", bad}}) {
       const ProcessResult r = Tool(args);
-      EXPECT_EQ(r.exitCode, 1) << bad;
+      EXPECT_EQ(r.exitCode, 2) << bad;
       EXPECT_TRUE(Has(r.err, "SPEC starts with J (JAM), S (Squish) or F (*.MSG), then the path"))
           << r.err;
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "msgbase/message.h"
+#include "areas/message.h"
 #include "msgbase/net_address.h"
 
 namespace vantrel::area_tool {

@@ -13,12 +13,11 @@
 #include "area/json_view.h"
 #include "area/message_view.h"
 #include "area/text_view.h"
-#include "jam/jam_status.h"
-#include "msgbase/area.h"
+#include "areas/area.h"
+#include "areas/area_formats.h"
+#include "areas/area_limits.h"
+#include "areas/area_open.h"
 #include "msgbase/area_check.h"
-#include "msgbase/area_limits.h"
-#include "msgbase/area_open.h"
-#include "squish/squish_status.h"
 #include "support/file_access.h"
 #include "support/posix_platform.h"
 
@@ -45,7 +44,6 @@ bool LockWasRefused() { return watch != nullptr && watch->lastLockAnswer == kDos
 // The cause of a failure as a sysop can act on it, with its code.
 std::string Cause(uint16_t code, const std::string& spec) {
   const std::string tail = " (error " + std::to_string(code) + ")";
-  const bool jam = !spec.empty() && (spec[0] == 'J' || spec[0] == 'j');
   const uint32_t lockSeconds = kRetryCount * kLockRetryDelay / 1000;
   switch (code) {
     case kDosFileNotFound: return "not found" + tail;
@@ -62,28 +60,8 @@ std::string Cause(uint16_t code, const std::string& spec) {
     case kDosShortWrite: return "disk full" + tail;
     default: break;
   }
-  if (jam) {
-    switch (code) {
-      case kJamNotAnArea: return "not a JAM area" + tail;
-      case kJamBadHeader: return "the index does not point at this message's header" + tail;
-      case kJamNoMemory: return "out of memory" + tail;
-      case kJamNumbersExhausted: return "no message numbers left" + tail;
-      case kJamHeaderFull: return "control lines, names and subject do not fit one header" + tail;
-      case kJamFileLimit: return "an area file reached the 4 GiB limit" + tail;
-      default: break;
-    }
-  }
-  if (!spec.empty() && (spec[0] == 'S' || spec[0] == 's')) {
-    switch (code) {
-      case kSquishNoIndex: return "no index file (.sqi)" + tail;
-      case kSquishAreaExists: return "the area exists already" + tail;
-      case kSquishPathTooLong: return "the base path does not fit 80 characters" + tail;
-      case kSquishNoMemory: return "out of memory" + tail;
-      case kSquishBadHeader: return "not a Squish area (base header)" + tail;
-      case kSquishDamaged: return "the area is damaged; vantrel-area check shows where" + tail;
-      case kSquishIdsExhausted: return "no message ids left" + tail;
-      default: break;
-    }
+  if (const AreaFormat* format = spec.empty() ? nullptr : FindAreaFormat(spec[0])) {
+    if (const char* text = format->statusText(code)) return text + tail;
   }
   return "error " + std::to_string(code);
 }
@@ -96,6 +74,18 @@ int Fail(std::ostream& err, const std::string& why) {
 int Refuse(std::ostream& err, const std::string& why) {
   err << "vantrel-area: " << why << "\n";
   return kExitUsage;
+}
+
+// "SPEC starts with J (JAM), S (Squish) or F (*.MSG), then the path", from
+// the formats there are.
+std::string SpecLettersText() {
+  std::string letters;
+  const auto formats = AreaFormats();
+  for (size_t i = 0; i < formats.size(); ++i) {
+    if (i > 0) letters += i + 1 == formats.size() ? " or " : ", ";
+    letters += std::string(1, formats[i]->letter) + " (" + formats[i]->name + ")";
+  }
+  return "SPEC starts with " + letters + ", then the path";
 }
 
 // A failure of the area API as vantrel-area reports it: `what` and the
@@ -262,9 +252,7 @@ int Copy(const Arguments& args, std::ostream& out, std::ostream& err) {
   int code = kExitFailed;
   std::optional<Area> source = OpenFor(args, err, code);
   if (!source) return code;
-  if (*AreaFormatName(args.target[0]) == '\0') {
-    return Fail(err, "TARGET: SPEC starts with J (JAM), S (Squish) or F (*.MSG), then the path");
-  }
+  if (FindAreaFormat(args.target[0]) == nullptr) return Refuse(err, "TARGET: " + SpecLettersText());
   StatusOr<Area> target = Area::Open(args.target);
   if (!target.Ok() && target.GetStatus().IsNotFound()) target = Area::Create(args.target);
   if (!target.Ok()) {
@@ -302,9 +290,7 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int RunCommand(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  if (*AreaFormatName(args.spec[0]) == '\0') {
-    return Fail(err, "SPEC starts with J (JAM), S (Squish) or F (*.MSG), then the path");
-  }
+  if (FindAreaFormat(args.spec[0]) == nullptr) return Refuse(err, SpecLettersText());
   // A path longer than its format holds is refused, never cut to the name
   // of another area.
   if (const size_t limit = AreaPathLimit(args.spec[0]); limit > 0 && args.spec.size() - 1 > limit) {

@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "msgbase/area.h"
+#include "areas/area.h"
 
 namespace vantrel::area_tool {
 

@@ -1,4 +1,4 @@
-#include "msgbase/message.h"
+#include "areas/message.h"
 
 #include <cstdio>
 

@@ -1,12 +1,13 @@
 // Opening a message area by an area spec: a type letter (J for
 // JAM, S for Squish, F for *.MSG, either case) followed by the area path.
-// This is the only place that knows the concrete formats.
+// The formats themselves are found through the format registry.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
 
+#include "area_check.h"
 #include "message_base.h"
 
 namespace vantrel {
@@ -35,5 +36,10 @@ size_t AreaTextLimit(char typeLetter);
 // the form the format keeps it (Squish makes a relative path absolute
 // first), else why not.
 std::string AreaPathProblem(const MessageBase& area);
+
+// Checks the area named by `spec` (type letter, then the area path). With
+// `repair`, takes the area's lock and mends what the format can mend from
+// what is intact (counters, index); the problems found are still reported.
+AreaCheck CheckMessageArea(const std::string& spec, bool repair);
 
 }  // namespace vantrel

@@ -2,8 +2,8 @@
 // in order.
 #include <limits>
 
-#include "msgbase/area.h"
-#include "msgbase/area_shared.h"
+#include "areas/area.h"
+#include "areas/area_shared.h"
 
 namespace vantrel {
 

@@ -1,13 +1,13 @@
 // The value-type area API, run over every format this build can open: a
 // format joins the tests as soon as its type letter selects a class.
-#include "msgbase/area.h"
+#include "areas/area.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "msgbase/area_open.h"
+#include "areas/area_open.h"
 #include "testkit/fault_platform.h"
 #include "testkit/temp_dir.h"
 

@@ -11,7 +11,8 @@ namespace vantrel {
 // S (Squish): 80, the base path it keeps (a relative path counts after the
 // class has put the current directory in front).
 // F (*.MSG): 110, the area directory before its closing backslash.
-// The letter in either case; 0 for a letter that selects no format.
+// The letter in either case; 0 for a letter that selects no format. The
+// numbers come from the format registry.
 size_t AreaPathLimit(char typeLetter);
 
 }  // namespace vantrel

@@ -1,32 +1,18 @@
 // Opening, creating and closing an area by its spec, saving,
 // deleting and the last-read numbers, over MessageBase.
-#include "msgbase/area.h"
+#include "areas/area.h"
 
 #include <new>
 #include <utility>
 
-#include "msgbase/area_shared.h"
+#include "areas/area_formats.h"
+#include "areas/area_shared.h"
 #include "support/clock_text.h"
 #include "support/text_util.h"
 
 namespace vantrel {
 
 namespace {
-
-// The type letters the build knows, in the order they are listed.
-constexpr const char* kFormatLetters[][2] = {{"J", "JAM"}, {"S", "Squish"}, {"F", "*.MSG"}};
-
-std::string AvailableLetters() {
-  std::string out;
-  for (const auto& [letter, name] : kFormatLetters) {
-    MessageArea probe;
-    if (!MakeMessageArea(probe, letter)) continue;
-    DisposeMessageArea(probe);
-    if (!out.empty()) out += ", ";
-    out += std::string(letter) + " (" + name + ")";
-  }
-  return out.empty() ? "none" : out;
-}
 
 // Constructs the format's object for spec, with the reason when it cannot.
 Status MakeArea(MessageArea& area, const std::string& spec) {
@@ -41,7 +27,7 @@ Status MakeArea(MessageArea& area, const std::string& spec) {
   if (limit == 0 || !MakeMessageArea(area, spec)) {
     return Status::InvalidArgument("area spec " + spec +
                                    " does not start with a known type letter: " +
-                                   AvailableLetters());
+                                   AreaFormatLetters());
   }
   if (std::string why = AreaPathProblem(*area); !why.empty()) {
     DisposeMessageArea(area);
@@ -243,7 +229,7 @@ Status Area::Delete(int32_t number) {
   ++shared_->generation;
   MessageBase& base = *shared_->base;
   const std::string what = "message " + std::to_string(number) + " of area " + shared_->spec;
-  const bool oneFilePerMessage = shared_->spec[0] == 'F' || shared_->spec[0] == 'f';
+  const bool oneFilePerMessage = FindAreaFormat(shared_->spec[0])->oneFilePerMessage;
   if (!LocateMessage(base, number)) {
     // A delete cut short leaves the message marked deleted in its header
     // while the index still names it; deleting again finishes it. A *.MSG

@@ -1,4 +1,4 @@
-#include "msgbase/status.h"
+#include "areas/status.h"
 
 namespace vantrel {
 

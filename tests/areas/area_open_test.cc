@@ -1,5 +1,5 @@
 // Opening a message area by its type letter.
-#include "msgbase/area_open.h"
+#include "areas/area_open.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <new>
 
 #include "jam/jam_message_base.h"
-#include "msgbase/area_limits.h"
+#include "areas/area_limits.h"
 #include "squish/squish_message_base.h"
 #include "testkit/fake_platform.h"
 #include "testkit/temp_dir.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "msgbase/area.h"
-#include "msgbase/area_open.h"
+#include "areas/area.h"
+#include "areas/area_open.h"
 
 namespace vantrel {
 

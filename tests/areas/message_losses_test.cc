@@ -1,5 +1,5 @@
 // What a stored message lacks of the one that was saved, named line by line.
-#include "msgbase/message.h"
+#include "areas/message.h"
 
 #include <gtest/gtest.h>
 

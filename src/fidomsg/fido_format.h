@@ -1,0 +1,10 @@
+// The *.MSG format's entry in the format registry.
+#pragma once
+
+#include "msgbase/area_format.h"
+
+namespace vantrel {
+
+extern const AreaFormat kFidoFormat;
+
+}  // namespace vantrel

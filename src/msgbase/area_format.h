@@ -1,0 +1,48 @@
+// What one message-base format is, as the layer that opens areas by type
+// letter needs to know it: one constant of this type per format, defined in
+// the format's own folder and listed once in the format registry. Nothing
+// else above the formats names a format.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "area_check.h"
+#include "message_base.h"
+
+namespace vantrel {
+
+struct AreaFormat {
+  // The type letter of an area spec, upper case ('J'); specs take it in
+  // either case.
+  char letter;
+  // The name sysops know the format by: "JAM", "Squish", "*.MSG".
+  const char* name;
+  // The value of messageBaseType in the run's settings that selects it.
+  uint8_t settingsNumber;
+  // The longest area path (the spec after its letter) the format holds; a
+  // longer one is refused, never cut.
+  size_t pathLimit;
+  // The most characters of text one message holds, control lines written
+  // into the text and line ends counted; 0 where the format sets no limit.
+  size_t textLimit;
+  // One file per message in the area directory (deleting a message removes
+  // its file, so there is no deleted-but-indexed state to finish).
+  bool oneFilePerMessage;
+  // A new object of the format's class; nullptr when memory runs out.
+  std::unique_ptr<MessageBase> (*make)();
+  // "" when the path given to an object made by `make` fits the format in
+  // the form the format keeps it, else why not.
+  std::string (*pathProblem)(const MessageBase& area);
+  // Checks the area at `path`; with `repair`, mends what can be mended
+  // under the area lock.
+  AreaCheck (*check)(const std::string& path, bool repair);
+  // What a status code means when the format gives it a meaning of its own
+  // ("no index file (.sqi)"); nullptr for the shared DOS codes and for
+  // codes the format does not use.
+  const char* (*statusText)(uint16_t code);
+};
+
+}  // namespace vantrel

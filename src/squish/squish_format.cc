@@ -1,0 +1,59 @@
+#include "squish/squish_format.h"
+
+#include <new>
+
+#include "squish/squish_check.h"
+#include "squish/squish_message_base.h"
+#include "squish/squish_status.h"
+
+namespace vantrel {
+
+namespace {
+
+std::unique_ptr<MessageBase> MakeSquish() {
+  try {
+    return std::make_unique<SquishMessageBase>();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// A relative path counts as the absolute base path the area keeps.
+std::string SquishPathProblem(const MessageBase& area) {
+  const auto* squish = dynamic_cast<const SquishMessageBase*>(&area);
+  if (squish != nullptr && squish->BasePath().size() > kSquishBasePathLimit) {
+    return "Squish area path longer than " + std::to_string(kSquishBasePathLimit) +
+           " characters once made absolute";
+  }
+  return "";
+}
+
+const char* SquishStatusText(uint16_t code) {
+  switch (code) {
+    case kSquishNoIndex: return "no index file (.sqi)";
+    case kSquishAreaExists: return "the area exists already";
+    case kSquishPathTooLong: return "the base path does not fit 80 characters";
+    case kSquishNoMemory: return "out of memory";
+    case kSquishBadHeader: return "not a Squish area (base header)";
+    case kSquishDamaged: return "the area is damaged; vantrel-area check shows where";
+    case kSquishIdsExhausted: return "no message ids left";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+const AreaFormat kSquishFormat = {
+    .letter = 'S',
+    .name = "Squish",
+    .settingsNumber = 3,
+    .pathLimit = kSquishBasePathLimit,
+    .textLimit = kSquishTextLimit,
+    .oneFilePerMessage = false,
+    .make = MakeSquish,
+    .pathProblem = SquishPathProblem,
+    .check = CheckSquishArea,
+    .statusText = SquishStatusText,
+};
+
+}  // namespace vantrel
