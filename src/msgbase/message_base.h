@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "export.h"
 #include "net_address.h"
 
 namespace vantrel {
@@ -33,7 +34,7 @@ struct ReadFault {
   std::string what;
 };
 
-class MessageBase {
+class VANTREL_EXPORT MessageBase {
  public:
   MessageBase() = default;
   virtual ~MessageBase() = default;
