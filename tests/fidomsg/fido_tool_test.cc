@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "jam/interop_process.h"
+#include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel::testing {
@@ -22,7 +22,6 @@ class FidoToolTest : public ::testing::Test {
     args.insert(args.begin(), tool);
     return RunProcess(args, ProcessOptions{dir.path(), {"ASAN_OPTIONS=detect_leaks=1"}, input, 60});
   }
-  bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
   TempDir dir;
   std::string tool;

@@ -13,42 +13,11 @@
 #include "squish/squish_message_base.h"
 #include "squish/squish_records.h"
 #include "support/coding.h"
+#include "testkit/bytes.h"
 #include "testkit/fake_platform.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel::testing {
-
-// Little-endian bytes written out by hand for expectations and fixtures.
-class Bytes {
- public:
-  Bytes& U16(uint16_t v) {
-    bytes_ += static_cast<char>(v & 0xFF);
-    bytes_ += static_cast<char>(v >> 8);
-    return *this;
-  }
-  Bytes& U32(uint32_t v) {
-    U16(static_cast<uint16_t>(v & 0xFFFF));
-    return U16(static_cast<uint16_t>(v >> 16));
-  }
-  Bytes& Text(const std::string& s) {
-    bytes_ += s;
-    return *this;
-  }
-  // s NUL-padded to n bytes.
-  Bytes& Field(const std::string& s, size_t n) {
-    bytes_ += s;
-    bytes_.append(n - s.size(), '\0');
-    return *this;
-  }
-  Bytes& Zeros(size_t n) {
-    bytes_.append(n, '\0');
-    return *this;
-  }
-  const std::string& str() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
 
 // One message as a test builds it.
 struct TestMessage {

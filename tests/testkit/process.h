@@ -163,6 +163,25 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
   return result;
 }
 
+// Runs the built program `name` with args in `workDir`, `input` as its
+// standard input and `extraEnv` added to its environment.
+inline ProcessResult RunBuilt(const std::string& name, const std::vector<std::string>& args,
+                              const std::string& workDir, const std::string& input = "",
+                              const std::vector<std::string>& extraEnv = {}) {
+  std::vector<std::string> argv = {BuiltProgram(name)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ProcessOptions options;
+  options.workDir = workDir;
+  options.input = input;
+  options.extraEnv = extraEnv;
+  return RunProcess(argv, options);
+}
+
+// Whether text (a program's output, a file) holds part.
+inline bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 // A program running in the background, its standard output and error going
 // to `logPath`; stopped (SIGTERM, then SIGKILL) when the object goes away.
 class BackgroundProcess {
