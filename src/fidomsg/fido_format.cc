@@ -1,21 +1,11 @@
 #include "fidomsg/fido_format.h"
 
-#include <new>
-
 #include "fidomsg/fido_check.h"
 #include "fidomsg/fido_message_base.h"
 
 namespace vantrel {
 
 namespace {
-
-std::unique_ptr<MessageBase> MakeFido() {
-  try {
-    return std::make_unique<FidoMessageBase>();
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
 
 std::string FidoPathProblem(const MessageBase&) { return ""; }
 
@@ -42,7 +32,7 @@ const AreaFormat kFidoFormat = {
     .pathLimit = 110,
     .textLimit = 0,
     .oneFilePerMessage = true,
-    .make = MakeFido,
+    .make = MakeAreaObject<FidoMessageBase>,
     .pathProblem = FidoPathProblem,
     .check = CheckFidoArea,
     .statusText = FidoStatusText,

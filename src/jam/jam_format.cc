@@ -1,7 +1,5 @@
 #include "jam/jam_format.h"
 
-#include <new>
-
 #include "jam/jam_check.h"
 #include "jam/jam_message_base.h"
 #include "jam/jam_status.h"
@@ -9,14 +7,6 @@
 namespace vantrel {
 
 namespace {
-
-std::unique_ptr<MessageBase> MakeJam() {
-  try {
-    return std::make_unique<JamMessageBase>();
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
 
 // The base path leaves room for the extension of each area file.
 std::string JamPathProblem(const MessageBase&) { return ""; }
@@ -42,7 +32,7 @@ const AreaFormat kJamFormat = {
     .pathLimit = 124,
     .textLimit = 0,
     .oneFilePerMessage = false,
-    .make = MakeJam,
+    .make = MakeAreaObject<JamMessageBase>,
     .pathProblem = JamPathProblem,
     .check = CheckJamArea,
     .statusText = JamStatusText,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "area_check.h"
@@ -44,5 +45,16 @@ struct AreaFormat {
   // codes the format does not use.
   const char* (*statusText)(uint16_t code);
 };
+
+// A format's `make`: a new object of its class T, nullptr when memory runs
+// out (nothing is thrown across the message-base interface).
+template <class T, class Base = MessageBase>
+std::unique_ptr<Base> MakeAreaObject() noexcept {
+  try {
+    return std::make_unique<T>();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 }  // namespace vantrel

@@ -1,7 +1,5 @@
 #include "squish/squish_format.h"
 
-#include <new>
-
 #include "squish/squish_check.h"
 #include "squish/squish_message_base.h"
 #include "squish/squish_status.h"
@@ -9,14 +7,6 @@
 namespace vantrel {
 
 namespace {
-
-std::unique_ptr<MessageBase> MakeSquish() {
-  try {
-    return std::make_unique<SquishMessageBase>();
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
 
 // A relative path counts as the absolute base path the area keeps.
 std::string SquishPathProblem(const MessageBase& area) {
@@ -50,7 +40,7 @@ const AreaFormat kSquishFormat = {
     .pathLimit = kSquishBasePathLimit,
     .textLimit = kSquishTextLimit,
     .oneFilePerMessage = false,
-    .make = MakeSquish,
+    .make = MakeAreaObject<SquishMessageBase>,
     .pathProblem = SquishPathProblem,
     .check = CheckSquishArea,
     .statusText = SquishStatusText,
