@@ -18,6 +18,7 @@
 #include "areas/area_limits.h"
 #include "areas/area_open.h"
 #include "msgbase/area_check.h"
+#include "support/dos_error_text.h"
 #include "support/file_access.h"
 #include "support/posix_platform.h"
 
@@ -45,24 +46,15 @@ bool LockWasRefused() { return watch != nullptr && watch->lastLockAnswer == kDos
 std::string Cause(uint16_t code, const std::string& spec) {
   const std::string tail = " (error " + std::to_string(code) + ")";
   const uint32_t lockSeconds = kRetryCount * kLockRetryDelay / 1000;
-  switch (code) {
-    case kDosFileNotFound: return "not found" + tail;
-    case kDosPathNotFound: return "path not found" + tail;
-    case kDosTooManyOpenFiles: return "too many open files" + tail;
-    case kDosAccessDenied:
-      if (LockWasRefused()) {
-        return "area locked by another program for " + std::to_string(lockSeconds) + " s" + tail;
-      }
-      return "access denied" + tail;
-    case kDosWriteProtected: return "read-only file system" + tail;
-    case kDosGeneralFailure: return "input/output error" + tail;
-    case kDosDiskFull:
-    case kDosShortWrite: return "disk full" + tail;
-    default: break;
+  if (code == kDosAccessDenied && LockWasRefused()) {
+    return "area locked by another program for " + std::to_string(lockSeconds) + " s" + tail;
   }
+  // A code the format gives a meaning of its own first, then the shared
+  // DOS codes.
   if (const AreaFormat* format = spec.empty() ? nullptr : FindAreaFormat(spec[0])) {
     if (const char* text = format->statusText(code)) return text + tail;
   }
+  if (const char* text = DosErrorName(code)) return text + tail;
   return "error " + std::to_string(code);
 }
 
