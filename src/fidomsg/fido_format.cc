@@ -17,10 +17,16 @@ const char* FidoStatusText(uint16_t code) {
     case kFidoNoTempName:
     case kFidoCannotOpenTemp: return "no temporary file can be made in the area directory";
     case kFidoNothingToSave: return "no message is being built";
-    case kFidoAreaFull: return "the area holds message 31999, the highest *.MSG number";
+    case kFidoAreaFull: return "the area holds message 31,999, the highest number a *.MSG area takes";
     default: return nullptr;
   }
 }
+
+uint16_t FidoLastStatus(const MessageBase& area) {
+  return static_cast<const FidoMessageBase&>(area).LastStatus();
+}
+
+bool FidoHoldsArea(MessageBase& area) { return static_cast<FidoMessageBase&>(area).AreaDirHoldsEntries(); }
 
 }  // namespace
 
@@ -36,6 +42,8 @@ const AreaFormat kFidoFormat = {
     .pathProblem = FidoPathProblem,
     .check = CheckFidoArea,
     .statusText = FidoStatusText,
+    .lastStatus = FidoLastStatus,
+    .holdsArea = FidoHoldsArea,
 };
 
 }  // namespace vantrel

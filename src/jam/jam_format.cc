@@ -23,6 +23,12 @@ const char* JamStatusText(uint16_t code) {
   }
 }
 
+uint16_t JamLastStatus(const MessageBase& area) {
+  return static_cast<const JamMessageBase&>(area).LastStatus();
+}
+
+bool JamHoldsArea(MessageBase& area) { return area.AreaExists(); }
+
 }  // namespace
 
 const AreaFormat kJamFormat = {
@@ -36,6 +42,8 @@ const AreaFormat kJamFormat = {
     .pathProblem = JamPathProblem,
     .check = CheckJamArea,
     .statusText = JamStatusText,
+    .lastStatus = JamLastStatus,
+    .holdsArea = JamHoldsArea,
 };
 
 }  // namespace vantrel

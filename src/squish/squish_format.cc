@@ -31,6 +31,12 @@ const char* SquishStatusText(uint16_t code) {
   }
 }
 
+uint16_t SquishLastStatus(const MessageBase& area) {
+  return static_cast<const SquishMessageBase&>(area).LastStatus();
+}
+
+bool SquishHoldsArea(MessageBase& area) { return area.AreaExists(); }
+
 }  // namespace
 
 const AreaFormat kSquishFormat = {
@@ -44,6 +50,8 @@ const AreaFormat kSquishFormat = {
     .pathProblem = SquishPathProblem,
     .check = CheckSquishArea,
     .statusText = SquishStatusText,
+    .lastStatus = SquishLastStatus,
+    .holdsArea = SquishHoldsArea,
 };
 
 }  // namespace vantrel

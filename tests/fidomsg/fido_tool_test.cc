@@ -39,7 +39,8 @@ class FidoToolTest : public ::testing::Test {
 TEST_F(FidoToolTest, EveryCommandServesADirectory) {
   ASSERT_EQ(Run({"create", spec}).exitCode, 0);
   EXPECT_TRUE(std::filesystem::is_directory(dir.Join("mail/netmail")));
-  EXPECT_EQ(Run({"create", spec}).exitCode, 1);  // never over an existing area
+  // The directory is still empty: creating it again changes nothing.
+  EXPECT_EQ(Run({"create", spec}).exitCode, 0);
 
   ProcessResult r = Run({"post", spec, "--from", "Sysop", "--to", "Hub", "--subject", "Hi", "--kind", "net",
                          "--orig", "2:250/12.3", "--dest", "1:100/5", "--kludge", "MSGID: 2:250/12.3 1"},
@@ -48,6 +49,7 @@ TEST_F(FidoToolTest, EveryCommandServesADirectory) {
   EXPECT_EQ(r.out, "2\n");
   ASSERT_EQ(Run({"post", spec, "--from", "A", "--to", "All", "--subject", "Echo"}, "x\n").out, "3\n");
   EXPECT_TRUE(std::filesystem::exists(dir.Join("mail/netmail/2.msg")));
+  EXPECT_EQ(Run({"create", spec}).exitCode, 1);  // never over an existing area
 
   r = Run({"list", spec});
   EXPECT_TRUE(Has(r.out, "2 messages")) << r.out;

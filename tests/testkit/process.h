@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,25 @@ inline ProcessResult RunBuilt(const std::string& name, const std::vector<std::st
   options.input = input;
   options.extraEnv = extraEnv;
   return RunProcess(argv, options);
+}
+
+// Runs argv with `dir` read-only to it: a read-only bind mount in a mount
+// namespace of its own (through unshare(1), as the mapped root of a user
+// namespace), so that every write below dir meets "read-only file system"
+// whoever runs the test. nullopt when the system grants no such namespace.
+inline std::optional<ProcessResult> RunWithReadOnlyDir(const std::string& dir,
+                                                       const std::vector<std::string>& argv,
+                                                       const ProcessOptions& options = {}) {
+  constexpr int kNoMount = 125;
+  std::vector<std::string> wrapped = {
+      "unshare", "--mount", "--map-root-user", "--propagation", "private", "/bin/sh", "-c",
+      "d=$1; shift; mount --bind \"$d\" \"$d\" 2>/dev/null && "
+      "mount -o remount,bind,ro \"$d\" 2>/dev/null || exit 125; exec \"$@\"",
+      "sh", dir};
+  wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+  ProcessResult result = RunProcess(wrapped, options);
+  if (result.exitCode == kNoMount || result.err.rfind("unshare:", 0) == 0) return std::nullopt;
+  return result;
 }
 
 // Whether text (a program's output, a file) holds part.
