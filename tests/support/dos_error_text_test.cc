@@ -17,10 +17,14 @@ TEST(DosErrorText, NamedCodesHaveTheirWordsAndOthersTheirNumber) {
     const char* text;
   };
   const Case cases[] = {
-      {kDosFileNotFound, "no such file"},     {kDosPathNotFound, "no such directory"},
-      {kDosAccessDenied, "access denied"},    {kDosWriteProtected, "read-only file system"},
-      {kDosGeneralFailure, "input/output error"}, {kDosDiskFull, "disk full"},
-      {kDosShortWrite, "disk full"},          {kDosNotSameDevice, "not on the same file system"},
+      {kDosFileNotFound, "no such file"},
+      {kDosPathNotFound, "no such directory"},
+      {kDosAccessDenied, "access denied"},
+      {kDosWriteProtected, "read-only file system"},
+      {kDosGeneralFailure, "input/output error"},
+      {kDosDiskFull, "disk full"},
+      {kDosShortWrite, "disk full"},
+      {kDosNotSameDevice, "not on the same file system"},
       {kDosLockViolation, "locked by another program"},
   };
   for (const Case& c : cases) {

@@ -30,7 +30,8 @@ class VantrelAreaSysopTest : public ::testing::Test {
   }
   // Posts one message; the number the tool printed.
   std::string Post(const std::string& spec) {
-    const ProcessResult r = Tool({"post", spec, "--from", "Sysop", "--to", "All", "--subject", "S"}, "text\n");
+    const ProcessResult r =
+        Tool({"post", spec, "--from", "Sysop", "--to", "All", "--subject", "S"}, "text\n");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out;
   }
@@ -39,14 +40,16 @@ class VantrelAreaSysopTest : public ::testing::Test {
 TEST_F(VantrelAreaSysopTest, AnAreaThatIsNotThereSaysHowToMakeIt) {
   for (const char letter : {'J', 'S', 'F'}) {
     const std::string spec = Spec(letter, "nonexistent");
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"count", spec}, {"list", spec}, {"read", spec, "2"},
-          {"lastread", spec, "1"}, {"delete", spec, "2"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"count", spec},
+                                                 {"list", spec},
+                                                 {"read", spec, "2"},
+                                                 {"lastread", spec, "1"},
+                                                 {"delete", spec, "2"}}) {
       SCOPED_TRACE(std::string(1, letter) + " " + args[0]);
       const ProcessResult r = Tool(args);
       EXPECT_EQ(r.exitCode, 1);
-      EXPECT_EQ(r.err, "vantrel-area: cannot open area " + spec + ": no such area; vantrel-area create " +
-                           spec + " makes one\n");
+      EXPECT_EQ(r.err, "vantrel-area: cannot open area " + spec +
+                           ": no such area; vantrel-area create " + spec + " makes one\n");
       EXPECT_EQ(r.out, "");
     }
     // None of them made anything; what the message says does.
@@ -78,11 +81,15 @@ TEST_F(VantrelAreaSysopTest, EveryChangeToAReadOnlyAreaNamesTheCause) {
       std::string want;
     };
     const Change changes[] = {
-        {{"post", spec, "--from", "A", "--to", "B", "--subject", "S"}, "text\n",
+        {{"post", spec, "--from", "A", "--to", "B", "--subject", "S"},
+         "text\n",
          "vantrel-area: could not save the message" + cause},
-        {{"delete", spec, number.substr(0, number.size() - 1)}, "",
+        {{"delete", spec, number.substr(0, number.size() - 1)},
+         "",
          "vantrel-area: could not delete message " + number.substr(0, number.size() - 1) + cause},
-        {{"lastread", spec, "1", "2"}, "", "vantrel-area: could not store the last-read message" + cause},
+        {{"lastread", spec, "1", "2"},
+         "",
+         "vantrel-area: could not store the last-read message" + cause},
     };
     for (const Change& c : changes) {
       SCOPED_TRACE(c.args[0]);
@@ -135,7 +142,8 @@ TEST_F(VantrelAreaSysopTest, AMsgAreaSaysWhereItsNumbersEnd) {
             "number a *.MSG area takes (error 1004)\n");
   EXPECT_EQ(r.out, "");
   int files = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Join("full"))) ++files;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Join("full")))
+    ++files;
   EXPECT_EQ(files, 1);
 }
 
