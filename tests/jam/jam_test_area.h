@@ -14,6 +14,7 @@
 #include "jam/jam_message_base.h"
 #include "jam/jam_records.h"
 #include "support/coding.h"
+#include "testkit/area_files.h"
 #include "testkit/bytes.h"
 #include "testkit/fake_platform.h"
 #include "testkit/temp_dir.h"
@@ -30,27 +31,11 @@ inline std::ostream& operator<<(std::ostream& os, const SubfieldSeen& s) {
   return os << "{" << s.id << ", \"" << s.data << "\"}";
 }
 
-class JamTestArea {
+class JamTestArea : public AreaFiles {
  public:
   JamTestArea() : scoped_(platform) {}
 
-  TempDir dir;
   FakePlatform platform;
-
-  // The base path of the area (no extension).
-  std::string base() const { return dir.Join("area"); }
-  std::string File(const std::string& ext) const { return base() + ext; }
-  std::string Read(const std::string& ext) const { return ReadFileBytes(File(ext)); }
-  void Write(const std::string& ext, const std::string& bytes) const {
-    WriteFileBytes(File(ext), bytes);
-  }
-  // Overwrites bytes of an area file at offset.
-  void Patch(const std::string& ext, size_t offset, const std::string& bytes) const {
-    std::string all = Read(ext);
-    if (all.size() < offset + bytes.size()) all.resize(offset + bytes.size(), '\0');
-    all.replace(offset, bytes.size(), bytes);
-    Write(ext, all);
-  }
 
   std::unique_ptr<JamMessageBase> Make() const {
     auto jam = std::make_unique<JamMessageBase>();
