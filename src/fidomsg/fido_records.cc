@@ -1,5 +1,7 @@
 #include "fidomsg/fido_records.h"
 
+#include <array>
+
 #include "support/record_fields.h"
 #include "support/text_util.h"
 
@@ -32,47 +34,51 @@ std::string SpacesToZeros(std::string s) {
 }  // namespace
 
 // The header's fields in file order, for Encode and Decode alike; the
-// named offsets the writer patches single fields at are where the walk
+// named offsets the writer patches single fields at are where the table
 // puts them.
-template <RecordOf<FidoMessageHeader> R, class F>
-constexpr void RecordFields(R& h, F& field) {
-  field(Asciiz(h.fromName, kFidoNameSize));
-  field(Asciiz(h.toName, kFidoNameSize));
-  field(Asciiz(h.subject, kFidoSubjectSize));
-  field(Asciiz(h.dateTime, kFidoDateSize));
-  field(h.timesRead);
-  field(h.destNode);
-  field(h.origNode);
-  field(h.cost);
-  field(h.origNet);
-  field(h.destNet);
-  field(h.destZone);
-  field(h.origZone);
-  field(h.destPoint);
-  field(h.origPoint);
-  field(h.replyTo);
-  field(h.attribute);
-  field(h.nextReply);
+constexpr auto RecordFields(RecordTag<FidoMessageHeader>) {
+  return std::tuple{
+      Asciiz(&FidoMessageHeader::fromName, kFidoNameSize),
+      Asciiz(&FidoMessageHeader::toName, kFidoNameSize),
+      Asciiz(&FidoMessageHeader::subject, kFidoSubjectSize),
+      Asciiz(&FidoMessageHeader::dateTime, kFidoDateSize),
+      &FidoMessageHeader::timesRead,
+      &FidoMessageHeader::destNode,
+      &FidoMessageHeader::origNode,
+      &FidoMessageHeader::cost,
+      &FidoMessageHeader::origNet,
+      &FidoMessageHeader::destNet,
+      &FidoMessageHeader::destZone,
+      &FidoMessageHeader::origZone,
+      &FidoMessageHeader::destPoint,
+      &FidoMessageHeader::origPoint,
+      &FidoMessageHeader::replyTo,
+      &FidoMessageHeader::attribute,
+      &FidoMessageHeader::nextReply,
+  };
 }
 static_assert(RecordSize<FidoMessageHeader>() == kFidoHeaderSize);
-static_assert(CountFields<FidoMessageHeader>().fields == 17);
-static_assert(FieldOffset<FidoMessageHeader>(0) == kFidoFromOffset);
-static_assert(FieldOffset<FidoMessageHeader>(1) == kFidoToOffset);
-static_assert(FieldOffset<FidoMessageHeader>(2) == kFidoSubjectOffset);
-static_assert(FieldOffset<FidoMessageHeader>(3) == kFidoDateOffset);
-static_assert(FieldOffset<FidoMessageHeader>(4) == kFidoTimesReadOffset);
-static_assert(FieldOffset<FidoMessageHeader>(5) == kFidoDestNodeOffset);
-static_assert(FieldOffset<FidoMessageHeader>(6) == kFidoOrigNodeOffset);
-static_assert(FieldOffset<FidoMessageHeader>(7) == kFidoCostOffset);
-static_assert(FieldOffset<FidoMessageHeader>(8) == kFidoOrigNetOffset);
-static_assert(FieldOffset<FidoMessageHeader>(9) == kFidoDestNetOffset);
-static_assert(FieldOffset<FidoMessageHeader>(10) == kFidoDestZoneOffset);
-static_assert(FieldOffset<FidoMessageHeader>(11) == kFidoOrigZoneOffset);
-static_assert(FieldOffset<FidoMessageHeader>(12) == kFidoDestPointOffset);
-static_assert(FieldOffset<FidoMessageHeader>(13) == kFidoOrigPointOffset);
-static_assert(FieldOffset<FidoMessageHeader>(14) == kFidoReplyToOffset);
-static_assert(FieldOffset<FidoMessageHeader>(15) == kFidoAttributeOffset);
-static_assert(FieldOffset<FidoMessageHeader>(16) == kFidoNextReplyOffset);
+// The named offsets, in the order of the fields.
+constexpr std::array<size_t, 17> kFidoNamedOffsets = {
+    kFidoFromOffset,
+    kFidoToOffset,
+    kFidoSubjectOffset,
+    kFidoDateOffset,
+    kFidoTimesReadOffset,
+    kFidoDestNodeOffset,
+    kFidoOrigNodeOffset,
+    kFidoCostOffset,
+    kFidoOrigNetOffset,
+    kFidoDestNetOffset,
+    kFidoDestZoneOffset,
+    kFidoOrigZoneOffset,
+    kFidoDestPointOffset,
+    kFidoOrigPointOffset,
+    kFidoReplyToOffset,
+    kFidoAttributeOffset,
+    kFidoNextReplyOffset,
+};
+static_assert(FieldOffsets<FidoMessageHeader>() == kFidoNamedOffsets);
 
 void Encode(const FidoMessageHeader& h, std::span<uint8_t, kFidoHeaderSize> out) {
   EncodeFields(h, out);

@@ -6,64 +6,69 @@ namespace vantrel {
 
 // The fields of each record in file order, for Encode and Decode alike.
 
-template <RecordOf<JamHeaderInfo> R, class F>
-constexpr void RecordFields(R& info, F& field) {
-  field(info.signature);
-  field(info.dateCreated);
-  field(info.modCounter);
-  field(info.activeCount);
-  field(info.passwordCrc);
-  field(info.baseNumber);
-  field(info.reserved);
+constexpr auto RecordFields(RecordTag<JamHeaderInfo>) {
+  return std::tuple{
+      &JamHeaderInfo::signature,
+      &JamHeaderInfo::dateCreated,
+      &JamHeaderInfo::modCounter,
+      &JamHeaderInfo::activeCount,
+      &JamHeaderInfo::passwordCrc,
+      &JamHeaderInfo::baseNumber,
+      &JamHeaderInfo::reserved,
+  };
 }
 static_assert(RecordSize<JamHeaderInfo>() == kJamHeaderInfoSize);
 
-template <RecordOf<JamMessageHeader> R, class F>
-constexpr void RecordFields(R& h, F& field) {
-  field(h.signature);
-  field(h.revision);
-  field(h.reservedWord);
-  field(h.subfieldLength);
-  field(h.timesRead);
-  field(h.msgIdCrc);
-  field(h.replyCrc);
-  field(h.replyTo);
-  field(h.firstReply);
-  field(h.nextReply);
-  field(h.dateWritten);
-  field(h.dateReceived);
-  field(h.dateProcessed);
-  field(h.messageNumber);
-  field(h.attributes);
-  field(h.attributes2);
-  field(h.textOffset);
-  field(h.textLength);
-  field(h.passwordCrc);
-  field(h.cost);
+constexpr auto RecordFields(RecordTag<JamMessageHeader>) {
+  return std::tuple{
+      &JamMessageHeader::signature,
+      &JamMessageHeader::revision,
+      &JamMessageHeader::reservedWord,
+      &JamMessageHeader::subfieldLength,
+      &JamMessageHeader::timesRead,
+      &JamMessageHeader::msgIdCrc,
+      &JamMessageHeader::replyCrc,
+      &JamMessageHeader::replyTo,
+      &JamMessageHeader::firstReply,
+      &JamMessageHeader::nextReply,
+      &JamMessageHeader::dateWritten,
+      &JamMessageHeader::dateReceived,
+      &JamMessageHeader::dateProcessed,
+      &JamMessageHeader::messageNumber,
+      &JamMessageHeader::attributes,
+      &JamMessageHeader::attributes2,
+      &JamMessageHeader::textOffset,
+      &JamMessageHeader::textLength,
+      &JamMessageHeader::passwordCrc,
+      &JamMessageHeader::cost,
+  };
 }
 static_assert(RecordSize<JamMessageHeader>() == kJamHeaderFixedSize);
 
-template <RecordOf<JamSubfield> R, class F>
-constexpr void RecordFields(R& sub, F& field) {
-  field(sub.id);
-  field(sub.idHigh);
-  field(sub.dataLength);
+constexpr auto RecordFields(RecordTag<JamSubfield>) {
+  return std::tuple{
+      &JamSubfield::id,
+      &JamSubfield::idHigh,
+      &JamSubfield::dataLength,
+  };
 }
 static_assert(RecordSize<JamSubfield>() == kJamSubfieldHeadSize);
 
-template <RecordOf<JamIndexRecord> R, class F>
-constexpr void RecordFields(R& rec, F& field) {
-  field(rec.toCrc);
-  field(rec.headerOffset);
+constexpr auto RecordFields(RecordTag<JamIndexRecord>) {
+  return std::tuple{
+      &JamIndexRecord::toCrc,
+      &JamIndexRecord::headerOffset,
+  };
 }
 static_assert(RecordSize<JamIndexRecord>() == kJamIndexRecordSize);
 
-template <RecordOf<JamLastReadRecord> R, class F>
-constexpr void RecordFields(R& rec, F& field) {
-  field(rec.userCrc);
-  field(rec.userId);
-  field(rec.lastRead);
-  field(rec.highRead);
+constexpr auto RecordFields(RecordTag<JamLastReadRecord>) {
+  return std::tuple{
+      &JamLastReadRecord::userCrc,
+      &JamLastReadRecord::userId,
+      &JamLastReadRecord::lastRead,
+      &JamLastReadRecord::highRead,
+  };
 }
 static_assert(RecordSize<JamLastReadRecord>() == kJamLastReadRecordSize);
 

@@ -8,72 +8,77 @@ namespace vantrel {
 
 // The fields of each record in file order, for Encode and Decode alike.
 
-template <RecordOf<NetAddress> R, class F>
-constexpr void RecordFields(R& a, F& field) {
-  field(a.zone);
-  field(a.net);
-  field(a.node);
-  field(a.point);
+constexpr auto RecordFields(RecordTag<NetAddress>) {
+  return std::tuple{
+      &NetAddress::zone,
+      &NetAddress::net,
+      &NetAddress::node,
+      &NetAddress::point,
+  };
 }
 
-template <RecordOf<SquishBaseHeader> R, class F>
-constexpr void RecordFields(R& h, F& field) {
-  field(h.headerLength);
-  field(h.reserved);
-  field(h.messageCount);
-  field(h.highestMessage);
-  field(h.skipCount);
-  field(h.highWater);
-  field(h.nextUniqueId);
-  field(h.baseName);
-  field(h.firstFrame);
-  field(h.lastFrame);
-  field(h.firstFreeFrame);
-  field(h.lastFreeFrame);
-  field(h.endOfFile);
-  field(h.maxMessages);
-  field(h.keepDays);
-  field(h.frameHeaderSize);
-  field(h.reserved2);
+constexpr auto RecordFields(RecordTag<SquishBaseHeader>) {
+  return std::tuple{
+      &SquishBaseHeader::headerLength,
+      &SquishBaseHeader::reserved,
+      &SquishBaseHeader::messageCount,
+      &SquishBaseHeader::highestMessage,
+      &SquishBaseHeader::skipCount,
+      &SquishBaseHeader::highWater,
+      &SquishBaseHeader::nextUniqueId,
+      &SquishBaseHeader::baseName,
+      &SquishBaseHeader::firstFrame,
+      &SquishBaseHeader::lastFrame,
+      &SquishBaseHeader::firstFreeFrame,
+      &SquishBaseHeader::lastFreeFrame,
+      &SquishBaseHeader::endOfFile,
+      &SquishBaseHeader::maxMessages,
+      &SquishBaseHeader::keepDays,
+      &SquishBaseHeader::frameHeaderSize,
+      &SquishBaseHeader::reserved2,
+  };
 }
 static_assert(RecordSize<SquishBaseHeader>() == kSquishBaseHeaderSize);
 
-template <RecordOf<SquishFrameHeader> R, class F>
-constexpr void RecordFields(R& h, F& field) {
-  field(h.frameId);
-  field(h.nextFrame);
-  field(h.prevFrame);
-  field(h.frameLength);
-  field(h.messageLength);
-  field(h.controlLength);
-  field(h.frameType);
-  field(h.reserved);
+constexpr auto RecordFields(RecordTag<SquishFrameHeader>) {
+  return std::tuple{
+      &SquishFrameHeader::frameId,
+      &SquishFrameHeader::nextFrame,
+      &SquishFrameHeader::prevFrame,
+      &SquishFrameHeader::frameLength,
+      &SquishFrameHeader::messageLength,
+      &SquishFrameHeader::controlLength,
+      &SquishFrameHeader::frameType,
+      &SquishFrameHeader::reserved,
+  };
 }
 static_assert(RecordSize<SquishFrameHeader>() == kSquishFrameHeaderSize);
 
-template <RecordOf<SquishMessageHeader> R, class F>
-constexpr void RecordFields(R& h, F& field) {
-  field(h.attributes);
-  field(h.from);
-  field(h.to);
-  field(h.subject);
-  field(h.origAddress);
-  field(h.destAddress);
-  field(h.dateWritten);
-  field(h.dateArrived);
-  field(h.utcOffset);
-  field(h.replyTo);
-  field(h.replies);
-  field(h.uniqueId);
-  field(h.fidoDate);
+constexpr auto RecordFields(RecordTag<SquishMessageHeader>) {
+  return std::tuple{
+      &SquishMessageHeader::attributes,
+      &SquishMessageHeader::from,
+      &SquishMessageHeader::to,
+      &SquishMessageHeader::subject,
+      &SquishMessageHeader::origAddress,
+      &SquishMessageHeader::destAddress,
+      &SquishMessageHeader::dateWritten,
+      &SquishMessageHeader::dateArrived,
+      &SquishMessageHeader::utcOffset,
+      &SquishMessageHeader::replyTo,
+      &SquishMessageHeader::replies,
+      &SquishMessageHeader::uniqueId,
+      &SquishMessageHeader::fidoDate,
+  };
 }
 static_assert(RecordSize<SquishMessageHeader>() == kSquishMessageHeaderSize);
 
-template <RecordOf<SquishIndexEntry> R, class F>
-constexpr void RecordFields(R& e, F& field) {
-  field(e.frameOffset);
-  field(e.uniqueId);
-  field(e.nameHash);
+constexpr auto RecordFields(RecordTag<SquishIndexEntry>) {
+  return std::tuple{
+      &SquishIndexEntry::frameOffset,
+      &SquishIndexEntry::uniqueId,
+      &SquishIndexEntry::nameHash,
+  };
 }
 static_assert(RecordSize<SquishIndexEntry>() == kSquishIndexEntrySize);
 

@@ -1,201 +1,218 @@
 // The one way on-disk records are encoded and decoded: each record lists
-// its fields once, in file order, in a function
+// its fields once, in file order, as a table of its members
 //
-//   template <RecordOf<JamIndexRecord> R, class F>
-//   constexpr void RecordFields(R& rec, F& field) {
-//     field(rec.toCrc);
-//     field(rec.headerOffset);
+//   constexpr auto RecordFields(RecordTag<JamIndexRecord>) {
+//     return std::tuple{&JamIndexRecord::toCrc, &JamIndexRecord::headerOffset};
 //   }
 //
-// and its Encode and Decode walk that list: FieldWriter puts each field
-// into little-endian bytes, FieldReader takes it back, FieldCounter counts
-// the bytes, so that
+// and its Encode and Decode walk that table: FieldWriter puts each member
+// into little-endian bytes, FieldReader takes it back. The sizes follow
+// from the members' types alone, so that
 //
 //   static_assert(RecordSize<JamIndexRecord>() == kJamIndexRecordSize);
 //
-// proves the fields fill the record exactly. A field is an unsigned
-// number of 8, 16 or 32 bits, a std::array of them, a record with
-// RecordFields of its own, or a fixed NUL-terminated text (Asciiz).
+// proves at compile time that the fields fill the record exactly, and
+// FieldOffsets<R>() gives where each one starts. A member is an unsigned
+// number of 8, 16 or 32 bits, a std::array of them, a record with a table
+// of its own, or a fixed NUL-terminated text (Asciiz).
 #pragma once
 
 #include <algorithm>
 #include <array>
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <tuple>
 #include <type_traits>
 
 #include "support/coding.h"
 
 namespace vantrel {
 
-// R is Record or const Record: one field list serves Encode and Decode.
-template <class R, class Record>
-concept RecordOf = std::same_as<std::remove_const_t<R>, Record>;
+// Names the record whose field table RecordFields gives.
+template <class Record>
+struct RecordTag {};
 
-// A text field of `size` bytes: at most size - 1 characters, then NUL
-// bytes to the end of the field. Read up to the first NUL, never past the
-// last byte but one.
-template <class S>
-struct AsciizField {
-  S& text;
+// A text member stored in `size` bytes: at most size - 1 characters, then
+// NUL bytes to the end of the field. Read up to the first NUL, never past
+// the last byte but one.
+template <class Record>
+struct AsciizMember {
+  std::string Record::*member;
   size_t size;
 };
-constexpr AsciizField<std::string> Asciiz(std::string& text, size_t size) { return {text, size}; }
-constexpr AsciizField<const std::string> Asciiz(const std::string& text, size_t size) {
-  return {text, size};
+template <class Record>
+constexpr AsciizMember<Record> Asciiz(std::string Record::*member, size_t size) {
+  return {member, size};
 }
 
-// Counts the bytes of a record's fields and notes where each of its own
-// fields starts (an array or a nested record is one field).
-class FieldCounter {
- public:
-  static constexpr size_t kMaxFields = 64;
+namespace record_detail {
 
-  template <class T>
-  constexpr void operator()(const T& field) {
-    if (depth_ == 0) {
-      if (fields < kMaxFields) offsets[fields] = size;
-      ++fields;
-    }
-    ++depth_;
-    Count(field);
-    --depth_;
+template <class T>
+struct IsStdArray : std::false_type {};
+template <class T, size_t N>
+struct IsStdArray<std::array<T, N>> : std::true_type {};
+
+template <class T>
+constexpr size_t ValueSize();
+
+template <class Record>
+constexpr size_t FieldSize(const AsciizMember<Record>& field) {
+  return field.size;
+}
+template <class Record, class T>
+constexpr size_t FieldSize(T Record::*) {
+  return ValueSize<T>();
+}
+
+// The bytes a value of type T takes: a number, an array, or a record
+// (the sum of its fields).
+template <class T>
+constexpr size_t ValueSize() {
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    return 1;
+  } else if constexpr (std::is_same_v<T, uint16_t>) {
+    return 2;
+  } else if constexpr (std::is_same_v<T, uint32_t>) {
+    return 4;
+  } else if constexpr (IsStdArray<T>::value) {
+    return std::tuple_size_v<T> * ValueSize<typename T::value_type>();
+  } else {
+    return std::apply([](auto... fields) { return (size_t{0} + ... + FieldSize(fields)); },
+                      RecordFields(RecordTag<T>{}));
   }
+}
 
-  size_t size = 0;
-  size_t fields = 0;
-  std::array<size_t, kMaxFields> offsets{};
+}  // namespace record_detail
 
- private:
-  constexpr void Count(const uint8_t&) { size += 1; }
-  constexpr void Count(const uint16_t&) { size += 2; }
-  constexpr void Count(const uint32_t&) { size += 4; }
-  template <class S>
-  constexpr void Count(const AsciizField<S>& text) {
-    size += text.size;
-  }
-  template <class T, size_t N>
-  constexpr void Count(const std::array<T, N>& items) {
-    for (const T& item : items) (*this)(item);
-  }
-  template <class R>
-  constexpr void Count(const R& nested) {
-    RecordFields(nested, *this);
-  }
+// The size in bytes of a Record's fields.
+template <class Record>
+constexpr size_t RecordSize() {
+  return record_detail::ValueSize<Record>();
+}
 
-  int depth_ = 0;
-};
+// Where each field of the Record's table starts.
+template <class Record>
+constexpr auto FieldOffsets() {
+  constexpr auto fields = RecordFields(RecordTag<Record>{});
+  std::array<size_t, std::tuple_size_v<decltype(fields)>> offsets{};
+  size_t at = 0;
+  size_t i = 0;
+  std::apply([&](auto... field) { ((offsets[i++] = at, at += record_detail::FieldSize(field)), ...); },
+             fields);
+  return offsets;
+}
 
-// Puts the fields, in order, into little-endian bytes.
+// Puts a record's fields, in order, into little-endian bytes.
 class FieldWriter {
  public:
   explicit FieldWriter(std::span<uint8_t> out) : out_(out) {}
 
-  void operator()(const uint8_t& v) { PutU8(Take(1), v); }
-  void operator()(const uint16_t& v) { PutU16(Take(2), v); }
-  void operator()(const uint32_t& v) { PutU32(Take(4), v); }
-  void operator()(const AsciizField<const std::string>& field) {
-    uint8_t* p = Take(field.size);
-    std::fill(p, p + field.size, uint8_t{0});
-    const size_t length = field.size == 0 ? 0 : std::min(field.text.size(), field.size - 1);
-    for (size_t i = 0; i < length; ++i) p[i] = static_cast<uint8_t>(field.text[i]);
-  }
-  template <size_t N>
-  void operator()(const std::array<uint8_t, N>& bytes) {
-    std::copy(bytes.begin(), bytes.end(), Take(N));
-  }
-  template <class T, size_t N>
-  void operator()(const std::array<T, N>& items) {
-    for (const T& item : items) (*this)(item);
-  }
-  template <class R>
-  void operator()(const R& nested) {
-    RecordFields(nested, *this);
+  template <class Record>
+  void Write(const Record& record) {
+    std::apply([&](auto... field) { (Field(record, field), ...); },
+               RecordFields(RecordTag<Record>{}));
   }
 
  private:
+  template <class Record, class T>
+  void Field(const Record& record, T Record::*member) {
+    Value(record.*member);
+  }
+  template <class Record>
+  void Field(const Record& record, const AsciizMember<Record>& text) {
+    const std::string& s = record.*text.member;
+    uint8_t* p = Take(text.size);
+    std::fill(p, p + text.size, uint8_t{0});
+    const size_t length = text.size == 0 ? 0 : std::min(s.size(), text.size - 1);
+    for (size_t i = 0; i < length; ++i) p[i] = static_cast<uint8_t>(s[i]);
+  }
+  void Value(uint8_t v) { PutU8(Take(1), v); }
+  void Value(uint16_t v) { PutU16(Take(2), v); }
+  void Value(uint32_t v) { PutU32(Take(4), v); }
+  template <size_t N>
+  void Value(const std::array<uint8_t, N>& bytes) {
+    std::copy(bytes.begin(), bytes.end(), Take(N));
+  }
+  template <class T, size_t N>
+  void Value(const std::array<T, N>& items) {
+    for (const T& item : items) Value(item);
+  }
+  template <class Nested>
+  void Value(const Nested& nested) {
+    Write(nested);
+  }
   uint8_t* Take(size_t bytes) {
     uint8_t* p = out_.data() + at_;
     at_ += bytes;
     return p;
   }
+
   std::span<uint8_t> out_;
   size_t at_ = 0;
 };
 
-// Takes the fields, in order, back from little-endian bytes.
+// Takes a record's fields, in order, back from little-endian bytes.
 class FieldReader {
  public:
   explicit FieldReader(std::span<const uint8_t> in) : in_(in) {}
 
-  void operator()(uint8_t& v) { v = GetU8(Take(1)); }
-  void operator()(uint16_t& v) { v = GetU16(Take(2)); }
-  void operator()(uint32_t& v) { v = GetU32(Take(4)); }
-  void operator()(const AsciizField<std::string>& field) {
-    const uint8_t* p = Take(field.size);
-    size_t length = 0;
-    while (length + 1 < field.size && p[length] != 0) ++length;
-    field.text.assign(reinterpret_cast<const char*>(p), length);
+  template <class Record>
+  void Read(Record& record) {
+    std::apply([&](auto... field) { (Field(record, field), ...); },
+               RecordFields(RecordTag<Record>{}));
   }
+
+ private:
+  template <class Record, class T>
+  void Field(Record& record, T Record::*member) {
+    Value(record.*member);
+  }
+  template <class Record>
+  void Field(Record& record, const AsciizMember<Record>& text) {
+    const uint8_t* p = Take(text.size);
+    size_t length = 0;
+    while (length + 1 < text.size && p[length] != 0) ++length;
+    (record.*text.member).assign(reinterpret_cast<const char*>(p), length);
+  }
+  void Value(uint8_t& v) { v = GetU8(Take(1)); }
+  void Value(uint16_t& v) { v = GetU16(Take(2)); }
+  void Value(uint32_t& v) { v = GetU32(Take(4)); }
   template <size_t N>
-  void operator()(std::array<uint8_t, N>& bytes) {
+  void Value(std::array<uint8_t, N>& bytes) {
     const uint8_t* p = Take(N);
     std::copy(p, p + N, bytes.begin());
   }
   template <class T, size_t N>
-  void operator()(std::array<T, N>& items) {
-    for (T& item : items) (*this)(item);
+  void Value(std::array<T, N>& items) {
+    for (T& item : items) Value(item);
   }
-  template <class R>
-  void operator()(R& nested) {
-    RecordFields(nested, *this);
+  template <class Nested>
+  void Value(Nested& nested) {
+    Read(nested);
   }
-
- private:
   const uint8_t* Take(size_t bytes) {
     const uint8_t* p = in_.data() + at_;
     at_ += bytes;
     return p;
   }
+
   std::span<const uint8_t> in_;
   size_t at_ = 0;
 };
-
-// The fields of a Record counted: RecordSize<R>() is its size in bytes,
-// FieldOffset<R>(i) where its field i starts.
-template <class Record>
-constexpr FieldCounter CountFields() {
-  Record record{};
-  const Record& fields = record;
-  FieldCounter counter;
-  RecordFields(fields, counter);
-  return counter;
-}
-template <class Record>
-constexpr size_t RecordSize() {
-  return CountFields<Record>().size;
-}
-template <class Record>
-constexpr size_t FieldOffset(size_t field) {
-  return CountFields<Record>().offsets[field];
-}
 
 // Encode and Decode of a record of N bytes; its fields must fill them.
 template <class Record, size_t N>
 void EncodeFields(const Record& record, std::span<uint8_t, N> out) {
   static_assert(RecordSize<Record>() == N, "the fields do not fill the record");
-  FieldWriter writer(out);
-  RecordFields(record, writer);
+  FieldWriter(out).Write(record);
 }
 template <class Record, size_t N>
 Record DecodeFields(std::span<const uint8_t, N> in) {
   static_assert(RecordSize<Record>() == N, "the fields do not fill the record");
   Record record;
-  FieldReader reader(in);
-  RecordFields(record, reader);
+  FieldReader(in).Read(record);
   return record;
 }
 
