@@ -6,13 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "support/dos_error_text.h"  // DosErrorText: the cause in words
 #include "support/platform.h"
 
 namespace vantrel::run {
-
-// What a DOS error code of the file services means: "no such file",
-// "access denied", ...; "error N" for a code without a name.
-std::string DosErrorText(uint16_t code);
 
 // The absolute Linux path that `dosPath` becomes, without a trailing
 // slash; empty when the path does not translate (a drive not mapped).

@@ -27,6 +27,7 @@ inline constexpr uint16_t kDosInvalidHandle = 6;
 inline constexpr uint16_t kDosNotEnoughMemory = 8;
 inline constexpr uint16_t kDosInvalidAccess = 12;
 inline constexpr uint16_t kDosInvalidDrive = 15;
+inline constexpr uint16_t kDosNotSameDevice = 17;
 inline constexpr uint16_t kDosNoMoreFiles = 18;
 inline constexpr uint16_t kDosWriteProtected = 19;
 inline constexpr uint16_t kDosGeneralFailure = 31;

@@ -76,4 +76,11 @@ class FakePlatform : public PosixPlatform {
   void StderrWrite(const std::string& text) override { stderrText += text; }
 };
 
+// A fake platform whose pauses really pass, briefly (a millisecond each), so
+// that processes contending for an area's lock take turns.
+class BriefSleepPlatform : public FakePlatform {
+ public:
+  void SleepMs(uint32_t ms) override;
+};
+
 }  // namespace vantrel::testing

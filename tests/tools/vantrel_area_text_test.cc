@@ -8,17 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "jam/interop_process.h"
+#include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel::testing {
 namespace {
 
 using Json = nlohmann::json;
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 class VantrelAreaTextTest : public ::testing::Test {
  protected:
@@ -34,12 +30,7 @@ class VantrelAreaTextTest : public ::testing::Test {
   }
 
   ProcessResult Tool(const std::vector<std::string>& args, const std::string& input = "") {
-    std::vector<std::string> argv = {BuiltProgram("vantrel-area")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ProcessOptions options;
-    options.workDir = dir.path();
-    options.input = input;
-    return RunProcess(argv, options);
+    return RunBuilt("vantrel-area", args, dir.path(), input);
   }
 
   int Count() {
