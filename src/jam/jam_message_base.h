@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,11 @@ class JamMessageBase final : public MessageBase {
   // it, else through JamReadCharSlow.
   char JamTakeChar();
   char JamReadCharSlow();
+  // Fills the text window from a little before textPos.
+  void JamFillTextWindow();
+  // The text bytes from textPos on that are at hand (control lines, then
+  // the text window), empty at the text's end.
+  std::span<const uint8_t> JamTextSpan();
   bool JamAtTextEnd() const;
   uint16_t JamWriteIndexRecord(int64_t record, const JamIndexRecord& rec);
   // ---- Changing a stored message (jam_change.cc), under the lock.

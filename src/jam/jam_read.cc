@@ -2,12 +2,12 @@
 // for the reader), and its text character by character and line by line.
 // Every length and offset taken from the area is bounded before use.
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <limits>
 
 #include "jam/jam_message_base.h"
 #include "jam/unix_time.h"
+#include "msgbase/line_wrap.h"
 #include "support/coding.h"
 #include "support/text_util.h"
 
@@ -20,7 +20,6 @@ constexpr uint32_t kTextWindowSize = 4001;
 constexpr int32_t kTextWindowLead = 80;
 constexpr uint16_t kControlLimit = 2000;
 constexpr uint32_t kValueMax = 255;
-constexpr char kSoftLineEnd = static_cast<char>(0x8D);
 
 // How many characters of a subfield's value are taken; 0 = not used.
 size_t ValueLimit(uint16_t id) {
@@ -57,32 +56,6 @@ const char* ControlPrefix(uint16_t id) {
     case kJamFlags: return "\x01""FLAGS: ";
     default: return nullptr;
   }
-}
-
-// The characters that go into a line as they are: all but NUL, LF, CR and
-// the soft line end.
-constexpr std::array<bool, 256> kPlainChar = [] {
-  std::array<bool, 256> plain{};
-  plain.fill(true);
-  for (const char c : {'\0', kLF, kCR, kSoftLineEnd}) plain[static_cast<uint8_t>(c)] = false;
-  return plain;
-}();
-
-// Copies the plain characters at the start of from[0, count) to `to`; how
-// many there were.
-size_t TakePlainRun(const uint8_t* from, size_t count, char* to) {
-  size_t n = 0;
-  while (n < count && kPlainChar[from[n]]) ++n;
-  std::memcpy(to, from, n);
-  return n;
-}
-
-// One past the last blank of s[0, count), or 0 when it holds none.
-size_t LastBlank(const char* s, size_t count) {
-  for (size_t i = count; i > 0; --i) {
-    if (s[i - 1] == ' ') return i;
-  }
-  return 0;
 }
 
 // The two digits of the last two decimal places of v.
@@ -315,6 +288,15 @@ char JamMessageBase::ReadChar() { return JamTakeChar(); }
 
 bool JamMessageBase::AtTextEnd() { return JamAtTextEnd(); }
 
+void JamMessageBase::JamFillTextWindow() {
+  textWindowStart = std::max(textPos - kTextWindowLead, 0);
+  uint16_t got = 0;
+  SeekChecked(textFile, static_cast<uint32_t>(textWindowStart));
+  lastStatus = BlockReadRetry(textFile, textBuffer.data(), kTextWindowSize, got) ? kDosOk
+                                                                               : LastFileError;
+  textWindowFill = std::min<uint16_t>(got, kTextWindowSize);
+}
+
 char JamMessageBase::JamReadCharSlow() {
   const int32_t start = TextStart(header);
   if (textPos < 0) {
@@ -329,12 +311,7 @@ char JamMessageBase::JamReadCharSlow() {
   }
   if (textPos == std::numeric_limits<int32_t>::max()) return 0;
   if (textPos < textWindowStart || int64_t{textPos} >= int64_t{textWindowStart} + textWindowFill) {
-    textWindowStart = std::max(textPos - kTextWindowLead, 0);
-    uint16_t got = 0;
-    SeekChecked(textFile, static_cast<uint32_t>(textWindowStart));
-    lastStatus = BlockReadRetry(textFile, textBuffer.data(), kTextWindowSize, got) ? kDosOk
-                                                                                 : LastFileError;
-    textWindowFill = std::min<uint16_t>(got, kTextWindowSize);
+    JamFillTextWindow();
   }
   const int32_t at = textPos - textWindowStart;
   char c = 0;
@@ -348,109 +325,49 @@ char JamMessageBase::JamReadCharSlow() {
   return c;
 }
 
-std::string JamMessageBase::ReadLine(uint16_t maxLen) {
-  // A line always holds at least one character, so that every call moves
-  // on, and at most 255.
-  const size_t limit = std::clamp<uint16_t>(maxLen, 1, 255);
-  const bool continued = wrapFlag;
-  wrapFlag = true;
-  char line[256];
-  size_t length = 0;
-  bool breakKnown = false;
-  size_t breakLength = 0;
-  int32_t breakPos = 0;
-  bool droppedBlank = false;
-  bool ended = false;
-  char c = 0;
-  int32_t before = textPos;  // position of the character in c
+std::span<const uint8_t> JamMessageBase::JamTextSpan() {
   const int32_t start = TextStart(header);
-  auto next = [&]() {
-    before = textPos;
-    // Inside the text and inside the text window: the byte itself.
-    const int64_t at = int64_t{textPos} - textWindowStart;
-    if (textPos >= start && textPos <= textEnd && at >= 0 && at < textWindowFill) {
-      c = static_cast<char>(textBuffer[static_cast<size_t>(at)]);
-      ++textPos;
-      return true;
-    }
-    if (JamAtTextEnd()) return false;
-    c = JamTakeChar();
-    return true;
-  };
-  // Takes the plain characters that follow straight from the control
-  // lines or the text window, as far as the line has room, without the
-  // checks a single character needs; what ends the run goes through next().
-  auto takeRun = [&]() {
-    if (length == 0 && continued && !droppedBlank) return;  // a leading blank may still go
-    const size_t room = limit - length;
+  if (textPos < 0) {
+    if (textPos < -static_cast<int32_t>(controlLength)) textPos = -static_cast<int32_t>(controlLength);
     if (textPos < 0) {
-      const int64_t at = int64_t{controlLength} + textPos;
-      if (at < 0) return;
-      const int64_t stop = std::min<int64_t>(controlLength, at + static_cast<int64_t>(room));
-      const size_t taken = TakePlainRun(controlBuffer.data() + at, static_cast<size_t>(stop - at), line + length);
-      if (const size_t blank = LastBlank(line + length, taken); blank > 0) {
-        breakKnown = true;
-        breakLength = length + blank;
-        breakPos = static_cast<int32_t>(at + static_cast<int64_t>(blank) - controlLength);
-        if (breakPos == 0) breakPos = start;
-      }
-      length += taken;
-      textPos = static_cast<int32_t>(at + static_cast<int64_t>(taken) - controlLength);
-      if (textPos == 0) textPos = start;
-      return;
+      return std::span<const uint8_t>(controlBuffer.data() + (controlLength + textPos),
+                                      static_cast<size_t>(-textPos));
     }
-    const int64_t at = int64_t{textPos} - textWindowStart;
-    if (textPos < start || at < 0) return;
-    const int64_t stop = std::min<int64_t>(std::min<int64_t>(textWindowFill, int64_t{textEnd} + 1 - textWindowStart),
-                                           at + static_cast<int64_t>(room));
-    if (stop <= at) return;
-    const size_t taken = TakePlainRun(textBuffer.data() + at, static_cast<size_t>(stop - at), line + length);
-    if (const size_t blank = LastBlank(line + length, taken); blank > 0) {
-      breakKnown = true;
-      breakLength = length + blank;
-      breakPos = static_cast<int32_t>(textWindowStart + at + static_cast<int64_t>(blank));
-    }
-    length += taken;
-    textPos = static_cast<int32_t>(textWindowStart + at + static_cast<int64_t>(taken));
-  };
-  takeRun();
-  bool fromText = next();
-  while (fromText && length < limit && !ended) {
-    if (c == 0 || c == kLF) {
-      // dropped
-    } else if (c == kCR) {
-      ended = true;
-      wrapFlag = false;
-    } else if (c == kSoftLineEnd) {
-      ended = true;
-    } else if (c == ' ' && continued && length == 0 && !droppedBlank) {
-      droppedBlank = true;
-    } else {
-      line[length++] = c;
-      if (c == ' ') {
-        breakKnown = true;
-        breakLength = length;
-        breakPos = textPos;
-      }
-    }
-    if (!ended) {
-      if (length < limit) takeRun();
-      fromText = next();
-    }
+    textPos = start;
   }
-  if (!ended && fromText) {
-    // The limit was reached and one more character read.
-    if (breakKnown) {
-      length = breakLength;
-      textPos = breakPos;
-    } else {
-      // No blank to cut at: the line keeps its characters and the extra
-      // one starts the next line.
-      textPos = before;
-    }
+  if (JamAtTextEnd()) return {};
+  if (textPos < textWindowStart || int64_t{textPos} >= int64_t{textWindowStart} + textWindowFill) {
+    JamFillTextWindow();
   }
-  while (length > 0 && line[length - 1] == ' ') --length;  // trailing blanks
-  return std::string(line, length);
+  const int32_t at = textPos - textWindowStart;
+  if (at >= textWindowFill) {
+    // The text file ends before the text does: a NUL is its last character.
+    static constexpr uint8_t kNul = 0;
+    textEnd = std::min(textEnd, textPos);
+    return std::span<const uint8_t>(&kNul, 1);
+  }
+  const int64_t count = std::min<int64_t>(textWindowFill - at, int64_t{textEnd} + 1 - textPos);
+  return std::span<const uint8_t>(textBuffer.data() + at, static_cast<size_t>(count));
+}
+
+std::string JamMessageBase::ReadLine(uint16_t maxLen) {
+  LineWrapper wrapper({std::clamp<size_t>(maxLen, 1, 255), true, true}, wrapFlag);
+  // The control lines and the text run on into each other: the position
+  // after the last control character is the text's start.
+  const int32_t start = TextStart(header);
+  auto position = [start](int64_t p) { return p == 0 ? start : static_cast<int32_t>(p); };
+  while (!wrapper.Finished()) {
+    const std::span<const uint8_t> bytes = JamTextSpan();
+    if (bytes.empty()) {
+      wrapper.EndOfText(textPos);
+      break;
+    }
+    const int32_t at = textPos;
+    textPos = position(int64_t{at} + static_cast<int64_t>(wrapper.Take(bytes, at)));
+  }
+  textPos = position(wrapper.NextPos());
+  wrapFlag = wrapper.Wrapped();
+  return wrapper.TakeLine();
 }
 
 }  // namespace vantrel
