@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -208,6 +209,16 @@ class JamMessageBase final : public MessageBase {
   std::span<const uint8_t> JamTextSpan();
   bool JamAtTextEnd() const;
   uint16_t JamWriteIndexRecord(int64_t record, const JamIndexRecord& rec);
+  // ---- Changing the area.
+  // Runs a change of the area: refused on an area opened for reading only
+  // (the answer the writable open got) and without the area lock. `body`
+  // runs under the lock and leaves the area as it was when it fails; the
+  // header info it changed is then stored (unless `storeInfo` is false: a
+  // save inside a lock the caller holds). When that store fails, `takeBack`
+  // undoes what the body wrote and the header info goes back as it was.
+  // The status of the change.
+  uint16_t JamRunChange(const std::function<uint16_t()>& body,
+                        const std::function<void()>& takeBack = {}, bool storeInfo = true);
   // ---- Changing a stored message (jam_change.cc), under the lock.
   // The index record of currentNumber; null, with lastStatus set, when it
   // cannot be had.
@@ -221,6 +232,8 @@ class JamMessageBase final : public MessageBase {
   uint16_t JamHeaderForChange(const JamIndexRecord& rec, std::optional<JamMessageHeader>& onDisk);
   // Writes this object's changes to the header onto onDisk at rec's place.
   uint16_t JamWriteHeaderOver(const JamIndexRecord& rec, const JamMessageHeader& onDisk);
+  // Writes the fixed header h at offset of the header file.
+  uint16_t JamWriteFixedHeader(uint32_t offset, const JamMessageHeader& h);
   int32_t JamFindLastRead(FileVar& file, int32_t user);
   // SetLastRead's work, under the area lock.
   void JamStoreLastRead(int32_t user, int32_t number);
