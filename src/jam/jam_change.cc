@@ -70,17 +70,29 @@ void JamMessageBase::FindAddresseeNext() {
   while (currentNumber <= highest && !found && lastStatus == kDosOk) {
     int64_t record = 0;
     lastStatus = JamLocateIndex(record);
+    if (lastStatus != kDosOk) JamNoteFault(lastStatus, "index record");
     const JamIndexRecord* rec = lastStatus == kDosOk ? JamCurrentRecord() : nullptr;
     // Deleted records and headers are no messages, whatever name is
     // searched for, and a message without addressee is addressed to nobody.
+    // A header that cannot be read is passed over and noted.
     if (rec != nullptr && rec->HoldsMessage() &&
-        (rec->toCrc == scanNameCrc || rec->toCrc == scanAliasCrc) &&
-        JamReadHeaderAt(rec->headerOffset) == kDosOk && IsLiveHeader(header) &&
-        !GetReceivedFlag()) {
-      toName.clear();
-      JamWalkSubfields(kJamReceiverName);
-      const std::string have = UpperCase(toName);
-      found = !have.empty() && (have == wantAlias || have == wantName);
+        (rec->toCrc == scanNameCrc || rec->toCrc == scanAliasCrc)) {
+      uint16_t rc = kDosOk;
+      if (rec->headerOffset < kJamHeaderInfoSize) {
+        JamNoteFault(kMessageDamaged, "header offset inside the header info");
+      } else if (rc = JamReadHeaderAt(rec->headerOffset); rc != kDosOk) {
+        JamNoteFault(rc, "header");
+      } else if (headerBytes < kJamHeaderFixedSize) {
+        JamNoteFault(kMessageDamaged, "header past the end of the .jhr file");
+      } else if (header.signature != kJamSignature) {
+        JamNoteFault(kMessageDamaged, "header signature");
+      } else if (IsLiveHeader(header) && !GetReceivedFlag()) {
+        JamCheckHeaderRead(rec->headerOffset);
+        toName.clear();
+        JamWalkSubfields(kJamReceiverName);
+        const std::string have = UpperCase(toName);
+        found = !have.empty() && (have == wantAlias || have == wantName);
+      }
     }
     if (!found) ++currentNumber;
   }

@@ -171,8 +171,18 @@ class JamMessageBase final : public MessageBase {
     return record >= indexWindowFirst && record < int64_t{indexWindowFirst} + indexWindowCount;
   }
   // True when the index record of currentNumber points at a header that is
-  // a stored message (signature present, not marked deleted).
+  // a stored message (signature present, not marked deleted). What cannot
+  // be read or does not fit is noted as a read fault of that number.
   bool JamCurrentHoldsMessage();
+  // Notes a read fault of message currentNumber.
+  void JamNoteFault(uint16_t code, const char* what);
+  // True when `file` is known to reach `end` bytes; its size is asked only
+  // when `known` (the size last seen) falls short. A failed query is noted
+  // as a fault of message currentNumber.
+  bool JamFileReaches(FileVar& file, uint32_t& known, uint64_t end, const char* sizeWhat);
+  // Checks the header just read (header, headerBytes) against the area:
+  // its number, its subfields and its text inside their files.
+  void JamCheckHeaderRead(uint32_t offset);
   // Empties the index and header windows, so that what follows reads the
   // files as they stand now.
   void JamForgetWindows();
@@ -181,9 +191,10 @@ class JamMessageBase final : public MessageBase {
   // Fills the header window from offset start of the header file.
   uint16_t JamFillHeaderWindow(uint32_t start);
   // The fixed header at offset, through the header window, without
-  // touching the message held in headerBuffer; false when the file holds
-  // no whole fixed header there.
-  bool JamPeekHeader(uint32_t offset, JamMessageHeader& out);
+  // touching the message held in headerBuffer: the DOS code of a read that
+  // failed, or kMessageDamaged when the file holds no whole fixed header
+  // there.
+  uint16_t JamPeekHeader(uint32_t offset, JamMessageHeader& out);
   // Walks the subfields of the header just read; `only` limits the walk to
   // one id (the addressee search), -1 takes every id.
   void JamWalkSubfields(int only);
@@ -204,6 +215,9 @@ class JamMessageBase final : public MessageBase {
   char JamReadCharSlow();
   // Fills the text window from a little before textPos.
   void JamFillTextWindow();
+  // The text window ends before the text at textPos: the text ends there,
+  // a fault of the message unless its read failed (noted already).
+  void JamTextCutShort();
   // The text bytes from textPos on that are at hand (control lines, then
   // the text window), empty at the text's end.
   std::span<const uint8_t> JamTextSpan();
@@ -324,6 +338,12 @@ class JamMessageBase final : public MessageBase {
   uint32_t headerWindowStart = 0;
   uint32_t headerWindowFill = 0;
   bool headerWindowAtEnd = false;  // the window's read reached the end of the file
+  // The sizes of the header and text files as last seen, so that checking
+  // a header's lengths against them costs a size query only when a header
+  // reaches further (another program appended since). Forgotten with the
+  // windows.
+  uint32_t headerFileKnown = 0;
+  uint32_t textFileKnown = 0;
   std::vector<JamIndexRecord> indexWindow;
   std::vector<uint8_t> textBuffer;
   uint16_t lastStatus = 0;

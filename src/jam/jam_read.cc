@@ -76,7 +76,7 @@ uint16_t JamMessageBase::JamFillHeaderWindow(uint32_t start) {
   return kDosOk;
 }
 
-bool JamMessageBase::JamPeekHeader(uint32_t offset, JamMessageHeader& out) {
+uint16_t JamMessageBase::JamPeekHeader(uint32_t offset, JamMessageHeader& out) {
   auto inWindow = [&] {
     return offset >= headerWindowStart &&
            uint64_t{offset} + kJamHeaderFixedSize <= uint64_t{headerWindowStart} + headerWindowFill;
@@ -89,11 +89,46 @@ bool JamMessageBase::JamPeekHeader(uint32_t offset, JamMessageHeader& out) {
       const uint64_t end = uint64_t{offset} + kJamHeaderBufferSize;
       start = end > headerWindow.size() ? static_cast<uint32_t>(end - headerWindow.size()) : 0;
     }
-    if (JamFillHeaderWindow(start) != kDosOk || !inWindow()) return false;
+    if (const uint16_t rc = JamFillHeaderWindow(start); rc != kDosOk) return rc;
+    if (!inWindow() && start != offset) {
+      // Not whole in a window placed for stepping backwards: read from the
+      // header itself, which tells whether the file holds it.
+      if (const uint16_t rc = JamFillHeaderWindow(offset); rc != kDosOk) return rc;
+    }
+    if (!inWindow()) return kMessageDamaged;
   }
   out = DecodeJamMessageHeader(std::span<const uint8_t, kJamHeaderFixedSize>(
       headerWindow.data() + (offset - headerWindowStart), kJamHeaderFixedSize));
-  return true;
+  return kDosOk;
+}
+
+bool JamMessageBase::JamFileReaches(FileVar& file, uint32_t& known, uint64_t end, const char* sizeWhat) {
+  if (end <= known) return true;
+  uint16_t rc = kDosOk;
+  const uint32_t size = FileSizeOf(file, &rc);
+  if (rc != kDosOk) {
+    JamNoteFault(rc, sizeWhat);
+    return true;  // the fault is noted; nothing more is known
+  }
+  known = size;
+  return end <= known;
+}
+
+void JamMessageBase::JamCheckHeaderRead(uint32_t offset) {
+  if (int64_t{header.messageNumber} != currentNumber) JamNoteFault(kMessageDamaged, "header number");
+  // The subfields the header claims, within what a reader takes of them,
+  // and all of them in the file.
+  const uint64_t claimed = kJamHeaderFixedSize + uint64_t{std::min(header.subfieldLength, kJamSubfieldRoom)};
+  if (headerBytes < claimed ||
+      !JamFileReaches(headerFile, headerFileKnown, uint64_t{offset} + kJamHeaderFixedSize + header.subfieldLength,
+                      "size of the .jhr file")) {
+    JamNoteFault(kMessageDamaged, "subfields past the end of the .jhr file");
+  }
+  const uint64_t textEndAt = uint64_t{header.textOffset} + header.textLength;
+  if (textEndAt > std::numeric_limits<int32_t>::max() ||
+      !JamFileReaches(textFile, textFileKnown, textEndAt, "size of the .jdt file")) {
+    JamNoteFault(kMessageDamaged, "text past the end of the .jdt file");
+  }
 }
 
 uint16_t JamMessageBase::JamReadHeaderAt(uint32_t offset) {
@@ -221,10 +256,14 @@ void JamMessageBase::ReadHeader() {
   if (!PositionValid()) return;
   int64_t record = 0;
   lastStatus = JamLocateIndex(record);
-  if (lastStatus != kDosOk) return;
+  if (lastStatus != kDosOk) {
+    JamNoteFault(lastStatus, "index record");
+    return;
+  }
   const JamIndexRecord* rec = JamCurrentRecord();
   if (rec == nullptr) {
     lastStatus = kDosReadPastEnd;
+    JamNoteFault(kMessageDamaged, "index record past the end of the .jdx file");
     return;
   }
   if (!rec->HoldsMessage()) {
@@ -237,8 +276,35 @@ void JamMessageBase::ReadHeader() {
     headerBytes = 0;
     return;
   }
-  lastStatus = JamReadHeaderAt(rec->headerOffset);
-  if (lastStatus != kDosOk) return;
+  // What is not a whole header of this area reads as no header at all:
+  // the fault says what is wrong.
+  auto damaged = [&](const char* what) {
+    JamNoteFault(kMessageDamaged, what);
+    lastStatus = kMessageDamaged;
+    std::fill(headerBuffer.begin(), headerBuffer.begin() + kJamHeaderFixedSize, 0);
+    header = JamMessageHeader{};
+    headerAsRead = header;
+    headerBytes = 0;
+  };
+  if (rec->headerOffset < kJamHeaderInfoSize) {
+    damaged("header offset inside the header info");
+    return;
+  }
+  const uint32_t offset = rec->headerOffset;
+  lastStatus = JamReadHeaderAt(offset);
+  if (lastStatus != kDosOk) {
+    JamNoteFault(lastStatus, "header");
+    return;
+  }
+  if (headerBytes < kJamHeaderFixedSize) {
+    damaged("header past the end of the .jhr file");
+    return;
+  }
+  if (header.signature != kJamSignature) {
+    damaged("header signature");
+    return;
+  }
+  JamCheckHeaderRead(offset);
   DateTimeRec written;
   UnixToDateTime(header.dateWritten, written);
   // MM-DD-YY and HH:MM, as the date masks "MM-DD-YY" and "HH:II" give them.
@@ -295,6 +361,13 @@ void JamMessageBase::JamFillTextWindow() {
   lastStatus = BlockReadRetry(textFile, textBuffer.data(), kTextWindowSize, got) ? kDosOk
                                                                                : LastFileError;
   textWindowFill = std::min<uint16_t>(got, kTextWindowSize);
+  if (lastStatus != kDosOk) JamNoteFault(lastStatus, "text");
+}
+
+void JamMessageBase::JamTextCutShort() {
+  // The text file ends before the text does: a NUL is its last character.
+  textEnd = std::min(textEnd, textPos);
+  if (lastStatus == kDosOk) JamNoteFault(kMessageDamaged, "text past the end of the .jdt file");
 }
 
 char JamMessageBase::JamReadCharSlow() {
@@ -318,8 +391,7 @@ char JamMessageBase::JamReadCharSlow() {
   if (at < textWindowFill) {
     c = static_cast<char>(textBuffer[static_cast<size_t>(at)]);
   } else {
-    // The text file ends before the text does: this is the last character.
-    textEnd = std::min(textEnd, textPos);
+    JamTextCutShort();
   }
   ++textPos;
   return c;
@@ -341,9 +413,8 @@ std::span<const uint8_t> JamMessageBase::JamTextSpan() {
   }
   const int32_t at = textPos - textWindowStart;
   if (at >= textWindowFill) {
-    // The text file ends before the text does: a NUL is its last character.
     static constexpr uint8_t kNul = 0;
-    textEnd = std::min(textEnd, textPos);
+    JamTextCutShort();
     return std::span<const uint8_t>(&kNul, 1);
   }
   const int64_t count = std::min<int64_t>(textWindowFill - at, int64_t{textEnd} + 1 - textPos);
