@@ -43,7 +43,16 @@ int FidoMessageBase::ByteAt(int32_t pos) {
   if (b >= 0) return b;
   uint8_t byte = 0;
   uint16_t got = 0;
-  if (!msgFile.Seek(pos) || !msgFile.Read(&byte, 1, got) || got != 1) return -1;
+  if (!msgFile.Seek(pos) || !msgFile.Read(&byte, 1, got)) {
+    NoteReadFault(currentNumber, LastFileError != kDosOk ? LastFileError : kDosGeneralFailure, "text");
+    return -1;
+  }
+  if (got != 1) {
+    // Past the end of the file is no byte; before the end the file was
+    // cut while it was read.
+    if (pos < msgFile.FileLen) NoteReadFault(currentNumber, kMessageDamaged, "text past the end of the file");
+    return -1;
+  }
   return byte;
 }
 
@@ -75,22 +84,33 @@ void FidoMessageBase::ReadHeader() {
       rc = OpenInArea(name, kOpenReadDenyNone, &f.handle, &size);
     }
     if (rc == kDosFileNotFound || rc == kDosPathNotFound) {
+      // Gone since the directory was read: another program deleted it.
       status = kFidoNoMessageFile;
     } else if (rc != kDosOk) {
       status = kFidoCannotOpenMessage;
+      NoteReadFault(currentNumber, rc, "message file");
+    } else if (size > static_cast<uint32_t>(INT32_MAX)) {
+      status = kFidoCannotOpenMessage;
+      NoteReadFault(currentNumber, kMessageDamaged, "message file past 2 GiB");
+    } else if (!msgFile.Adopt(std::move(f), static_cast<int32_t>(size))) {
+      status = kFidoCannotOpenMessage;
+      NoteReadFault(currentNumber, LastFileError != kDosOk ? LastFileError : kDosGeneralFailure,
+                    "message file");
     } else {
-      if (size > static_cast<uint32_t>(INT32_MAX) ||
-          !msgFile.Adopt(std::move(f), static_cast<int32_t>(size))) {
+      msgOpen = true;
+      fileEnd = static_cast<int32_t>(size);
+      // A file shorter than the header holds only the fields it reaches;
+      // the others read as zero, and the message is damaged.
+      uint16_t got = 0;
+      if (!msgFile.Read(headerBytes.data(), kFidoHeaderSize, got)) {
         status = kFidoCannotOpenMessage;
-      } else {
-        msgOpen = true;
-        fileEnd = static_cast<int32_t>(size);
-        // A file shorter than the header holds only the fields it reaches;
-        // the others read as zero.
-        uint16_t got = 0;
-        if (!msgFile.Read(headerBytes.data(), kFidoHeaderSize, got)) got = 0;
-        std::fill(headerBytes.begin() + got, headerBytes.end(), 0);
+        NoteReadFault(currentNumber, LastFileError != kDosOk ? LastFileError : kDosGeneralFailure,
+                      "header");
+        got = 0;
+      } else if (got < kFidoHeaderSize) {
+        NoteReadFault(currentNumber, kMessageDamaged, "file shorter than its header");
       }
+      std::fill(headerBytes.begin() + got, headerBytes.end(), 0);
     }
   }
   destAddr = NetAddress{defaultZone, GetU16(&headerBytes[kFidoDestNetOffset]),
@@ -118,7 +138,8 @@ void FidoMessageBase::ScanText() {
   std::string line;
   int32_t pos = kFidoHeaderSize;
   while (pos < fileEnd && textEnd == 0) {
-    if (ByteAt(pos) < 0) break;  // a read error: the text ends where reading stopped
+    // A read that fails (noted) ends the text where reading stopped.
+    if (ByteAt(pos) < 0) break;
     // The bytes from pos that the window holds, up to the end of the file.
     const int32_t offset = pos - msgFile.WindowStart;
     const int32_t run = std::min<int32_t>(msgFile.WindowLen - offset, fileEnd - pos);
