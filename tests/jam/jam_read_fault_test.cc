@@ -188,6 +188,29 @@ TEST(JamReadFaults, ADamagedMessageIsNotedForItsNumberAndTheOthersReadRight) {
   }
 }
 
+// The same fault met again (a seek, then the read, then once more) is kept
+// once until it is taken; taken, it is met afresh by the next read.
+TEST(JamReadFaults, AFaultMetAgainIsKeptOnceUntilTaken) {
+  JamTestArea area;
+  MakeArea(area);
+  area.Patch(".jhr", area.Index()[1].headerOffset, "XAM");
+  auto jam = area.Open();
+  for (int pass = 0; pass < 2; ++pass) {
+    ReadAll(*jam);  // takes them
+    for (int i = 0; i < 3; ++i) {
+      for (jam->SeekFrom(1); jam->PositionValid(); jam->SeekNext()) ReadCurrent(*jam);
+      jam->SetPosition(2);
+      ReadCurrent(*jam);
+    }
+    ASSERT_TRUE(jam->HasReadFaults());
+    const auto faults = jam->TakeReadFaults();
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].number, 2);
+    EXPECT_EQ(faults[0].what, "header signature");
+    EXPECT_FALSE(jam->HasReadFaults());
+  }
+}
+
 TEST(JamReadFaults, EveryFailingReadIsNotedOrChangesNothing) {
   struct Case {
     const char* name;
