@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "msgbase/message_base.h"
 
@@ -9,15 +10,13 @@ namespace vantrel {
 
 namespace {
 
-// The bytes that go into a line as they are, taken in runs: all but NUL,
-// LF, CR, the soft line end and the blank.
-constexpr std::array<bool, 256> kPlain = [] {
-  std::array<bool, 256> plain{};
-  plain.fill(true);
-  for (const uint8_t b : {uint8_t{0}, uint8_t{kLF}, uint8_t{kCR}, kSoftLineEnd, uint8_t{' '}}) {
-    plain[b] = false;
-  }
-  return plain;
+// The bytes that go into a line as they are, the blank among them: all but
+// NUL, LF, CR and the soft line end.
+constexpr std::array<bool, 256> kLineByte = [] {
+  std::array<bool, 256> taken{};
+  taken.fill(true);
+  for (const uint8_t b : {uint8_t{0}, uint8_t{kLF}, uint8_t{kCR}, kSoftLineEnd}) taken[b] = false;
+  return taken;
 }();
 
 }  // namespace
@@ -25,14 +24,17 @@ constexpr std::array<bool, 256> kPlain = [] {
 LineWrapper::LineWrapper(const LineWrapPolicy& policy, bool continued)
     : policy_(policy), continued_(continued) {
   policy_.limit = std::max<size_t>(policy_.limit, 1);
-  line_.reserve(std::min<size_t>(policy_.limit, 256));
+  if (policy_.limit > sizeof small_) {
+    big_.resize(policy_.limit);
+    line_ = big_.data();
+  }
 }
 
 void LineWrapper::Cut(int64_t at) {
   finished_ = true;
   wrapped_ = true;
   if (breakLength_ != std::string::npos) {
-    line_.resize(breakLength_);
+    length_ = breakLength_;
     next_ = breakPos_;
   } else {
     // One word fills the line: it is broken at the limit.
@@ -41,23 +43,38 @@ void LineWrapper::Cut(int64_t at) {
 }
 
 size_t LineWrapper::Take(std::span<const uint8_t> bytes, int64_t pos) {
+  const uint8_t* p = bytes.data();
   const size_t n = bytes.size();
+  const size_t limit = policy_.limit;
   size_t i = 0;
   while (i < n && !finished_) {
-    if (line_.size() >= policy_.limit) {
+    if (length_ >= limit) {
       // Full, and the text goes on: the byte at i is looked at, not taken.
       Cut(pos + static_cast<int64_t>(i));
       return i;
     }
-    // A run of plain bytes, as far as the line has room.
-    const size_t stop = std::min(n, i + (policy_.limit - line_.size()));
+    if (p[i] == ' ' && continued_ && length_ == 0 && !droppedBlank_) {
+      droppedBlank_ = true;  // the blank the cut line ended at
+      ++i;
+      continue;
+    }
+    // The bytes that go into the line, as far as it has room; each blank
+    // is where it may be cut.
+    const size_t stop = std::min(n, i + (limit - length_));
     size_t j = i;
-    while (j < stop && kPlain[bytes[j]]) ++j;
+    while (j < stop && kLineByte[p[j]]) ++j;
     if (j > i) {
-      line_.append(reinterpret_cast<const char*>(bytes.data() + i), j - i);
+      std::memcpy(line_ + length_, p + i, j - i);
+      if (const void* blank = memrchr(p + i, ' ', j - i)) {
+        const auto at = static_cast<size_t>(static_cast<const uint8_t*>(blank) - p);
+        breakLength_ = length_ + (at - i) + 1;
+        breakPos_ = pos + static_cast<int64_t>(at) + 1;
+      }
+      length_ += j - i;
       i = j;
-    } else {
-      const uint8_t b = bytes[i++];
+    }
+    if (i < stop) {
+      const uint8_t b = p[i++];
       if (b == kCR) {
         finished_ = true;
         wrapped_ = false;
@@ -70,18 +87,9 @@ size_t LineWrapper::Take(std::span<const uint8_t> bytes, int64_t pos) {
         next_ = pos + static_cast<int64_t>(i);
         return i;
       }
-      if (b == ' ') {
-        if (continued_ && line_.empty() && !droppedBlank_) {
-          droppedBlank_ = true;  // the blank the cut line ended at
-        } else {
-          line_.push_back(' ');
-          breakLength_ = line_.size();
-          breakPos_ = pos + static_cast<int64_t>(i);
-        }
-      }
       // NUL and LF are dropped.
     }
-    if (line_.size() >= policy_.limit && !policy_.fullLineLooksAhead) {
+    if (length_ >= limit && !policy_.fullLineLooksAhead) {
       Cut(pos + static_cast<int64_t>(i));
       return i;
     }
@@ -98,8 +106,8 @@ void LineWrapper::EndOfText(int64_t pos) {
 }
 
 std::string LineWrapper::TakeLine() {
-  while (!line_.empty() && line_.back() == ' ') line_.pop_back();
-  return std::move(line_);
+  while (length_ > 0 && line_[length_ - 1] == ' ') --length_;
+  return std::string(line_, length_);
 }
 
 }  // namespace vantrel

@@ -56,7 +56,12 @@ class LineWrapper {
   LineWrapPolicy policy_;
   bool continued_;
   bool droppedBlank_ = false;
-  std::string line_;
+  // The line is built in `small_` (the lines of JAM and *.MSG always fit),
+  // or in `big_` for a longer limit.
+  char small_[256];
+  std::string big_;
+  char* line_ = small_;
+  size_t length_ = 0;
   size_t breakLength_ = std::string::npos;  // the line up to its last blank
   int64_t breakPos_ = 0;                     // the position after that blank
   bool finished_ = false;

@@ -226,20 +226,22 @@ bool SquishMessageBase::AtTextEnd() { return atTextEnd_; }
 
 std::string SquishMessageBase::ReadLine(uint16_t maxLen) {
   // A width of 0 would never take a character: every line holds at least one.
-  LineWrapper wrapper({maxLen == 0 ? size_t{1} : maxLen, false, true}, wrapFlag);
+  const size_t width = maxLen == 0 ? 1 : maxLen;
+  LineWrapper wrapper({width, false, true}, wrapFlag);
   // The text is the buffer up to its first NUL; i is the 0-based position
   // of the next character.
   const uint8_t* buf = readBuffer_.data();
   const uint32_t end = readBytes_;
   uint32_t i = readPos_ == 0 ? end : readPos_ - 1;
-  // Taken in spans, so that finding the NUL never looks far past the line.
-  constexpr uint32_t kSpan = 512;
+  // Taken in spans of the line's width and the byte after it, so that
+  // finding the NUL never looks past the line.
+  const auto span = static_cast<uint32_t>(width + 1);
   while (!wrapper.Finished()) {
     if (i >= end) {
       wrapper.EndOfText(i);
       break;
     }
-    const uint32_t stop = i + std::min(kSpan, end - i);
+    const uint32_t stop = i + std::min(span, end - i);
     const auto* nul = static_cast<const uint8_t*>(std::memchr(buf + i, 0, stop - i));
     const uint32_t textStop = nul != nullptr ? static_cast<uint32_t>(nul - buf) : stop;
     i += static_cast<uint32_t>(wrapper.Take(std::span<const uint8_t>(buf + i, textStop - i), i));
