@@ -127,7 +127,10 @@ class JamMessageBase final : public MessageBase {
   void SetTextPosition(int32_t p) override;
   int32_t GetHighestActiveNumber() override;
 
-  // I/O error number of the last file step of an operation without a result.
+  // I/O error number of the last file step of an operation without a result;
+  // after ReadHeader of a header that is not one of this area's (no
+  // signature, an offset outside the header file), kMessageDamaged. Every
+  // message that cannot be read whole is also kept as a read fault.
   uint16_t LastStatus() const { return lastStatus; }
 
  private:

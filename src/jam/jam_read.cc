@@ -304,7 +304,9 @@ void JamMessageBase::ReadHeader() {
     damaged("header signature");
     return;
   }
-  JamCheckHeaderRead(offset);
+  // A header marked deleted is no message: what it points at no longer
+  // needs to be there.
+  if ((header.attributes & kJamDeleted) == 0) JamCheckHeaderRead(offset);
   DateTimeRec written;
   UnixToDateTime(header.dateWritten, written);
   // MM-DD-YY and HH:MM, as the date masks "MM-DD-YY" and "HH:II" give them.
