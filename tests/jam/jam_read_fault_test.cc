@@ -7,7 +7,11 @@
 
 #include <functional>
 #include <map>
+#include <random>
+#include <regex>
+#include <set>
 
+#include "jam/jam_check.h"
 #include "jam_test_area.h"
 #include "testkit/fault_platform.h"
 
@@ -186,6 +190,66 @@ TEST(JamReadFaults, ADamagedMessageIsNotedForItsNumberAndTheOthersReadRight) {
       return f.number == c.damaged;
     })) << "search";
   }
+}
+
+// The numbers of the messages a check of the area names.
+std::set<int32_t> NamedByCheck(const JamTestArea& area) {
+  std::set<int32_t> named;
+  const AreaCheck check = CheckJamArea(area.base(), false);
+  static const std::regex kMessage("message (\\d+)");
+  for (const std::string& problem : check.problems) {
+    for (std::sregex_iterator m(problem.begin(), problem.end(), kMessage), end; m != end; ++m) {
+      named.insert(std::stoi((*m)[1].str()));
+    }
+  }
+  return named;
+}
+
+// Areas damaged at random places (bytes changed in the header and index
+// files, files cut): a message the check calls damaged never reads as a
+// whole message without a fault. (Bytes changed inside a name or a text
+// are no damage anybody can see.)
+TEST(JamReadFaults, WhatTheCheckCallsDamagedNeverReadsAsWhole) {
+  JamTestArea area;
+  MakeArea(area);
+  const std::string files[] = {area.Read(".jhr"), area.Read(".jdt"), area.Read(".jdx")};
+  std::mt19937 rng(1709);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  int damagedSeen = 0;
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string jhr = files[0], jdt = files[1], jdx = files[2];
+    for (size_t k = 1 + pick(3); k > 0; --k) {
+      switch (pick(5)) {
+        case 0: jhr[1024 + pick(jhr.size() - 1024)] = static_cast<char>(pick(256)); break;
+        case 1: jdx[pick(jdx.size())] = static_cast<char>(pick(256)); break;
+        case 2: jdt.resize(pick(jdt.size())); break;
+        case 3: jhr.resize(1024 + pick(jhr.size() - 1024)); break;
+        default: {
+          // A length or offset field of a header set anywhere.
+          const uint32_t at = static_cast<uint32_t>(1024 + pick(jhr.size() - 1024 - 4));
+          const std::string v = Bytes().U32(static_cast<uint32_t>(rng())).str();
+          jhr.replace(at, 4, v);
+          break;
+        }
+      }
+    }
+    area.Write(".jhr", jhr);
+    area.Write(".jdt", jdt);
+    area.Write(".jdx", jdx);
+    const std::set<int32_t> named = NamedByCheck(area);
+    auto jam = area.Open();
+    const Reading all = ReadAll(*jam);
+    for (const int32_t n : {1, 2, 3}) {
+      const Reading one = ReadOne(*jam, n);
+      if (named.count(n)) {
+        ++damagedSeen;
+        EXPECT_TRUE(!one.seen.count(n) || one.Faulted(n)) << "message " << n << " read whole";
+        EXPECT_TRUE(!all.seen.count(n) || all.Faulted(n)) << "message " << n << " listed whole";
+      }
+    }
+  }
+  EXPECT_GT(damagedSeen, 100);
 }
 
 // The same fault met again (a seek, then the read, then once more) is kept
