@@ -109,6 +109,8 @@ uint16_t JamMessageBase::OpenArea() {
   textWindowStart = -10;
   textWindowFill = 0;
   headerWindowFill = 0;
+  headerFileKnown = 0;
+  textFileKnown = 0;
   return rc;
 }
 

@@ -109,8 +109,6 @@ uint16_t JamMessageBase::JamWriteIndexRecord(int64_t record, const JamIndexRecor
 
 void JamMessageBase::JamForgetWindows() {
   headerWindowFill = 0;
-  headerFileKnown = 0;
-  textFileKnown = 0;
   indexWindowFirst = -10;
   indexWindowCount = 0;
 }

@@ -343,8 +343,8 @@ class JamMessageBase final : public MessageBase {
   bool headerWindowAtEnd = false;  // the window's read reached the end of the file
   // The sizes of the header and text files as last seen, so that checking
   // a header's lengths against them costs a size query only when a header
-  // reaches further (another program appended since). Forgotten with the
-  // windows.
+  // reaches further (another program appended since). A file another
+  // program cut meanwhile shows when the text or header is read.
   uint32_t headerFileKnown = 0;
   uint32_t textFileKnown = 0;
   std::vector<JamIndexRecord> indexWindow;

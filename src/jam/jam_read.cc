@@ -118,12 +118,16 @@ void JamMessageBase::JamCheckHeaderRead(uint32_t offset) {
   if (int64_t{header.messageNumber} != currentNumber) JamNoteFault(kMessageDamaged, "header number");
   // The subfields the header claims, within what a reader takes of them,
   // and all of them in the file.
+  // The read itself shows the ones a reader takes; the file's size is
+  // asked only of subfields longer than that.
   const uint64_t claimed = kJamHeaderFixedSize + uint64_t{std::min(header.subfieldLength, kJamSubfieldRoom)};
-  if (headerBytes < claimed ||
-      !JamFileReaches(headerFile, headerFileKnown, uint64_t{offset} + kJamHeaderFixedSize + header.subfieldLength,
-                      "size of the .jhr file")) {
-    JamNoteFault(kMessageDamaged, "subfields past the end of the .jhr file");
+  bool subfieldsCut = headerBytes < claimed;
+  if (!subfieldsCut && header.subfieldLength > kJamSubfieldRoom) {
+    subfieldsCut = !JamFileReaches(headerFile, headerFileKnown,
+                                   uint64_t{offset} + kJamHeaderFixedSize + header.subfieldLength,
+                                   "size of the .jhr file");
   }
+  if (subfieldsCut) JamNoteFault(kMessageDamaged, "subfields past the end of the .jhr file");
   const uint64_t textEndAt = uint64_t{header.textOffset} + header.textLength;
   if (textEndAt > std::numeric_limits<int32_t>::max() ||
       !JamFileReaches(textFile, textFileKnown, textEndAt, "size of the .jdt file")) {
