@@ -21,15 +21,6 @@ constexpr std::array<bool, 256> kLineByte = [] {
 
 }  // namespace
 
-LineWrapper::LineWrapper(const LineWrapPolicy& policy, bool continued)
-    : policy_(policy), continued_(continued) {
-  policy_.limit = std::max<size_t>(policy_.limit, 1);
-  if (policy_.limit > sizeof small_) {
-    big_.resize(policy_.limit);
-    line_ = big_.data();
-  }
-}
-
 void LineWrapper::Cut(int64_t at) {
   finished_ = true;
   wrapped_ = true;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -30,7 +31,14 @@ struct LineWrapPolicy {
 class LineWrapper {
  public:
   // `continued`: the previous line was cut (the wrap flag on entry).
-  LineWrapper(const LineWrapPolicy& policy, bool continued);
+  LineWrapper(const LineWrapPolicy& policy, bool continued)
+      : policy_(policy), continued_(continued) {
+    if (policy_.limit == 0) policy_.limit = 1;
+    if (policy_.limit > sizeof small_) {
+      big_ = std::make_unique<char[]>(policy_.limit);
+      line_ = big_.get();
+    }
+  }
 
   // Takes bytes from `bytes`, which start at text position `pos`, until the
   // line is finished; how many it took. A byte it only looked at is not
@@ -59,7 +67,7 @@ class LineWrapper {
   // The line is built in `small_` (the lines of JAM and *.MSG always fit),
   // or in `big_` for a longer limit.
   char small_[256];
-  std::string big_;
+  std::unique_ptr<char[]> big_;
   char* line_ = small_;
   size_t length_ = 0;
   size_t breakLength_ = std::string::npos;  // the line up to its last blank
