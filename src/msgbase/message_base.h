@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -153,7 +155,10 @@ class VANTREL_EXPORT MessageBase {
   // among them. The cursor operations keep their results (a seek passes over
   // a message it cannot read, a text read ends); this is where a caller
   // learns what they could not read.
-  std::vector<ReadFault> TakeReadFaults() { return std::move(readFaults_); }
+  std::vector<ReadFault> TakeReadFaults() {
+    readFaultKeys_.clear();
+    return std::exchange(readFaults_, {});
+  }
   bool HasReadFaults() const { return !readFaults_.empty(); }
 
  protected:
@@ -166,6 +171,8 @@ class VANTREL_EXPORT MessageBase {
 
  private:
   std::vector<ReadFault> readFaults_;
+  // The faults kept, for finding one noted again without a search.
+  std::set<std::tuple<int32_t, uint16_t, std::string>> readFaultKeys_;
 };
 
 }  // namespace vantrel

@@ -45,6 +45,7 @@ uint16_t FaultPlatform::CloseFile(FileHandle handle) {
 uint16_t FaultPlatform::ReadAt(FileHandle handle, uint32_t offset, void* buf, uint32_t n,
                                uint32_t* got) {
   if (Hit(kOpRead, "read:" + std::to_string(handle) + "@" + std::to_string(offset))) {
+    if (action == FaultAction::kShortRead) return FakePlatform::ReadAt(handle, offset, buf, n / 2, got);
     if (got) *got = 0;
     return code;
   }

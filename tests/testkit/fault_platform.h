@@ -35,6 +35,7 @@ enum FaultOp : uint32_t {
 enum class FaultAction {
   kFail,        // return `code` without doing anything
   kPartial,     // a write stores the first half of its bytes, then returns `code`
+  kShortRead,   // a read delivers at most the first half of the bytes asked, and succeeds
   kKill,        // the process kills itself with SIGKILL before the operation
 };
 
