@@ -32,6 +32,15 @@ const char* FidoStatusText(uint16_t code) {
   }
 }
 
+// One file per message: a deleted message is a file gone, so nothing is
+// left to give back. Renumbering the files would break the reply links and
+// the users' last-read numbers, so a pack leaves the area as it is.
+PackResult PackFidoArea(const std::string&, bool, const ProgressSink&) {
+  PackResult result;
+  result.packable = false;
+  return result;
+}
+
 }  // namespace
 
 const AreaFormat kFidoFormat = {
@@ -46,6 +55,8 @@ const AreaFormat kFidoFormat = {
     .pathProblem = FidoPathProblem,
     .check = CheckFidoArea,
     .statusText = FidoStatusText,
+    .pack = PackFidoArea,
+    .storedLimits = nullptr,
 };
 
 }  // namespace vantrel

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "jam/jam_check.h"
+#include "jam/jam_pack.h"
 #include "jam/jam_message_base.h"
 #include "jam/jam_status.h"
 
@@ -46,6 +47,8 @@ const AreaFormat kJamFormat = {
     .pathProblem = JamPathProblem,
     .check = CheckJamArea,
     .statusText = JamStatusText,
+    .pack = PackJamArea,
+    .storedLimits = nullptr,
 };
 
 }  // namespace vantrel

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "area_check.h"
+#include "area_pack.h"
 #include "message_base.h"
 
 namespace vantrel {
@@ -43,6 +44,12 @@ struct AreaFormat {
   // ("no index file (.sqi)"); nullptr for the shared DOS codes and for
   // codes the format does not use.
   const char* (*statusText)(uint16_t code);
+  // Rewrites the area at `path` without the space of its deleted messages
+  // (`dryRun`: only tells what it would give back), under the area lock.
+  PackResult (*pack)(const std::string& path, bool dryRun, const ProgressSink& progress);
+  // The purge limits the area at `path` keeps itself; nullptr where the
+  // format keeps none.
+  uint16_t (*storedLimits)(const std::string& path, StoredLimits* limits);
 };
 
 }  // namespace vantrel

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "squish/squish_check.h"
+#include "squish/squish_pack.h"
 #include "squish/squish_message_base.h"
 #include "squish/squish_status.h"
 
@@ -54,6 +55,8 @@ const AreaFormat kSquishFormat = {
     .pathProblem = SquishPathProblem,
     .check = CheckSquishArea,
     .statusText = SquishStatusText,
+    .pack = PackSquishArea,
+    .storedLimits = SquishStoredLimits,
 };
 
 }  // namespace vantrel
