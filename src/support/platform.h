@@ -176,6 +176,9 @@ class Platform {
   // The standard error stream: what went wrong, one line per failure, for
   // cron's mail or an error log. It is no part of the screen.
   virtual void StderrWrite(const std::string& text) = 0;
+  // True when the standard error stream is a terminal someone may watch (a
+  // progress line is shown there); false under cron, in a pipe or a file.
+  virtual bool StderrIsTerminal() { return false; }
 };
 
 // The platform that the support routines use. It is the real one unless a

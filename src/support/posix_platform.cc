@@ -483,4 +483,6 @@ void PosixPlatform::StdoutBanner(const std::vector<std::string>& ansiLines,
 void PosixPlatform::StdoutWrite(const std::string& text) { Console().StdoutWrite(text); }
 void PosixPlatform::StderrWrite(const std::string& text) { Console().StderrWrite(text); }
 
+bool PosixPlatform::StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
 }  // namespace vantrel

@@ -63,6 +63,7 @@ class PosixPlatform : public Platform {
                     const std::string& plainLine) override;
   void StdoutWrite(const std::string& text) override;
   void StderrWrite(const std::string& text) override;
+  bool StderrIsTerminal() override;
 
  private:
   TerminalConsole& Console();
