@@ -221,6 +221,36 @@ TEST_P(PackTest, AreaLockedByAnotherProgramIsNotPacked) {
   EXPECT_FALSE(platform_.sleeps.empty()) << "the lock is asked again, on the fake sleeper";
 }
 
+TEST_P(PackTest, ReaderWithTheOldFilesReadsTheOldAreaAndCannotStoreIntoIt) {
+  Fill();
+  const AreaView before = View(Spec());
+  StatusOr<Area> early = Area::Open(Spec());
+  ASSERT_TRUE(early.Ok());
+  ASSERT_TRUE(PackArea(Spec(), false).status.Ok());
+  // The area opened before the pack still reads every message whole from
+  // the files it holds.
+  std::map<int32_t, Seen> seen;
+  for (const Message& m : early->Messages()) {
+    seen[m.number] = Seen{m.subject, m.from, m.to, m.lines, m.controlLines};
+  }
+  EXPECT_EQ(seen, before.messages);
+  // A message stored through it would go into files that are no longer the
+  // area's: the save is refused, never reported done and lost.
+  Message m;
+  m.from = "Late";
+  m.to = "Writer";
+  m.subject = "stale";
+  m.lines = {"text"};
+  EXPECT_FALSE(early->Save(m).Ok());
+  EXPECT_EQ(View(Spec()), before);
+  // Opened again, it stores into the packed area.
+  early->Close();
+  StatusOr<Area> fresh = Area::Open(Spec());
+  ASSERT_TRUE(fresh.Ok());
+  EXPECT_TRUE(fresh->Save(m).Ok());
+  EXPECT_EQ(fresh->Count(), before.count + 1);
+}
+
 // The area checks clean, or, for a Squish pack stopped between putting an
 // index in place and the base header that goes with it, the only problems
 // are index entries naming the other whole copy of their frame.
