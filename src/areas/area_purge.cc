@@ -101,8 +101,16 @@ PurgeReport Purge(const std::string& spec, const PurgeOptions& options,
     const std::vector<ReadFault> faults = base.TakeReadFaults();
     report.status = AreaStatus("area " + spec + " holds a message that cannot be read (message " +
                                    std::to_string(faults.front().number) + ": " +
-                                   faults.front().what + "); vantrel-area check shows where",
+                                   faults.front().what + ")",
                                faults.front().code);
+    return report;
+  }
+  // A message passed over unseen would shift which ones are the oldest.
+  if (listed.size() != total) {
+    report.status = AreaStatus("area " + spec + " counts " + std::to_string(total) +
+                                   " messages, " + std::to_string(listed.size()) +
+                                   " could be read",
+                               kMessageDamaged);
     return report;
   }
   report.messages = listed.size();
