@@ -174,7 +174,7 @@ uint16_t JamPacker::Survey() {
   if (uint16_t rc = ReadExactAt(jdx_.h(), 0, raw.data(), indexSize_)) return rc;
   const uint32_t records = indexSize_ / kJamIndexRecordSize;
   index_.resize(records);
-  total_ = uint64_t{records} * (dryRun_ ? 1 : 3);
+  total_ = records;
   for (uint32_t i = 0; i < records; ++i) {
     index_[i] = DecodeJamIndexRecord(
         std::span<const uint8_t, kJamIndexRecordSize>(raw.data() + i * kJamIndexRecordSize,
@@ -330,6 +330,9 @@ PackResult JamPacker::Run() {
     result_.status = rc;
     return result_;
   }
+  // The copying counts as a second stage: each kept message twice.
+  done_ = 0;
+  total_ = uint64_t{kept_.size()} * 2;
   rc = AppendCopies();
   // Step 2: the new files, built whole before any is put in place.
   if (rc == kDosOk) rc = Create(newIndex_, ".jdx.pack");

@@ -164,7 +164,7 @@ uint16_t SquishPacker::Survey() {
   if (uint16_t rc = ReadExactAt(sqi_.h(), 0, rawIndex.data(), indexSize_)) return rc;
   index_.resize(count);
   kept_.resize(count);
-  total_ = uint64_t{count} * (dryRun_ ? 1 : 3);
+  total_ = count;
   std::vector<uint8_t> frame(frameHeaderSize_);
   for (uint32_t i = 0; i < count; ++i) {
     Step();
@@ -289,6 +289,9 @@ PackResult SquishPacker::Run() {
   }
   const uint32_t mid = dataSize_;
   const uint32_t first = headerLength_;
+  // The copying counts as a second stage: each message twice.
+  done_ = 0;
+  total_ = uint64_t{kept_.size()} * 2;
   // Step 1.
   appended_ = true;
   rc = WriteFrames(sqd_.h(), mid, sqd_.h(), 0, false);
