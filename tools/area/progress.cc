@@ -41,7 +41,7 @@ std::string Clock(int64_t seconds) {
 
 ProgressLine::ProgressLine(std::string label, bool quiet)
     : label_(std::move(label)), active_(!quiet && CurrentPlatform().StderrIsTerminal()) {
-  if (active_) started_ = stageStarted_ = Now();
+  if (active_) started_ = stageStarted_ = lastUpdate_ = Now();
 }
 
 ProgressLine::~ProgressLine() { Finish(); }
@@ -56,8 +56,10 @@ int64_t ProgressLine::Now() {
 void ProgressLine::Update(uint64_t done, uint64_t total) {
   if (!active_) return;
   const int64_t now = Now();
-  if (done < last_) stageStarted_ = now;
+  // A new stage began when the last one was last heard of.
+  if (done < last_) stageStarted_ = lastUpdate_;
   last_ = done;
+  lastUpdate_ = now;
   if (now - started_ < kFirstDraw) return;
   if (shown_ && now - drawn_ < kRedrawEvery && done != total) return;
   drawn_ = now;

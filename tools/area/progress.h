@@ -40,6 +40,7 @@ class ProgressLine {
   int64_t started_ = 0;
   int64_t stageStarted_ = 0;
   int64_t drawn_ = 0;
+  int64_t lastUpdate_ = 0;
   uint64_t last_ = 0;
   size_t width_ = 0;
 };
