@@ -56,8 +56,11 @@ namespace {
 
 constexpr uint32_t kTextOffsetField = 60;
 
-// A message that stays: where its header and text are now, and where they
-// go (relative to the start of the kept headers and of the kept texts).
+constexpr uint32_t kIndexChunk = 8192;  // records read or written at a time
+
+// A message that stays: its index record and where its header and text are
+// now. Where they go follows from the order (each pass sums the lengths),
+// so that a million messages take 24 MB.
 struct Kept {
   uint32_t record = 0;
   uint32_t toCrc = 0;
@@ -65,8 +68,6 @@ struct Kept {
   uint32_t headerLength = 0;
   uint32_t textOffset = 0;
   uint32_t textLength = 0;
-  uint32_t newHeader = 0;
-  uint32_t newText = 0;
 };
 
 // An open file of the area or one being built; closed when it goes.
@@ -105,7 +106,6 @@ class JamPacker {
   bool locked_ = false, newLocked_ = false;
   uint32_t headerSize_ = 0, textSize_ = 0, indexSize_ = 0;
   std::array<uint8_t, kJamHeaderInfoSize> info_{};
-  std::vector<JamIndexRecord> index_;
   std::vector<Kept> kept_;
   uint32_t keptHeaders_ = 0, keptTexts_ = 0;
   bool appended_ = false;
@@ -170,20 +170,21 @@ uint16_t JamPacker::Survey() {
   if (indexSize_ % kJamIndexRecordSize != 0) {
     return Fail(kMessageDamaged, "the index file is not a whole number of records");
   }
-  std::vector<uint8_t> raw(indexSize_);
-  if (uint16_t rc = ReadExactAt(jdx_.h(), 0, raw.data(), indexSize_)) return rc;
+  std::vector<uint8_t> raw(kIndexChunk * kJamIndexRecordSize);
   const uint32_t records = indexSize_ / kJamIndexRecordSize;
-  index_.resize(records);
   total_ = records;
-  for (uint32_t i = 0; i < records; ++i) {
-    index_[i] = DecodeJamIndexRecord(
-        std::span<const uint8_t, kJamIndexRecordSize>(raw.data() + i * kJamIndexRecordSize,
-                                                      kJamIndexRecordSize));
-  }
+  kept_.reserve(records);
   std::array<uint8_t, kJamHeaderFixedSize> fixed{};
   for (uint32_t i = 0; i < records; ++i) {
+    if (i % kIndexChunk == 0) {
+      const uint32_t chunk = std::min(kIndexChunk, records - i) * kJamIndexRecordSize;
+      if (uint16_t rc = ReadExactAt(jdx_.h(), i * kJamIndexRecordSize, raw.data(), chunk)) {
+        return rc;
+      }
+    }
     Step();
-    const JamIndexRecord& rec = index_[i];
+    const JamIndexRecord rec = DecodeJamIndexRecord(std::span<const uint8_t, kJamIndexRecordSize>(
+        raw.data() + (i % kIndexChunk) * kJamIndexRecordSize, kJamIndexRecordSize));
     if (!rec.HoldsMessage()) continue;
     const std::string what = "message " + std::to_string(uint64_t{info.baseNumber} + i) + ": ";
     if (uint64_t{rec.headerOffset} + kJamHeaderFixedSize > headerSize_ ||
@@ -198,7 +199,6 @@ uint16_t JamPacker::Survey() {
     if ((header.attributes & kJamDeleted) != 0) {
       // Deleted in its header while the index still names it: it goes.
       ++result_.deletedRemoved;
-      index_[i] = JamIndexRecord{};
       continue;
     }
     if (uint64_t{rec.headerOffset} + kJamHeaderFixedSize + header.subfieldLength > headerSize_) {
@@ -214,8 +214,6 @@ uint16_t JamPacker::Survey() {
     k.headerLength = kJamHeaderFixedSize + header.subfieldLength;
     k.textOffset = header.textOffset;
     k.textLength = header.textLength;
-    k.newHeader = keptHeaders_;
-    k.newText = keptTexts_;
     if (uint64_t{headerSize_} + keptHeaders_ + k.headerLength > 0xFFFFFFFFu ||
         uint64_t{textSize_} + keptTexts_ + k.textLength > 0xFFFFFFFFu) {
       return Fail(kJamFileLimit, "no room to build the packed files within 4 GiB");
@@ -258,35 +256,48 @@ uint16_t JamPacker::Header(const Kept& k, uint32_t textOffset, std::vector<uint8
 uint16_t JamPacker::AppendCopies() {
   appended_ = true;
   std::vector<uint8_t> raw;
+  uint32_t newHeader = 0, newText = 0;
   for (const Kept& k : kept_) {
-    if (uint16_t rc = CopyBytes(jdt_.h(), k.textOffset, jdt_.h(), textSize_ + k.newText,
+    if (uint16_t rc = CopyBytes(jdt_.h(), k.textOffset, jdt_.h(), textSize_ + newText,
                                 k.textLength, scratch_)) {
       return Fail(rc);
     }
-    if (uint16_t rc = Header(k, textSize_ + k.newText, raw)) return Fail(rc);
-    if (uint16_t rc = WriteExactAt(jhr_.h(), headerSize_ + k.newHeader, raw.data(),
+    if (uint16_t rc = Header(k, textSize_ + newText, raw)) return Fail(rc);
+    if (uint16_t rc = WriteExactAt(jhr_.h(), headerSize_ + newHeader, raw.data(),
                                    k.headerLength)) {
       return Fail(rc);
     }
+    newHeader += k.headerLength;
+    newText += k.textLength;
     Step();
   }
   return kDosOk;
 }
 
 uint16_t JamPacker::BuildIndex(PackFile& f, bool final) {
-  std::vector<uint8_t> raw(indexSize_);
-  std::vector<JamIndexRecord> records = index_;
-  for (JamIndexRecord& rec : records) rec = JamIndexRecord{};
-  for (const Kept& k : kept_) {
-    records[k.record].toCrc = k.toCrc;
-    records[k.record].headerOffset =
-        final ? kJamHeaderInfoSize + k.newHeader : headerSize_ + k.newHeader;
+  std::vector<uint8_t> raw(kIndexChunk * kJamIndexRecordSize);
+  const uint32_t records = indexSize_ / kJamIndexRecordSize;
+  uint32_t at = final ? kJamHeaderInfoSize : headerSize_;
+  size_t next = 0;
+  for (uint32_t i = 0; i < records; ++i) {
+    JamIndexRecord rec;  // deleted: 0xFFFFFFFF twice
+    if (next < kept_.size() && kept_[next].record == i) {
+      rec.toCrc = kept_[next].toCrc;
+      rec.headerOffset = at;
+      at += kept_[next].headerLength;
+      ++next;
+    }
+    Encode(rec, std::span<uint8_t, kJamIndexRecordSize>(
+                    raw.data() + (i % kIndexChunk) * kJamIndexRecordSize, kJamIndexRecordSize));
+    if ((i + 1) % kIndexChunk == 0 || i + 1 == records) {
+      const uint32_t first = i / kIndexChunk * kIndexChunk;
+      const uint32_t count = (i - first + 1) * kJamIndexRecordSize;
+      if (uint16_t rc = WriteExactAt(f.h(), first * kJamIndexRecordSize, raw.data(), count)) {
+        return rc;
+      }
+    }
   }
-  for (size_t i = 0; i < records.size(); ++i) {
-    Encode(records[i], std::span<uint8_t, kJamIndexRecordSize>(
-                           raw.data() + i * kJamIndexRecordSize, kJamIndexRecordSize));
-  }
-  return WriteExactAt(f.h(), 0, raw.data(), indexSize_);
+  return kDosOk;
 }
 
 uint16_t JamPacker::BuildText() {
@@ -299,17 +310,20 @@ uint16_t JamPacker::BuildText() {
 uint16_t JamPacker::BuildHeaders() {
   if (uint16_t rc = WriteExactAt(newHeaders_.h(), 0, info_.data(), kJamHeaderInfoSize)) return rc;
   std::vector<uint8_t> raw;
+  uint32_t newHeader = 0, newText = 0;
   for (const Kept& k : kept_) {
     raw.resize(k.headerLength);
-    if (uint16_t rc = ReadExactAt(jhr_.h(), headerSize_ + k.newHeader, raw.data(),
+    if (uint16_t rc = ReadExactAt(jhr_.h(), headerSize_ + newHeader, raw.data(),
                                   k.headerLength)) {
       return rc;
     }
-    PutU32(raw.data() + kTextOffsetField, k.newText);
-    if (uint16_t rc = WriteExactAt(newHeaders_.h(), kJamHeaderInfoSize + k.newHeader, raw.data(),
+    PutU32(raw.data() + kTextOffsetField, newText);
+    if (uint16_t rc = WriteExactAt(newHeaders_.h(), kJamHeaderInfoSize + newHeader, raw.data(),
                                    k.headerLength)) {
       return rc;
     }
+    newHeader += k.headerLength;
+    newText += k.textLength;
     Step();
   }
   return CopyBytes(jhr_.h(), headerSize_, newHeaders_.h(), headerSize_, keptHeaders_, scratch_);

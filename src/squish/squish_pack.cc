@@ -52,11 +52,17 @@ namespace vantrel {
 
 namespace {
 
+constexpr uint32_t kIndexChunk = 8192;  // entries read or written at a time
+
+// A message, with its index entry: where its frame is now and what the new
+// frame holds. Where the new frame goes follows from the order (each pass
+// sums the lengths), so that a million messages take 20 MB.
 struct Kept {
   uint32_t offset = 0;      // its frame now
   uint32_t length = 0;      // message length: what the new frame holds
   uint32_t control = 0;     // control length
-  uint32_t newFrame = 0;    // relative to the first frame of the packed area
+  uint32_t uniqueId = 0;
+  uint32_t nameHash = 0;
 };
 
 struct PackFile {
@@ -94,7 +100,6 @@ class SquishPacker {
   uint32_t headerLength_ = kSquishBaseHeaderSize, frameHeaderSize_ = kSquishFrameHeaderSize;
   std::vector<uint8_t> baseRaw_;
   SquishBaseHeader baseHeader_;
-  std::vector<SquishIndexEntry> index_;
   std::vector<Kept> kept_;
   uint32_t keptBytes_ = 0;
   std::vector<uint8_t> scratch_;
@@ -160,18 +165,22 @@ uint16_t SquishPacker::Survey() {
     return Fail(kSquishDamaged, "the index holds " + std::to_string(indexSize_ / 12) +
                                     " entries, the base header counts " + std::to_string(count));
   }
-  std::vector<uint8_t> rawIndex(indexSize_);
-  if (uint16_t rc = ReadExactAt(sqi_.h(), 0, rawIndex.data(), indexSize_)) return rc;
-  index_.resize(count);
+  std::vector<uint8_t> rawIndex(kIndexChunk * kSquishIndexEntrySize);
   kept_.resize(count);
   total_ = count;
   std::vector<uint8_t> frame(frameHeaderSize_);
   for (uint32_t i = 0; i < count; ++i) {
     Step();
-    index_[i] = DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEntrySize>(
-        rawIndex.data() + i * kSquishIndexEntrySize, kSquishIndexEntrySize));
+    if (i % kIndexChunk == 0) {
+      const uint32_t chunk = std::min(kIndexChunk, count - i) * kSquishIndexEntrySize;
+      if (uint16_t rc = ReadExactAt(sqi_.h(), i * kSquishIndexEntrySize, rawIndex.data(), chunk)) {
+        return rc;
+      }
+    }
+    const SquishIndexEntry entry = DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEntrySize>(
+        rawIndex.data() + (i % kIndexChunk) * kSquishIndexEntrySize, kSquishIndexEntrySize));
     const std::string what = "message " + std::to_string(i + 1) + ": ";
-    const uint32_t at = index_[i].frameOffset;
+    const uint32_t at = entry.frameOffset;
     if (at < headerLength_ || uint64_t{at} + frameHeaderSize_ > dataSize_) {
       return Fail(kSquishDamaged, what + "the index points past the data file");
     }
@@ -191,7 +200,8 @@ uint16_t SquishPacker::Survey() {
     k.offset = at;
     k.length = fh.messageLength;
     k.control = fh.controlLength;
-    k.newFrame = keptBytes_;
+    k.uniqueId = entry.uniqueId;
+    k.nameHash = entry.nameHash;
     if (uint64_t{dataSize_} + keptBytes_ + frameHeaderSize_ + k.length > 0xFFFFFFFFu) {
       return Fail(kSquishDamaged, "no room to build the packed file within 4 GiB");
     }
@@ -222,19 +232,22 @@ uint16_t SquishPacker::Survey() {
 uint16_t SquishPacker::WriteFrames(FileHandle to, uint32_t first, FileHandle from, uint32_t from0,
                                    bool mid) {
   std::vector<uint8_t> head(frameHeaderSize_);
+  uint32_t newFrame = 0, previous = 0;
   for (size_t i = 0; i < kept_.size(); ++i) {
     const Kept& k = kept_[i];
-    const uint32_t source = mid ? from0 + k.newFrame : k.offset;
+    const uint32_t source = mid ? from0 + newFrame : k.offset;
     if (uint16_t rc = ReadExactAt(from, source, head.data(), frameHeaderSize_)) return rc;
+    const uint32_t at = first + newFrame;
+    newFrame += frameHeaderSize_ + k.length;
     SquishFrameHeader fh;
-    fh.nextFrame = i + 1 < kept_.size() ? first + kept_[i + 1].newFrame : 0;
-    fh.prevFrame = i > 0 ? first + kept_[i - 1].newFrame : 0;
+    fh.nextFrame = i + 1 < kept_.size() ? first + newFrame : 0;
+    fh.prevFrame = i > 0 ? previous : 0;
+    previous = at;
     fh.frameLength = k.length;
     fh.messageLength = k.length;
     fh.controlLength = k.control;
     fh.frameType = kSquishFrameMessage;
     Encode(fh, std::span<uint8_t, kSquishFrameHeaderSize>(head.data(), kSquishFrameHeaderSize));
-    const uint32_t at = first + k.newFrame;
     if (uint16_t rc = WriteExactAt(to, at, head.data(), frameHeaderSize_)) return rc;
     if (uint16_t rc = CopyBytes(from, source + frameHeaderSize_, to, at + frameHeaderSize_,
                                 k.length, scratch_)) {
@@ -246,22 +259,31 @@ uint16_t SquishPacker::WriteFrames(FileHandle to, uint32_t first, FileHandle fro
 }
 
 uint16_t SquishPacker::BuildIndex(PackFile& f, uint32_t first) {
-  std::vector<uint8_t> raw(indexSize_);
-  for (size_t i = 0; i < index_.size(); ++i) {
-    SquishIndexEntry e = index_[i];
-    e.frameOffset = first + kept_[i].newFrame;
-    Encode(e, std::span<uint8_t, kSquishIndexEntrySize>(raw.data() + i * kSquishIndexEntrySize,
-                                                         kSquishIndexEntrySize));
+  std::vector<uint8_t> raw(kIndexChunk * kSquishIndexEntrySize);
+  uint32_t at = first;
+  for (size_t i = 0; i < kept_.size(); ++i) {
+    const SquishIndexEntry e{at, kept_[i].uniqueId, kept_[i].nameHash};
+    at += frameHeaderSize_ + kept_[i].length;
+    Encode(e, std::span<uint8_t, kSquishIndexEntrySize>(
+                  raw.data() + (i % kIndexChunk) * kSquishIndexEntrySize, kSquishIndexEntrySize));
+    if ((i + 1) % kIndexChunk == 0 || i + 1 == kept_.size()) {
+      const size_t start = i / kIndexChunk * kIndexChunk;
+      const uint32_t bytes = static_cast<uint32_t>((i - start + 1) * kSquishIndexEntrySize);
+      if (uint16_t rc = WriteExactAt(f.h(), static_cast<uint32_t>(start * kSquishIndexEntrySize),
+                                     raw.data(), bytes)) {
+        return rc;
+      }
+    }
   }
-  return WriteExactAt(f.h(), 0, raw.data(), indexSize_);
+  return kDosOk;
 }
 
 // The base header as read, with the chain on the kept frames from `first`
 // on, no free frames and the end of the area at `endOfFile`.
 std::vector<uint8_t> SquishPacker::BaseHeader(uint32_t first, uint32_t endOfFile) const {
   SquishBaseHeader h = baseHeader_;
-  h.firstFrame = kept_.empty() ? 0 : first + kept_.front().newFrame;
-  h.lastFrame = kept_.empty() ? 0 : first + kept_.back().newFrame;
+  h.firstFrame = kept_.empty() ? 0 : first;
+  h.lastFrame = kept_.empty() ? 0 : first + keptBytes_ - frameHeaderSize_ - kept_.back().length;
   h.firstFreeFrame = 0;
   h.lastFreeFrame = 0;
   h.endOfFile = endOfFile;

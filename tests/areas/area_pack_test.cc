@@ -163,6 +163,30 @@ TEST_P(PackTest, KeepsMessagesNumbersAndLastReadAndGivesBackTheSpace) {
   EXPECT_EQ(area->Read(*number)->subject, "new");
 }
 
+TEST_P(PackTest, AreaOfMoreMessagesThanOneIndexChunkPacksWhole) {
+  // The index is read and written 8192 records at a time.
+  {
+    StatusOr<Area> area = Area::Create(Spec());
+    ASSERT_TRUE(area.Ok());
+    ASSERT_TRUE(area->Base().LockArea());
+    for (int i = 1; i <= 8200; ++i) {
+      Message m;
+      m.from = "S";
+      m.to = "R" + std::to_string(i % 7);
+      m.subject = std::to_string(i);
+      m.lines = {std::string(static_cast<size_t>(i % 13), 'x')};
+      ASSERT_TRUE(area->Save(m).Ok());
+    }
+    area->Base().UnlockArea();
+    for (int32_t n : {8199, 8193, 8192, 4000, 3}) ASSERT_TRUE(area->Delete(n).Ok());
+  }
+  const AreaView before = View(Spec());
+  ASSERT_EQ(before.count, 8195);
+  ASSERT_TRUE(PackArea(Spec(), false).status.Ok());
+  EXPECT_EQ(View(Spec()), before);
+  EXPECT_TRUE(CheckMessageArea(Spec(), false).Clean());
+}
+
 TEST_P(PackTest, DryRunChangesNoByte) {
   Fill();
   const auto before = Files();
