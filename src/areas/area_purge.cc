@@ -1,6 +1,7 @@
 #include "areas/area_purge.h"
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 #include <new>
 #include <vector>
@@ -25,9 +26,11 @@ int64_t DayNumber(int64_t year, int64_t month, int64_t day) {
   return era * 146097 + doe;
 }
 
+// 8 bytes a message, so that a million take 8 MB.
+constexpr int32_t kNoDay = INT32_MIN;
 struct Listed {
   int32_t number = 0;
-  std::optional<int64_t> day;  // the day it was written
+  int32_t day = kNoDay;  // the day it was written; kNoDay when it cannot be told
 };
 
 Status AreaStatus(const std::string& what, uint16_t code) {
@@ -84,32 +87,35 @@ PurgeReport Purge(const std::string& spec, const PurgeOptions& options,
   MessageBase& base = area.Base();
   HeldLock lock(base);
   if (!lock.Held()) {
-    report.status = AreaStatus("cannot lock area " + spec, kDosAccessDenied);
+    report.status = AreaStatus("cannot lock area " + spec, kDosLockViolation);
     return report;
   }
   base.TakeReadFaults();
-  std::vector<Listed> listed;
   const uint64_t total = static_cast<uint64_t>(std::max<int32_t>(area.Count(), 0));
+  std::vector<Listed> listed;
+  listed.reserve(static_cast<size_t>(total));
   for (auto it = area.Headers().begin(); it != std::default_sentinel; ++it) {
     Listed entry;
     entry.number = it->number;
-    if (it->written) entry.day = DayNumber(it->written->year, it->written->month, it->written->day);
+    if (it->written) {
+      entry.day =
+          static_cast<int32_t>(DayNumber(it->written->year, it->written->month, it->written->day));
+    }
     listed.push_back(entry);
     if (progress && listed.size() % 256 == 0) progress(listed.size(), total);
   }
   if (base.HasReadFaults()) {
     const std::vector<ReadFault> faults = base.TakeReadFaults();
-    report.status = AreaStatus("area " + spec + " holds a message that cannot be read (message " +
-                                   std::to_string(faults.front().number) + ": " +
-                                   faults.front().what + ")",
-                               faults.front().code);
+    report.status =
+        AreaStatus("area " + spec + " holds a message that cannot be read (message " +
+                       std::to_string(faults.front().number) + ": " + faults.front().what + ")",
+                   faults.front().code);
     return report;
   }
   // A message passed over unseen would shift which ones are the oldest.
   if (listed.size() != total) {
-    report.status = AreaStatus("area " + spec + " counts " + std::to_string(total) +
-                                   " messages, " + std::to_string(listed.size()) +
-                                   " could be read",
+    report.status = AreaStatus("area " + spec + " counts " + std::to_string(total) + " messages, " +
+                                   std::to_string(listed.size()) + " could be read",
                                kMessageDamaged);
     return report;
   }
@@ -122,7 +128,7 @@ PurgeReport Purge(const std::string& spec, const PurgeOptions& options,
     const ClockReading now = CurrentPlatform().Now();
     const int64_t cutoff = DayNumber(now.year, now.month, now.day) - report.keepDays;
     for (size_t i = first; i < listed.size(); ++i) {
-      if (listed[i].day && *listed[i].day < cutoff) goes[i] = true;
+      if (listed[i].day != kNoDay && listed[i].day < cutoff) goes[i] = true;
     }
   }
   if (report.maxMessages > 0) {
@@ -153,8 +159,8 @@ PurgeReport Purge(const std::string& spec, const PurgeOptions& options,
     if (!status.Ok()) {
       report.removed = deleted;
       report.status = Status::IOError("deleted " + std::to_string(deleted) + " of " +
-                                          std::to_string(victims.size()) +
-                                          "; stopped at message " + std::to_string(*it),
+                                          std::to_string(victims.size()) + "; stopped at message " +
+                                          std::to_string(*it),
                                       status.AreaCode());
       return report;
     }

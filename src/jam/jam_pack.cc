@@ -111,7 +111,7 @@ class JamPacker {
   bool appended_ = false;
   bool headersReplaced_ = false;
   std::vector<uint8_t> scratch_;
-  uint64_t done_ = 0, total_ = 0;
+  uint64_t done_ = 0, total_ = 0, perMessage_ = 1;
 };
 
 JamPacker::~JamPacker() {
@@ -126,7 +126,10 @@ JamPacker::~JamPacker() {
 
 void JamPacker::Step() {
   ++done_;
-  if (progress_ && (done_ % 256 == 0 || done_ == total_)) progress_(done_, total_);
+  // The copying stage passes each message twice; it is told in messages.
+  if (progress_ && (done_ % 256 == 0 || done_ == total_)) {
+    progress_(done_ / perMessage_, total_ / perMessage_);
+  }
 }
 
 uint16_t JamPacker::Fail(uint16_t code, std::string what) {
@@ -258,13 +261,12 @@ uint16_t JamPacker::AppendCopies() {
   std::vector<uint8_t> raw;
   uint32_t newHeader = 0, newText = 0;
   for (const Kept& k : kept_) {
-    if (uint16_t rc = CopyBytes(jdt_.h(), k.textOffset, jdt_.h(), textSize_ + newText,
-                                k.textLength, scratch_)) {
+    if (uint16_t rc = CopyBytes(jdt_.h(), k.textOffset, jdt_.h(), textSize_ + newText, k.textLength,
+                                scratch_)) {
       return Fail(rc);
     }
     if (uint16_t rc = Header(k, textSize_ + newText, raw)) return Fail(rc);
-    if (uint16_t rc = WriteExactAt(jhr_.h(), headerSize_ + newHeader, raw.data(),
-                                   k.headerLength)) {
+    if (uint16_t rc = WriteExactAt(jhr_.h(), headerSize_ + newHeader, raw.data(), k.headerLength)) {
       return Fail(rc);
     }
     newHeader += k.headerLength;
@@ -313,8 +315,7 @@ uint16_t JamPacker::BuildHeaders() {
   uint32_t newHeader = 0, newText = 0;
   for (const Kept& k : kept_) {
     raw.resize(k.headerLength);
-    if (uint16_t rc = ReadExactAt(jhr_.h(), headerSize_ + newHeader, raw.data(),
-                                  k.headerLength)) {
+    if (uint16_t rc = ReadExactAt(jhr_.h(), headerSize_ + newHeader, raw.data(), k.headerLength)) {
       return rc;
     }
     PutU32(raw.data() + kTextOffsetField, newText);
@@ -347,6 +348,7 @@ PackResult JamPacker::Run() {
   // The copying counts as a second stage: each kept message twice.
   done_ = 0;
   total_ = uint64_t{kept_.size()} * 2;
+  perMessage_ = 2;
   rc = AppendCopies();
   // Step 2: the new files, built whole before any is put in place.
   if (rc == kDosOk) rc = Create(newIndex_, ".jdx.pack");

@@ -41,9 +41,9 @@
 #include <new>
 #include <vector>
 
+#include "msgbase/message_base.h"
 #include "squish/squish_records.h"
 #include "squish/squish_status.h"
-#include "msgbase/message_base.h"
 #include "support/coding.h"
 #include "support/file_access.h"
 #include "support/file_build.h"
@@ -58,9 +58,9 @@ constexpr uint32_t kIndexChunk = 8192;  // entries read or written at a time
 // frame holds. Where the new frame goes follows from the order (each pass
 // sums the lengths), so that a million messages take 20 MB.
 struct Kept {
-  uint32_t offset = 0;      // its frame now
-  uint32_t length = 0;      // message length: what the new frame holds
-  uint32_t control = 0;     // control length
+  uint32_t offset = 0;   // its frame now
+  uint32_t length = 0;   // message length: what the new frame holds
+  uint32_t control = 0;  // control length
   uint32_t uniqueId = 0;
   uint32_t nameHash = 0;
 };
@@ -103,7 +103,7 @@ class SquishPacker {
   std::vector<Kept> kept_;
   uint32_t keptBytes_ = 0;
   std::vector<uint8_t> scratch_;
-  uint64_t done_ = 0, total_ = 0;
+  uint64_t done_ = 0, total_ = 0, perMessage_ = 1;
 };
 
 SquishPacker::~SquishPacker() {
@@ -118,7 +118,10 @@ SquishPacker::~SquishPacker() {
 
 void SquishPacker::Step() {
   ++done_;
-  if (progress_ && (done_ % 256 == 0 || done_ == total_)) progress_(done_, total_);
+  // The copying stage passes each message twice; it is told in messages.
+  if (progress_ && (done_ % 256 == 0 || done_ == total_)) {
+    progress_(done_ / perMessage_, total_ / perMessage_);
+  }
 }
 
 uint16_t SquishPacker::Fail(uint16_t code, std::string what) {
@@ -177,8 +180,9 @@ uint16_t SquishPacker::Survey() {
         return rc;
       }
     }
-    const SquishIndexEntry entry = DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEntrySize>(
-        rawIndex.data() + (i % kIndexChunk) * kSquishIndexEntrySize, kSquishIndexEntrySize));
+    const SquishIndexEntry entry =
+        DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEntrySize>(
+            rawIndex.data() + (i % kIndexChunk) * kSquishIndexEntrySize, kSquishIndexEntrySize));
     const std::string what = "message " + std::to_string(i + 1) + ": ";
     const uint32_t at = entry.frameOffset;
     if (at < headerLength_ || uint64_t{at} + frameHeaderSize_ > dataSize_) {
@@ -215,8 +219,8 @@ uint16_t SquishPacker::Survey() {
         ReadExactAt(sqd_.h(), at, frame.data(), frameHeaderSize_) != kDosOk) {
       break;
     }
-    at = DecodeSquishFrameHeader(std::span<const uint8_t, kSquishFrameHeaderSize>(
-                                     frame.data(), kSquishFrameHeaderSize))
+    at = DecodeSquishFrameHeader(
+             std::span<const uint8_t, kSquishFrameHeaderSize>(frame.data(), kSquishFrameHeaderSize))
              .nextFrame;
   }
   result_.deletedRemoved = free;
@@ -314,6 +318,7 @@ PackResult SquishPacker::Run() {
   // The copying counts as a second stage: each message twice.
   done_ = 0;
   total_ = uint64_t{kept_.size()} * 2;
+  perMessage_ = 2;
   // Step 1.
   appended_ = true;
   rc = WriteFrames(sqd_.h(), mid, sqd_.h(), 0, false);

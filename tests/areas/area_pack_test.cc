@@ -82,7 +82,8 @@ class PackTest : public ::testing::TestWithParam<FormatCase> {
       m.subject = "Subject " + std::to_string(i);
       m.written = DateTime{2026, 12, static_cast<uint16_t>(1 + i), 9, 15, 0};
       m.controlLines = {"MSGID: 2:250/12 " + std::to_string(1000 + i)};
-      for (int l = 0; l < i * 3; ++l) m.lines.push_back("line " + std::to_string(l) + " of " + std::to_string(i));
+      for (int l = 0; l < i * 3; ++l)
+        m.lines.push_back("line " + std::to_string(l) + " of " + std::to_string(i));
       ASSERT_TRUE(area->Save(m).Ok());
     }
     for (int32_t n = static_cast<int32_t>(deleted.size()) - 1; n >= 0; --n) {
@@ -119,7 +120,8 @@ TEST_P(PackTest, KeepsMessagesNumbersAndLastReadAndGivesBackTheSpace) {
   const AreaView before = View(Spec());
   ASSERT_EQ(before.count, 8);
   uint64_t sizes = 0;
-  for (const auto& [ext, bytes] : Files()) sizes += ext == ".jlr" || ext == ".sql" ? 0 : bytes.size();
+  for (const auto& [ext, bytes] : Files())
+    sizes += ext == ".jlr" || ext == ".sql" ? 0 : bytes.size();
 
   const PackReport dry = PackArea(Spec(), true);
   ASSERT_TRUE(dry.status.Ok()) << dry.status.Text();
@@ -135,7 +137,8 @@ TEST_P(PackTest, KeepsMessagesNumbersAndLastReadAndGivesBackTheSpace) {
   EXPECT_EQ(packed.result.deletedRemoved, 4u);
   EXPECT_EQ(dry.result.deletedRemoved, 4u);
   uint64_t after = 0;
-  for (const auto& [ext, bytes] : Files()) after += ext == ".jlr" || ext == ".sql" ? 0 : bytes.size();
+  for (const auto& [ext, bytes] : Files())
+    after += ext == ".jlr" || ext == ".sql" ? 0 : bytes.size();
   EXPECT_EQ(after, packed.result.bytesAfter);
   EXPECT_EQ(Files().at(GetParam().files.back()), untouched.at(GetParam().files.back()))
       << "the last-read file is left as it was";
@@ -313,7 +316,8 @@ TEST_P(PackTest, StoppedAtEachStepLeavesTheAreaWholeAndASecondPackFinishesIt) {
 
   for (FaultAction action : {FaultAction::kFail, FaultAction::kPartial}) {
     for (int n = 1; n <= steps; ++n) {
-      SCOPED_TRACE("step " + std::to_string(n) + " " + (action == FaultAction::kFail ? "fails" : "half written"));
+      SCOPED_TRACE("step " + std::to_string(n) + " " +
+                   (action == FaultAction::kFail ? "fails" : "half written"));
       std::filesystem::remove_all(dir_.path());
       std::filesystem::create_directories(dir_.path());
       platform_.failAt = 0;

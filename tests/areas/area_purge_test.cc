@@ -183,7 +183,8 @@ TEST(JamPurge, AnAreaWithAMessageItCannotReadIsNotPurged) {
   }
   // The third header loses its signature.
   const std::string jdx = ReadFileBytes(dir.Join("area.jdx"));
-  const size_t at = static_cast<uint8_t>(jdx[2 * 8 + 4]) | static_cast<size_t>(static_cast<uint8_t>(jdx[2 * 8 + 5])) << 8;
+  const size_t at = static_cast<uint8_t>(jdx[2 * 8 + 4]) |
+                    static_cast<size_t>(static_cast<uint8_t>(jdx[2 * 8 + 5])) << 8;
   std::string jhr = ReadFileBytes(dir.Join("area.jhr"));
   jhr[at] = 'X';
   WriteFileBytes(dir.Join("area.jhr"), jhr);

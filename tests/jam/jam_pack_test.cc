@@ -70,7 +70,8 @@ TEST_F(JamPackTest, FilesAreTheKeptRecordsBackToBack) {
   flag[3] = static_cast<char>(static_cast<uint8_t>(flag[3]) | 0x80);
   area_.Patch(".jhr", third.headerOffset + 52, flag);
   // A header no index record names (a save that never finished) goes too.
-  const std::string orphan = area_.Read(".jhr").substr(third.headerOffset, 76 + area_.HeaderAt(third.headerOffset).subfieldLength);
+  const std::string orphan = area_.Read(".jhr").substr(
+      third.headerOffset, 76 + area_.HeaderAt(third.headerOffset).subfieldLength);
   area_.Write(".jhr", area_.Read(".jhr") + orphan);
 
   const JamHeaderInfo info = area_.Info();
@@ -98,7 +99,8 @@ TEST_F(JamPackTest, FilesAreTheKeptRecordsBackToBack) {
     if (next < live.size() && live[next].record == r) {
       std::string header = live[next].header;
       const uint32_t textOffset = static_cast<uint32_t>(jdt.size());
-      for (int b = 0; b < 4; ++b) header[60 + static_cast<size_t>(b)] = static_cast<char>(textOffset >> (8 * b));
+      for (int b = 0; b < 4; ++b)
+        header[60 + static_cast<size_t>(b)] = static_cast<char>(textOffset >> (8 * b));
       jdx.U32(live[next].toCrc).U32(static_cast<uint32_t>(jhr.size()));
       jhr += header;
       jdt += live[next].text;
@@ -148,11 +150,12 @@ TEST_F(JamPackTest, DamagedHeaderStopsThePackBeforeAnyChange) {
 TEST_F(JamPackTest, ProgressCountsUpToItsTotal) {
   std::vector<std::pair<uint64_t, uint64_t>> seen;
   const PackResult result =
-      PackJamArea(area_.base(), false, [&seen](uint64_t done, uint64_t total) { seen.emplace_back(done, total); });
+      PackJamArea(area_.base(), false,
+                  [&seen](uint64_t done, uint64_t total) { seen.emplace_back(done, total); });
   ASSERT_EQ(result.status, 0);
   // Two stages: the survey of the seven numbers, then the copies of the
-  // five kept messages, each twice; each ends at its total.
-  EXPECT_EQ(seen, (std::vector<std::pair<uint64_t, uint64_t>>{{7, 7}, {10, 10}}));
+  // five kept messages; each ends at its total.
+  EXPECT_EQ(seen, (std::vector<std::pair<uint64_t, uint64_t>>{{7, 7}, {5, 5}}));
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ TEST_F(ProgressLineTest, OnATerminalShowsDoneRateAndTimeLeftThenClears) {
     EXPECT_EQ(platform_.stderrText.size(), 45u) << "not redrawn within a quarter second";
     Advance(30);
     line.Update(1000, 1000);
-    EXPECT_EQ(platform_.stderrText.substr(45), "\rpack: 1000 of 1000 messages, 416/s" + std::string(10, ' '))
+    EXPECT_EQ(platform_.stderrText.substr(45),
+              "\rpack: 1000 of 1000 messages, 416/s" + std::string(10, ' '))
         << "a shorter line blanks what the longer left";
   }
   // Gone with the object: blanks over the line, the cursor back at its start.

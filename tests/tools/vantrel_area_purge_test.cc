@@ -47,7 +47,8 @@ class PurgeToolTest : public ::testing::TestWithParam<const char*> {
   std::map<std::string, std::string> Files() {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
-      if (entry.is_regular_file()) files[entry.path().string()] = ReadFileBytes(entry.path().string());
+      if (entry.is_regular_file())
+        files[entry.path().string()] = ReadFileBytes(entry.path().string());
     }
     return files;
   }
@@ -93,8 +94,9 @@ TEST_P(PurgeToolTest, PurgeRemovesTheOldestBeyondTheCount) {
   const ProcessResult dry = Tool({"purge", spec, "--max-msgs", "2", "--dry-run", "--quiet"});
   ASSERT_EQ(dry.exitCode, 0) << dry.err;
   const std::string first = std::to_string(numbers[0]), third = std::to_string(numbers[2]);
-  EXPECT_EQ(dry.out, "area " + spec + ": would remove 2 of 4 messages (beyond 2 messages), numbers " +
-                         first + " to " + third + "\n");
+  EXPECT_EQ(dry.out, "area " + spec +
+                         ": would remove 2 of 4 messages (beyond 2 messages), numbers " + first +
+                         " to " + third + "\n");
   EXPECT_EQ(Tool({"count", spec}).out, "4\n");
   const ProcessResult purged = Tool({"purge", spec, "--max-msgs=2"});
   ASSERT_EQ(purged.exitCode, 0) << purged.err;
@@ -116,7 +118,8 @@ TEST_P(PurgeToolTest, PurgeWithoutLimitsRemovesNothing) {
   Fill();
   const ProcessResult r = Tool({"purge", spec});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "area " + spec + ": no limits given, and the area keeps none: nothing removed\n");
+  EXPECT_EQ(r.out,
+            "area " + spec + ": no limits given, and the area keeps none: nothing removed\n");
   EXPECT_EQ(Tool({"count", spec}).out, "4\n");
 }
 

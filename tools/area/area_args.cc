@@ -38,7 +38,8 @@ const std::map<std::string, CommandForm>& CommandForms() {
 // Options that stand alone; every other option takes the next argument.
 bool IsSwitch(const std::string& option) {
   return option == "--json" || option == "--private" || option == "--repair" ||
-         option == "--transliterate" || option == "--dry-run" || option == "--quiet";
+         option == "--transliterate" || option == "--dry-run" ||
+         option == "--quiet";
 }
 
 // A whole decimal number within [0, max].

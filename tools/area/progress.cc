@@ -8,7 +8,7 @@ namespace vantrel::area_tool {
 
 namespace {
 
-constexpr int64_t kFirstDraw = 100;   // hundredths: quick commands show nothing
+constexpr int64_t kFirstDraw = 100;  // hundredths: quick commands show nothing
 constexpr int64_t kRedrawEvery = 25;
 
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
@@ -44,12 +44,14 @@ ProgressLine::ProgressLine(std::string label, bool quiet)
   if (active_) started_ = stageStarted_ = lastUpdate_ = Now();
 }
 
-ProgressLine::~ProgressLine() { Finish(); }
+ProgressLine::~ProgressLine() {
+  Finish();
+}
 
 int64_t ProgressLine::Now() {
   const ClockReading c = CurrentPlatform().Now();
-  const int64_t seconds = DaysFromCivil(c.year, c.month, c.day) * 86400 + c.hour * 3600 +
-                          c.minute * 60 + c.second;
+  const int64_t seconds =
+      DaysFromCivil(c.year, c.month, c.day) * 86400 + c.hour * 3600 + c.minute * 60 + c.second;
   return seconds * 100 + c.hundredths;
 }
 
@@ -63,8 +65,8 @@ void ProgressLine::Update(uint64_t done, uint64_t total) {
   if (now - started_ < kFirstDraw) return;
   if (shown_ && now - drawn_ < kRedrawEvery && done != total) return;
   drawn_ = now;
-  std::string line = label_ + ": " + std::to_string(done) + " of " + std::to_string(total) +
-                     " messages";
+  std::string line =
+      label_ + ": " + std::to_string(done) + " of " + std::to_string(total) + " messages";
   const int64_t elapsed = now - stageStarted_;
   if (elapsed > 0 && done > 0) {
     const double perSecond = static_cast<double>(done) * 100.0 / static_cast<double>(elapsed);

@@ -73,8 +73,8 @@ int RunPurge(const Arguments& args, std::ostream& out, std::ostream& err) {
     out << "no limits given, and the area keeps none: nothing removed\n";
     return kExitOk;
   }
-  out << (args.dryRun ? "would remove " : "removed ") << report.removed << " of "
-      << report.messages << " messages (" << limits;
+  out << (args.dryRun ? "would remove " : "removed ") << report.removed << " of " << report.messages
+      << " messages (" << limits;
   if (report.skipCount > 0) out << "; the first " << report.skipCount << " kept";
   out << ")";
   if (report.removed > 0) {
