@@ -273,6 +273,10 @@ uint16_t JamPacker::AppendCopies() {
     newText += k.textLength;
     Step();
   }
+  // The index put in place next names these copies: they are on the disk
+  // before it is.
+  if (uint16_t rc = CurrentPlatform().FlushFile(jdt_.h())) return Fail(rc);
+  if (uint16_t rc = CurrentPlatform().FlushFile(jhr_.h())) return Fail(rc);
   return kDosOk;
 }
 

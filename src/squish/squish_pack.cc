@@ -322,6 +322,9 @@ PackResult SquishPacker::Run() {
   // Step 1.
   appended_ = true;
   rc = WriteFrames(sqd_.h(), mid, sqd_.h(), 0, false);
+  // The index put in place next names these copies: they are on the disk
+  // before it is.
+  if (rc == kDosOk) rc = p.FlushFile(sqd_.h());
   // Step 2.
   if (rc == kDosOk) rc = Create(newIndex_, ".sqi.pack");
   if (rc == kDosOk) rc = BuildIndex(newIndex_, mid);
@@ -360,6 +363,9 @@ PackResult SquishPacker::Run() {
     const std::vector<uint8_t> head = BaseHeader(first, first + keptBytes_);
     rc = WriteExactAt(newData_.h(), 0, head.data(), static_cast<uint32_t>(head.size()));
   }
+  // The header naming the frames at the start is on the disk before the
+  // copies behind them are cut away.
+  if (rc == kDosOk) rc = p.FlushFile(newData_.h());
   if (rc == kDosOk) rc = p.Truncate(newData_.h(), first + keptBytes_);
   if (dataReplaced_) {
     const std::array<uint8_t, 2> unreadable = {1, 0};

@@ -102,6 +102,10 @@ class Platform {
                            uint32_t* written) = 0;
   virtual uint16_t FileSize(FileHandle handle, uint32_t* size) = 0;
   virtual uint16_t Truncate(FileHandle handle, uint32_t size) = 0;
+  // Puts what was written to the file on the disk before the call returns
+  // (so that a later rename that depends on it cannot outlive it in a power
+  // cut).
+  virtual uint16_t FlushFile(FileHandle /*handle*/) { return kDosOk; }
   // Region locks conflict with other processes' locks on the same bytes.
   virtual uint16_t LockRegion(FileHandle handle, uint32_t offset, uint32_t length) = 0;
   virtual uint16_t UnlockRegion(FileHandle handle, uint32_t offset, uint32_t length) = 0;

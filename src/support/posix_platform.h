@@ -27,6 +27,7 @@ class PosixPlatform : public Platform {
                    uint32_t* written) override;
   uint16_t FileSize(FileHandle handle, uint32_t* size) override;
   uint16_t Truncate(FileHandle handle, uint32_t size) override;
+  uint16_t FlushFile(FileHandle handle) override;
   uint16_t LockRegion(FileHandle handle, uint32_t offset, uint32_t length) override;
   uint16_t UnlockRegion(FileHandle handle, uint32_t offset, uint32_t length) override;
   uint16_t DeleteFile(const std::string& path) override;
