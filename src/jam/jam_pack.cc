@@ -84,6 +84,8 @@ class JamPacker {
       : base_(base), dryRun_(dryRun), progress_(progress) {}
   ~JamPacker();
   PackResult Run();
+  // The header file held was replaced by another pack before the lock was had.
+  bool Replaced() const { return replaced_; }
 
  private:
   uint16_t Open(PackFile& f, const std::string& ext);
@@ -110,6 +112,7 @@ class JamPacker {
   uint32_t keptHeaders_ = 0, keptTexts_ = 0;
   bool appended_ = false;
   bool headersReplaced_ = false;
+  bool replaced_ = false;
   std::vector<uint8_t> scratch_;
   uint64_t done_ = 0, total_ = 0, perMessage_ = 1;
 };
@@ -168,7 +171,13 @@ uint16_t JamPacker::Survey() {
   }
   if (headerSize_ < kJamHeaderInfoSize) return kJamNotAnArea;
   if (uint16_t rc = ReadExactAt(jhr_.h(), 0, info_.data(), kJamHeaderInfoSize)) return rc;
-  if (!std::equal(kJamSignature.begin(), kJamSignature.end(), info_.begin())) return kJamNotAnArea;
+  if (!std::equal(kJamSignature.begin(), kJamSignature.end(), info_.begin())) {
+    // Cleared by another pack that replaced this file while this one waited
+    // for the lock: the area is to be opened again.
+    replaced_ =
+        locked_ && std::all_of(info_.begin(), info_.begin() + 4, [](uint8_t b) { return b == 0; });
+    return kJamNotAnArea;
+  }
   const JamHeaderInfo info = DecodeJamHeaderInfo(info_);
   if (indexSize_ % kJamIndexRecordSize != 0) {
     return Fail(kMessageDamaged, "the index file is not a whole number of records");
@@ -414,8 +423,11 @@ PackResult JamPacker::Run() {
 
 PackResult PackJamArea(const std::string& path, bool dryRun, const ProgressSink& progress) {
   try {
-    JamPacker packer(path, dryRun, progress);
-    return packer.Run();
+    for (int attempt = 1;; ++attempt) {
+      JamPacker packer(path, dryRun, progress);
+      PackResult result = packer.Run();
+      if (!packer.Replaced() || attempt == 3) return result;
+    }
   } catch (const std::bad_alloc&) {
     PackResult result;
     result.status = kJamNoMemory;

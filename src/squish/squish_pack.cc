@@ -78,6 +78,8 @@ class SquishPacker {
       : base_(base), dryRun_(dryRun), progress_(progress) {}
   ~SquishPacker();
   PackResult Run();
+  // The data file held was replaced by another pack before the lock was had.
+  bool Replaced() const { return replaced_; }
 
  private:
   uint16_t Open(PackFile& f, const std::string& ext);
@@ -96,6 +98,7 @@ class SquishPacker {
   PackFile sqd_, sqi_;
   PackFile newIndex_, newData_, finalIndex_;
   bool locked_ = false, newLocked_ = false, dataReplaced_ = false, appended_ = false;
+  bool replaced_ = false;
   uint32_t dataSize_ = 0, indexSize_ = 0;
   uint32_t headerLength_ = kSquishBaseHeaderSize, frameHeaderSize_ = kSquishFrameHeaderSize;
   std::vector<uint8_t> baseRaw_;
@@ -157,7 +160,12 @@ uint16_t SquishPacker::Survey() {
   const uint32_t head = std::min(dataSize_, kSquishBaseHeaderMax);
   if (uint16_t rc = ReadExactAt(sqd_.h(), 0, raw.data(), head)) return rc;
   headerLength_ = GetU16(raw.data());
-  if (headerLength_ < kSquishBaseHeaderSize || headerLength_ > head) return kSquishBadHeader;
+  if (headerLength_ < kSquishBaseHeaderSize || headerLength_ > head) {
+    // Made unreadable by another pack that replaced this file while this one
+    // waited for the lock: the area is to be opened again.
+    replaced_ = locked_ && headerLength_ == 1;
+    return kSquishBadHeader;
+  }
   baseRaw_.assign(raw.begin(), raw.begin() + headerLength_);
   baseHeader_ = DecodeSquishBaseHeader(
       std::span<const uint8_t, kSquishBaseHeaderSize>(raw.data(), kSquishBaseHeaderSize));
@@ -379,8 +387,11 @@ PackResult SquishPacker::Run() {
 
 PackResult PackSquishArea(const std::string& path, bool dryRun, const ProgressSink& progress) {
   try {
-    SquishPacker packer(path, dryRun, progress);
-    return packer.Run();
+    for (int attempt = 1;; ++attempt) {
+      SquishPacker packer(path, dryRun, progress);
+      PackResult result = packer.Run();
+      if (!packer.Replaced() || attempt == 3) return result;
+    }
   } catch (const std::bad_alloc&) {
     PackResult result;
     result.status = kSquishNoMemory;

@@ -248,6 +248,43 @@ TEST_P(PackTest, AreaLockedByAnotherProgramIsNotPacked) {
   EXPECT_FALSE(platform_.sleeps.empty()) << "the lock is asked again, on the fake sleeper";
 }
 
+// Runs a whole pack of `spec` just before the first lock it is asked for,
+// as another program's pack that finished while this one waited.
+class PackWhileWaiting : public FakePlatform {
+ public:
+  explicit PackWhileWaiting(std::string spec) : spec_(std::move(spec)) {}
+  uint16_t LockRegion(FileHandle handle, uint32_t offset, uint32_t length) override {
+    if (!done_) {
+      done_ = true;
+      other = PackArea(spec_, false);
+    }
+    return FakePlatform::LockRegion(handle, offset, length);
+  }
+  PackReport other;
+
+ private:
+  std::string spec_;
+  bool done_ = false;
+};
+
+TEST_P(PackTest, APackThatWaitedForAnotherPacksTheAreaItFindsThen) {
+  Fill();
+  const AreaView before = View(Spec());
+  PackWhileWaiting racing(Spec());
+  PackReport second;
+  {
+    ScopedPlatform scoped(racing);
+    second = PackArea(Spec(), false);
+  }
+  ASSERT_TRUE(racing.other.status.Ok()) << racing.other.status.Text();
+  EXPECT_LT(racing.other.result.bytesAfter, racing.other.result.bytesBefore);
+  ASSERT_TRUE(second.status.Ok()) << second.status.Text();
+  EXPECT_EQ(second.result.bytesAfter, second.result.bytesBefore) << "nothing left to reclaim";
+  EXPECT_EQ(second.result.bytesBefore, racing.other.result.bytesAfter);
+  EXPECT_EQ(View(Spec()), before);
+  EXPECT_TRUE(CheckMessageArea(Spec(), false).Clean());
+}
+
 TEST_P(PackTest, ReaderWithTheOldFilesReadsTheOldAreaAndCannotStoreIntoIt) {
   Fill();
   const AreaView before = View(Spec());
