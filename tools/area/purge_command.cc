@@ -51,7 +51,8 @@ std::string Limits(const PurgeReport& report) {
   if (report.keepDays > 0) text = "older than " + std::to_string(report.keepDays) + " days";
   if (report.maxMessages > 0) {
     if (!text.empty()) text += ", ";
-    text += "beyond " + std::to_string(report.maxMessages) + " messages";
+    text += "beyond " + std::to_string(report.maxMessages) +
+            (report.maxMessages == 1 ? " message" : " messages");
   }
   return text;
 }
