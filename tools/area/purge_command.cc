@@ -48,7 +48,10 @@ int Failed(std::ostream& err, const Status& status, const std::string& spec) {
 
 std::string Limits(const PurgeReport& report) {
   std::string text;
-  if (report.keepDays > 0) text = "older than " + std::to_string(report.keepDays) + " days";
+  if (report.keepDays > 0) {
+    text =
+        "older than " + std::to_string(report.keepDays) + (report.keepDays == 1 ? " day" : " days");
+  }
   if (report.maxMessages > 0) {
     if (!text.empty()) text += ", ";
     text += "beyond " + std::to_string(report.maxMessages) +
