@@ -128,7 +128,7 @@ std::string HelpText() {
          "         far it got: \"copied N of M; stopped at message K: CAUSE\".\n"
          "purge    deletes the oldest messages beyond the limits: those written more\n"
          "         than --keep-days N days ago, then the lowest numbered beyond\n"
-         "         --max-msgs N (1 to 4294967295; 0 = no limit). Without them a Squish\n"
+         "         --max-msgs N (0 to 4294967295, 0 = no limit). Without them a Squish\n"
          "         area's own limits apply. --dry-run tells what would go.\n"
          "pack     gives back the space of deleted messages (JAM, Squish); numbers,\n"
          "         unique ids and last-read records stay. --dry-run tells how much.\n"

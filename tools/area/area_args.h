@@ -13,19 +13,8 @@
 
 namespace vantrel::area_tool {
 
-enum class Command {
-  kCreate,
-  kList,
-  kRead,
-  kPost,
-  kDelete,
-  kCount,
-  kLastRead,
-  kCheck,
-  kCopy,
-  kPurge,
-  kPack,
-};
+enum class Command { kCreate, kList, kRead, kPost, kDelete, kCount, kLastRead, kCheck, kCopy,
+                     kPurge, kPack };
 
 struct Arguments {
   Command command = Command::kList;
