@@ -378,6 +378,9 @@ PackResult JamPacker::Run() {
   }
   if (rc == kDosOk) rc = CloseFile(newIndex_.var);
   if (rc == kDosOk) rc = CloseFile(finalIndex_.var);
+  // Flushed now, so that the files go into place one right after another.
+  if (rc == kDosOk) rc = p.FlushFile(newText_.h());
+  if (rc == kDosOk) rc = p.FlushFile(newHeaders_.h());
   if (rc != kDosOk) {
     result_.status = Fail(rc);
     return result_;

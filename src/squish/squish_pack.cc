@@ -351,6 +351,9 @@ PackResult SquishPacker::Run() {
   }
   if (rc == kDosOk) rc = CloseFile(newIndex_.var);
   if (rc == kDosOk) rc = CloseFile(finalIndex_.var);
+  // Flushed now, so that putting it in place right after the first index
+  // is quick: the time the index and the chain name different copies.
+  if (rc == kDosOk) rc = p.FlushFile(newData_.h());
   if (rc == kDosOk) rc = p.ReplaceFile(newIndex_.name, sqi_.name);
   if (rc != kDosOk) {
     result_.status = Fail(rc);
