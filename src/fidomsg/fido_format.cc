@@ -28,6 +28,15 @@ uint16_t FidoLastStatus(const MessageBase& area) {
 
 bool FidoHoldsArea(MessageBase& area) { return static_cast<FidoMessageBase&>(area).AreaDirHoldsEntries(); }
 
+// One file per message: a deleted message is a file gone, so nothing is
+// left to give back. Renumbering the files would break the reply links and
+// the users' last-read numbers, so a pack leaves the area as it is.
+PackResult PackFidoArea(const std::string&, bool, const ProgressSink&) {
+  PackResult result;
+  result.packable = false;
+  return result;
+}
+
 }  // namespace
 
 const AreaFormat kFidoFormat = {
@@ -44,6 +53,8 @@ const AreaFormat kFidoFormat = {
     .statusText = FidoStatusText,
     .lastStatus = FidoLastStatus,
     .holdsArea = FidoHoldsArea,
+    .pack = PackFidoArea,
+    .storedLimits = nullptr,
 };
 
 }  // namespace vantrel

@@ -173,6 +173,12 @@ bool JamMessageBase::LockArea() {
       UnlockRange(headerFile, kLockOffset, kLockLength);
       return false;
     }
+    // A header file without its signature is no area (any more): a pack
+    // clears it in the file it replaced, so that nothing is stored there.
+    if (!std::equal(kJamSignature.begin(), kJamSignature.end(), raw.begin())) {
+      UnlockRange(headerFile, kLockOffset, kLockLength);
+      return false;
+    }
     headerInfo = DecodeJamHeaderInfo(raw);
     headerInfoAsStored = headerInfo;
     heldSizesKnown = false;  // other programs may have written before the lock

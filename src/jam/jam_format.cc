@@ -1,6 +1,7 @@
 #include "jam/jam_format.h"
 
 #include "jam/jam_check.h"
+#include "jam/jam_pack.h"
 #include "jam/jam_message_base.h"
 #include "jam/jam_status.h"
 
@@ -44,6 +45,8 @@ const AreaFormat kJamFormat = {
     .statusText = JamStatusText,
     .lastStatus = JamLastStatus,
     .holdsArea = JamHoldsArea,
+    .pack = PackJamArea,
+    .storedLimits = nullptr,
 };
 
 }  // namespace vantrel

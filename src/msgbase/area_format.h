@@ -11,6 +11,7 @@
 #include <string>
 
 #include "area_check.h"
+#include "area_pack.h"
 #include "message_base.h"
 
 namespace vantrel {
@@ -53,6 +54,12 @@ struct AreaFormat {
   // Squish), any entry of the directory (*.MSG, where an existing empty
   // directory becomes the area). A create is refused then.
   bool (*holdsArea)(MessageBase& area);
+  // Rewrites the area at `path` without the space of its deleted messages
+  // (`dryRun`: only tells what it would give back), under the area lock.
+  PackResult (*pack)(const std::string& path, bool dryRun, const ProgressSink& progress);
+  // The purge limits the area at `path` keeps itself; nullptr where the
+  // format keeps none.
+  uint16_t (*storedLimits)(const std::string& path, StoredLimits* limits);
 };
 
 // A format's `make`: a new object of its class T, nullptr when memory runs

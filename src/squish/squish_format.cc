@@ -1,6 +1,7 @@
 #include "squish/squish_format.h"
 
 #include "squish/squish_check.h"
+#include "squish/squish_pack.h"
 #include "squish/squish_message_base.h"
 #include "squish/squish_status.h"
 
@@ -52,6 +53,8 @@ const AreaFormat kSquishFormat = {
     .statusText = SquishStatusText,
     .lastStatus = SquishLastStatus,
     .holdsArea = SquishHoldsArea,
+    .pack = PackSquishArea,
+    .storedLimits = SquishStoredLimits,
 };
 
 }  // namespace vantrel

@@ -103,6 +103,10 @@ class Platform {
                            uint32_t* written) = 0;
   virtual uint16_t FileSize(FileHandle handle, uint32_t* size) = 0;
   virtual uint16_t Truncate(FileHandle handle, uint32_t size) = 0;
+  // Puts what was written to the file on the disk before the call returns
+  // (so that a later rename that depends on it cannot outlive it in a power
+  // cut).
+  virtual uint16_t FlushFile(FileHandle /*handle*/) { return kDosOk; }
   // Region locks conflict with other processes' locks on the same bytes.
   virtual uint16_t LockRegion(FileHandle handle, uint32_t offset, uint32_t length) = 0;
   virtual uint16_t UnlockRegion(FileHandle handle, uint32_t offset, uint32_t length) = 0;
@@ -186,6 +190,9 @@ class Platform {
   // The standard error stream: what went wrong, one line per failure, for
   // cron's mail or an error log. It is no part of the screen.
   virtual void StderrWrite(const std::string& text) = 0;
+  // True when the standard error stream is a terminal someone may watch (a
+  // progress line is shown there); false under cron, in a pipe or a file.
+  virtual bool StderrIsTerminal() { return false; }
 };
 
 // The platform that the support routines use. It is the real one unless a

@@ -188,6 +188,11 @@ uint16_t PosixPlatform::Truncate(FileHandle handle, uint32_t size) {
   return kDosOk;
 }
 
+uint16_t PosixPlatform::FlushFile(FileHandle handle) {
+  if (::fsync(handle) != 0) return DosErrorFromErrno(errno);
+  return kDosOk;
+}
+
 // Region locks are open-file-description locks: they belong to this open
 // file, survive the closing of other descriptors of the same file, and
 // conflict with the classic fcntl record locks of other programs.
@@ -549,5 +554,7 @@ void PosixPlatform::StdoutBanner(const std::vector<std::string>& ansiLines,
 }
 void PosixPlatform::StdoutWrite(const std::string& text) { Console().StdoutWrite(text); }
 void PosixPlatform::StderrWrite(const std::string& text) { Console().StderrWrite(text); }
+
+bool PosixPlatform::StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 }  // namespace vantrel

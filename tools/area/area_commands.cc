@@ -12,6 +12,7 @@
 #include "area/cp437_input.h"
 #include "area/json_view.h"
 #include "area/message_view.h"
+#include "area/purge_command.h"
 #include "area/text_view.h"
 #include "areas/area.h"
 #include "areas/area_formats.h"
@@ -336,6 +337,10 @@ int RunCommand(const Arguments& args, std::istream& in, std::ostream& out, std::
       return LastRead(args, out, err);
     case Command::kCopy:
       return Copy(args, out, err);
+    case Command::kPurge:
+      return RunPurge(args, out, err);
+    case Command::kPack:
+      return RunPack(args, out, err);
   }
   return kExitUsage;
 }
