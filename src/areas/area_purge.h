@@ -9,6 +9,7 @@
 #include <string>
 
 #include "area_pack.h"
+#include "export.h"
 #include "status.h"
 
 namespace vantrel {
@@ -43,7 +44,7 @@ struct PurgeReport {
 // those older than keepDays by the date they were written (a message whose
 // date cannot be read is kept), then the lowest numbered beyond
 // maxMessages. An area with a message it cannot read is not purged.
-PurgeReport PurgeArea(const std::string& spec, const PurgeOptions& options,
+VANTREL_EXPORT PurgeReport PurgeArea(const std::string& spec, const PurgeOptions& options,
                       const ProgressSink& progress = {});
 
 struct PackReport {
@@ -53,6 +54,6 @@ struct PackReport {
 
 // Packs the area `spec` (see PackResult). A *.MSG area has no deleted
 // space: nothing is done and `result.packable` is false.
-PackReport PackArea(const std::string& spec, bool dryRun, const ProgressSink& progress = {});
+VANTREL_EXPORT PackReport PackArea(const std::string& spec, bool dryRun, const ProgressSink& progress = {});
 
 }  // namespace vantrel

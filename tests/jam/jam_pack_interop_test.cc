@@ -9,10 +9,10 @@
 
 #include "areas/area.h"
 #include "areas/area_purge.h"
-#include "jam/interop_area.h"
-#include "jam/interop_crashmail.h"
-#include "jam/interop_jamnntpd.h"
-#include "jam/interop_process.h"
+#include "testkit/area_messages.h"
+#include "testkit/crashmail.h"
+#include "testkit/jamnntpd.h"
+#include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel::testing {
