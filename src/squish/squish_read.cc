@@ -55,6 +55,15 @@ void SquishMessageBase::SeekFrom(int32_t n) {
   ReloadForReading();
   currentPos_ = 1;
   const int64_t count = MessageCount();
+  if (IndexIdsAscending()) {
+    // The first entry whose id is n or more, found by halves.
+    const auto end = index_.begin() + count;
+    const auto at = std::lower_bound(index_.begin(), end, n, [](const SquishIndexEntry& e, int32_t v) {
+      return static_cast<int32_t>(e.uniqueId) < v;
+    });
+    currentPos_ = (at - index_.begin()) + 1;
+    return;
+  }
   while (currentPos_ <= count &&
          static_cast<int32_t>(index_[static_cast<size_t>(currentPos_ - 1)].uniqueId) < n)
     ++currentPos_;
@@ -354,7 +363,7 @@ bool SquishMessageBase::GetUnscannedFlag() { return !HasAttribute(kSquishScanned
 
 void SquishMessageBase::FindAddresseeFirst(const std::string& name, const std::string& alias) {
   lastStatus_ = kDosOk;
-  ReloadForReading();
+  ReloadForReading(true);
   currentPos_ = 0;
   searchName1_ = UpperCase(name.substr(0, 35));
   searchName2_ = UpperCase(alias.substr(0, 35));
