@@ -29,6 +29,8 @@ awk '
     if (!(n in sizes)) { sizes[n] = 1; size[++nsizes] = n }
   }
   END {
+    for (a = 2; a <= nsizes; a++)  # the sizes in order
+      for (b = a; b > 1 && size[b - 1] + 0 > size[b] + 0; b--) { t = size[b]; size[b] = size[b - 1]; size[b - 1] = t }
     printf "%-18s", "ns per message"
     for (j = 1; j <= nsizes; j++) printf " %16s", size[j]
     printf "   worst/1k\n"
