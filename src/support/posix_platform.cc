@@ -436,8 +436,15 @@ uint16_t PosixPlatform::LinkFileIn(FileHandle dir, FileHandle handle, const std:
 ClockReading PosixPlatform::Now() {
   struct timespec ts;
   ::clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm tm;
-  ::localtime_r(&ts.tv_sec, &tm);
+  // The local time of the last second asked for: every message saved
+  // reads the clock, most of them within the same second.
+  thread_local time_t lastSecond = -1;
+  thread_local struct tm lastTm {};
+  if (ts.tv_sec != lastSecond) {
+    ::localtime_r(&ts.tv_sec, &lastTm);
+    lastSecond = ts.tv_sec;
+  }
+  const struct tm& tm = lastTm;
   ClockReading r;
   r.year = static_cast<uint16_t>(tm.tm_year + 1900);
   r.month = static_cast<uint16_t>(tm.tm_mon + 1);
