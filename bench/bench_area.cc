@@ -1,11 +1,11 @@
 #include "bench_area.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <system_error>
 
 #include "areas/area_open.h"
-#include "support/text_util.h"
 
 namespace vantrel::bench {
 
@@ -56,7 +56,9 @@ std::string ReportBody(size_t textBytes) {
 
 uint16_t SaveReport(MessageBase& area, uint32_t serial, const std::string& body) {
   area.BeginNewMessage();
-  area.WriteKludge("\x01MSGID: 2:250/12 " + LowerCase(HexLong(serial)));
+  char msgid[32];
+  std::snprintf(msgid, sizeof msgid, "\x01MSGID: 2:250/12 %08x", serial);
+  area.WriteKludge(msgid);
   area.WriteKludge("\x01PID: Vantrel 3.0");
   area.WriteText(body);
   area.SetFromName("Vantrel Stats");
