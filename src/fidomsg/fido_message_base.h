@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -157,7 +158,10 @@ class FidoMessageBase final : public MessageBase {
   uint16_t RescanDirectory();
   bool MessageExists(int32_t n) const;
   void MarkNumber(int32_t n, bool present);
-  std::string MessagePath(int32_t n) const { return areaDir + FidoFileName(n); }
+  // The name of message n's file: as the last scan found it written (in
+  // another case than the area's own), else the area's own form.
+  std::string MessageName(int32_t n) const;
+  std::string MessagePath(int32_t n) const { return areaDir + MessageName(n); }
   // The file operations on names of the area directory: through the
   // directory held open by OpenArea, else by path.
   uint16_t CreateInArea(const std::string& name, FileHandle* handle);
@@ -213,6 +217,10 @@ class FidoMessageBase final : public MessageBase {
   std::string scanName2;
   uint8_t mailKind = 0;
   std::vector<uint8_t> numberMap;
+  // Names the last scan found in another case than FidoFileName gives.
+  std::map<int32_t, std::string> otherCaseNames;
+  // The number whose file ReadHeader holds open, 0 for none.
+  int32_t openNumber = 0;
   // The header bytes of the current message (zero where its file is
   // shorter), kept equal to what the setters write.
   std::array<uint8_t, kFidoHeaderSize> headerBytes{};

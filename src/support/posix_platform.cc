@@ -433,6 +433,32 @@ uint16_t PosixPlatform::LinkFileIn(FileHandle dir, FileHandle handle, const std:
   return DosErrorFromErrno(errno);
 }
 
+uint16_t PosixPlatform::ListFilesIn(FileHandle dir, std::vector<std::string>* names) {
+  names->clear();
+  // A handle of its own, so that reading the entries moves no position of
+  // the held one.
+  const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::fdopendir(fd), ::closedir);
+  if (!d) {
+    const int error = errno;
+    ::close(fd);
+    return DosErrorFromErrno(error);
+  }
+  errno = 0;
+  while (struct dirent* ent = ::readdir(d.get())) {
+    if (ent->d_name[0] == '.') continue;  // hidden, and . and ..
+    bool plain = ent->d_type == DT_REG;
+    if (ent->d_type == DT_LNK || ent->d_type == DT_UNKNOWN) {
+      struct stat st;
+      plain = ::fstatat(fd, ent->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+    }
+    if (plain) names->emplace_back(ent->d_name);
+    errno = 0;
+  }
+  return errno == 0 ? kDosOk : DosErrorFromErrno(errno);
+}
+
 ClockReading PosixPlatform::Now() {
   struct timespec ts;
   ::clock_gettime(CLOCK_REALTIME, &ts);
