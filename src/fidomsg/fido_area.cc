@@ -126,6 +126,7 @@ std::string FidoMessageBase::MessageName(int32_t n) const {
 
 uint16_t FidoMessageBase::RescanDirectory() {
   std::fill(numberMap.begin(), numberMap.end(), 0);
+  highestMarked = -1;
   otherCaseNames.clear();
   if (areaHandle != kNoHandle) {
     // The names alone, through the held directory.
@@ -163,16 +164,23 @@ bool FidoMessageBase::MessageExists(int32_t n) const {
 void FidoMessageBase::MarkNumber(int32_t n, bool present) {
   if (!present) otherCaseNames.erase(n);
   if (n < 0 || static_cast<size_t>(n) / 8 >= numberMap.size()) return;
+  if (present && highestMarked >= 0 && n > highestMarked) highestMarked = n;
+  if (!present && n == highestMarked) highestMarked = -1;
   uint8_t& byte = numberMap[static_cast<size_t>(n) / 8];
   const uint8_t mask = static_cast<uint8_t>(1u << (n % 8));
   byte = present ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
 }
 
 int32_t FidoMessageBase::GetHighestNumber() {
+  if (highestMarked >= 0) return highestMarked;
+  highestMarked = 0;
   for (size_t i = numberMap.size(); i-- > 0;) {
-    if (numberMap[i] != 0) return static_cast<int32_t>(8 * i) + std::bit_width(numberMap[i]) - 1;
+    if (numberMap[i] != 0) {
+      highestMarked = static_cast<int32_t>(8 * i) + std::bit_width(numberMap[i]) - 1;
+      break;
+    }
   }
-  return 0;
+  return highestMarked;
 }
 
 int32_t FidoMessageBase::CountMessages() {

@@ -217,6 +217,8 @@ class FidoMessageBase final : public MessageBase {
   std::string scanName2;
   uint8_t mailKind = 0;
   std::vector<uint8_t> numberMap;
+  // The highest number marked in numberMap, -1 until it is looked for.
+  int32_t highestMarked = -1;
   // Names the last scan found in another case than FidoFileName gives.
   std::map<int32_t, std::string> otherCaseNames;
   // The number whose file ReadHeader holds open, 0 for none.
