@@ -176,7 +176,11 @@ class FidoMessageBase final : public MessageBase {
   bool Building() const { return tempOpen; }
   // Writes bytes at pos of the open file and, inside the header, into the
   // header copy; a failure is kept for SaveMessage and in lastStatus.
-  void WriteAt(int32_t pos, const std::string& bytes);
+  void WriteAt(int32_t pos, const std::string& bytes) { WriteAt(pos, bytes.data(), bytes.size()); }
+  void WriteAt(int32_t pos, const char* bytes, size_t count);
+  // A header field: at most maxChars characters of s, then a NUL.
+  void WriteField(int32_t pos, const std::string& s, size_t maxChars);
+  void WriteWord(int32_t pos, uint16_t v);
   void SetAttribute(uint16_t bit, bool on);
   // A control line that begins a line of its own.
   void WriteControlLine(const std::string& line);
