@@ -424,8 +424,15 @@ uint16_t PosixPlatform::CreateUnnamedFileIn(FileHandle dir, FileHandle* handle) 
 
 uint16_t PosixPlatform::LinkFileIn(FileHandle dir, FileHandle handle, const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) return kDosFileNotFound;
-  // Through /proc any user may link an unnamed file; linking the handle
-  // itself needs a privilege.
+  // Linking the handle itself needs a privilege; where it is had, that
+  // spares the walk through /proc. Through /proc any user may link an
+  // unnamed file. Which of the two works is remembered.
+  static bool handleLinks = true;
+  if (handleLinks) {
+    if (::linkat(handle, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return kDosOk;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return DosErrorFromErrno(errno);
+    handleLinks = false;
+  }
   const std::string self = "/proc/self/fd/" + std::to_string(handle);
   if (::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return kDosOk;
   if (errno != ENOENT) return DosErrorFromErrno(errno);
