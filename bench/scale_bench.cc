@@ -124,6 +124,14 @@ std::string WorkCopy(char type, const std::string& templateSpec) {
 void RemoveWorkCopy(char type) {
   std::error_code ec;
   const fs::path work = BasePath(type, "work");
+  if (type == 'F') {
+    // Thousands of files removed make the file system slower at making new
+    // ones for a while, which would be charged to the next case: they are
+    // put aside and go with the scratch directory at the end.
+    static int putAside = 0;
+    fs::rename(work, BasePath(type, "old" + std::to_string(++putAside)), ec);
+    if (!ec) return;
+  }
   fs::remove_all(type == 'F' ? work : work.parent_path(), ec);
 }
 
