@@ -13,6 +13,9 @@ namespace vantrel {
 namespace {
 
 constexpr uint32_t kWindowSize = 65536;
+// The window read where reading does not go on from the last window (a
+// read by number, the first read of a scan): enough for most messages.
+constexpr uint32_t kFirstWindowSize = 4096;
 constexpr char kSoftReturn = static_cast<char>(0x8D);
 
 }  // namespace
@@ -24,11 +27,15 @@ uint16_t SquishMessageBase::ReadData(uint32_t offset, uint8_t* buf, uint32_t cou
   const uint64_t end = uint64_t{offset} + count;
   if (windowFill_ == 0 || offset < windowStart_ || end > uint64_t{windowStart_} + windowFill_) {
     // Nothing in the window reaches that far: refill it from here. A short
-    // window at the end of the file is filled again next time.
+    // window at the end of the file is filled again next time. Reading on
+    // from the window fills all of it, else only the start.
+    const bool goingOn = windowFill_ != 0 && offset >= windowStart_ &&
+                         offset <= uint64_t{windowStart_} + windowFill_ + kFirstWindowSize;
+    const uint32_t want = goingOn ? kWindowSize : std::max(kFirstWindowSize, count);
     if (window_.size() < kWindowSize) window_.resize(kWindowSize);
     windowFill_ = 0;
     uint32_t filled = 0;
-    if (uint16_t rc = dataFile_.Read(offset, window_.data(), kWindowSize, &filled)) return rc;
+    if (uint16_t rc = dataFile_.Read(offset, window_.data(), want, &filled)) return rc;
     windowStart_ = offset;
     windowFill_ = filled;
   }
