@@ -5,9 +5,10 @@
 // the area does), deleting 1,000 spread over the area and the 1,000
 // newest, opening the area (per message it holds), and for Squish the
 // first save after the most messages kept was lowered to half the area
-// (per message it trims). Each area is built once through the library
-// and copied for every case that changes it; only the operations are
-// timed. bench/scale_table.sh prints the costs against those at 1,000.
+// (per message it trims, the opening included). Each area is built once
+// through the library and copied for every case that changes it; only the
+// operations are timed, the area opened before the clock starts but in the
+// opening and trimming cases. bench/scale_table.sh prints the costs against those at 1,000.
 //   scale_bench [--benchmark_filter=...] [--benchmark_repetitions=N]
 //   scale_bench --build SPEC COUNT      (an area to measure commands on)
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,11 +157,13 @@ int64_t Failed(const Status& status) {
   return -1;
 }
 
-// Runs one case: `prepare` (untimed) gives the spec to work on, `run` the
-// timed work on it, returning how many messages the time is shared by, or
-// -1 when it failed.
-void RunCase(benchmark::State& state, char type, bool changes,
-             const std::function<int64_t(const std::string&, int32_t)>& run) {
+// Runs one case on the area built (or a copy of it where the case changes
+// it): `run` is the timed work, given the spec and, unless the case times
+// the opening itself (`opened` false), the area opened before the clock
+// starts; it returns how many messages the time is shared by, or -1 when it
+// failed.
+using CaseWork = std::function<int64_t(const std::string&, Area*, int32_t)>;
+void RunCase(benchmark::State& state, char type, bool changes, bool opened, const CaseWork& run) {
   const int64_t count = state.range(0);
   const Built* tmpl = Template(type, count);
   if (tmpl == nullptr) {
@@ -174,9 +178,17 @@ void RunCase(benchmark::State& state, char type, bool changes,
       state.SkipWithError("cannot copy the area");
       break;
     }
-    const auto start = Clock::now();
-    const int64_t shared = run(spec, tmpl->first);
-    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    int64_t shared = -1;
+    double ns = 0;
+    {
+      std::optional<StatusOr<Area>> area;
+      if (opened) area.emplace(Area::Open(spec));
+      if (!opened || area->Ok()) {
+        const auto start = Clock::now();
+        shared = run(spec, opened ? &**area : nullptr, tmpl->first);
+        ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+      }
+    }
     if (changes) RemoveWorkCopy(type);
     if (shared <= 0) {
       state.SkipWithError("the operations failed");
@@ -194,9 +206,7 @@ void RunCase(benchmark::State& state, char type, bool changes,
 }
 
 void Save(benchmark::State& state, char type) {
-  RunCase(state, type, true, [](const std::string& spec, int32_t) {
-    StatusOr<Area> area = Area::Open(spec);
-    if (!area.Ok()) return int64_t{-1};
+  RunCase(state, type, true, true, [](const std::string&, Area* area, int32_t) {
     for (int64_t i = 0; i < kOps; ++i) {
       if (!area->Save(ReportMessage(static_cast<uint32_t>(i))).Ok()) return int64_t{-1};
     }
@@ -206,9 +216,7 @@ void Save(benchmark::State& state, char type) {
 
 void ReadOne(benchmark::State& state, char type) {
   const std::vector<int32_t> numbers = Scattered(state.range(0));
-  RunCase(state, type, false, [&](const std::string& spec, int32_t first) {
-    StatusOr<Area> area = Area::Open(spec);
-    if (!area.Ok()) return int64_t{-1};
+  RunCase(state, type, false, true, [&](const std::string&, Area* area, int32_t first) {
     size_t chars = 0;
     for (int32_t n : numbers) {
       StatusOr<Message> msg = area->Read(first - 1 + n);
@@ -221,9 +229,7 @@ void ReadOne(benchmark::State& state, char type) {
 }
 
 void SaveThenRead(benchmark::State& state, char type) {
-  RunCase(state, type, true, [](const std::string& spec, int32_t) {
-    StatusOr<Area> area = Area::Open(spec);
-    if (!area.Ok()) return int64_t{-1};
+  RunCase(state, type, true, true, [](const std::string&, Area* area, int32_t) {
     for (int64_t i = 0; i < kOps; ++i) {
       StatusOr<int32_t> number = area->Save(ReportMessage(static_cast<uint32_t>(i)));
       if (!number.Ok() || !area->Read(*number).Ok()) return int64_t{-1};
@@ -234,9 +240,7 @@ void SaveThenRead(benchmark::State& state, char type) {
 
 void Delete(benchmark::State& state, char type, bool newest) {
   const int64_t count = state.range(0);
-  RunCase(state, type, true, [count, newest](const std::string& spec, int32_t first) {
-    StatusOr<Area> area = Area::Open(spec);
-    if (!area.Ok()) return int64_t{-1};
+  RunCase(state, type, true, true, [count, newest](const std::string&, Area* area, int32_t first) {
     for (int64_t i = 0; i < kOps; ++i) {
       const int64_t n = first + (newest ? count - 1 - i : i * (count / kOps));
       const Status deleted = area->Delete(static_cast<int32_t>(n));
@@ -248,7 +252,7 @@ void Delete(benchmark::State& state, char type, bool newest) {
 
 void Open(benchmark::State& state, char type) {
   const int64_t count = state.range(0);
-  RunCase(state, type, false, [count](const std::string& spec, int32_t) {
+  RunCase(state, type, false, false, [count](const std::string& spec, Area*, int32_t) {
     StatusOr<Area> area = Area::Open(spec);
     if (!area.Ok()) return int64_t{-1};
     return count;
@@ -261,7 +265,7 @@ void Open(benchmark::State& state, char type) {
 void Trim(benchmark::State& state) {
   const int64_t count = state.range(0);
   const uint32_t keep = static_cast<uint32_t>(count / 2);
-  RunCase(state, 'S', true, [count, keep](const std::string& spec, int32_t) {
+  RunCase(state, 'S', true, false, [count, keep](const std::string& spec, Area*, int32_t) {
     {
       // Untimed would be cleaner, but writing four bytes is nothing next to
       // the trim.

@@ -170,6 +170,9 @@ uint16_t SquishMessageBase::LoadIndex() {
   if (rc != kDosOk) return rc;
   const uint32_t entries = indexFileSize_ / kSquishIndexEntrySize;
   try {
+    // Room for the saves to come, so that the first of them does not copy
+    // the whole index to grow it.
+    index_.reserve(entries + std::max<uint32_t>(entries / 8, 1024));
     index_.resize(entries);
     std::vector<uint8_t> chunk(std::min(entries, kIndexChunkEntries) * kSquishIndexEntrySize);
     uint32_t done = 0;
