@@ -152,9 +152,24 @@ PurgeReport Purge(const std::string& spec, const PurgeOptions& options,
   if (options.dryRun || victims.empty()) return report;
 
   // The highest first: in an area that numbers its messages by place
-  // (Squish) the numbers below stay what they were.
+  // (Squish) the numbers below stay what they were. A format whose one
+  // delete costs as much as its area deletes them many at a time.
   uint64_t deleted = 0;
-  for (auto it = victims.rbegin(); it != victims.rend(); ++it) {
+  if (format->deleteMany != nullptr) {
+    const uint16_t rc = format->deleteMany(base, victims, progress, &deleted);
+    if (rc != 0) {
+      report.removed = deleted;
+      const size_t stopped = victims.size() - 1 - std::min<size_t>(deleted, victims.size() - 1);
+      report.status = Status::IOError("deleted " + std::to_string(deleted) + " of " +
+                                          std::to_string(victims.size()) + "; stopped at message " +
+                                          std::to_string(victims[stopped]),
+                                      rc);
+      return report;
+    }
+    deleted = victims.size();
+  }
+  for (auto it = victims.rbegin() + static_cast<std::ptrdiff_t>(deleted); it != victims.rend();
+       ++it) {
     const Status status = area.Delete(*it);
     if (!status.Ok()) {
       report.removed = deleted;

@@ -55,6 +55,7 @@ const AreaFormat kFidoFormat = {
     .holdsArea = FidoHoldsArea,
     .pack = PackFidoArea,
     .storedLimits = nullptr,
+    .deleteMany = nullptr,
 };
 
 }  // namespace vantrel

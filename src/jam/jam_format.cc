@@ -47,6 +47,7 @@ const AreaFormat kJamFormat = {
     .holdsArea = JamHoldsArea,
     .pack = PackJamArea,
     .storedLimits = nullptr,
+    .deleteMany = nullptr,
 };
 
 }  // namespace vantrel

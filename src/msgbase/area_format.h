@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "area_check.h"
 #include "area_pack.h"
@@ -60,6 +61,14 @@ struct AreaFormat {
   // The purge limits the area at `path` keeps itself; nullptr where the
   // format keeps none.
   uint16_t (*storedLimits)(const std::string& path, StoredLimits* limits);
+  // Deletes the messages of these numbers (ascending, each once) from the
+  // area of an object made by `make`, writing what deleting them one by
+  // one, the highest first, writes, at a cost that grows with the area and
+  // not with the area times the messages; `*deleted` gets how many went
+  // (the highest ones). 0, or the code of the delete that failed. nullptr
+  // where one delete costs little whatever the size of the area.
+  uint16_t (*deleteMany)(MessageBase& area, const std::vector<int32_t>& numbers,
+                         const ProgressSink& progress, uint64_t* deleted);
 };
 
 // A format's `make`: a new object of its class T, nullptr when memory runs

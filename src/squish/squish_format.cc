@@ -38,6 +38,14 @@ uint16_t SquishLastStatus(const MessageBase& area) {
 
 bool SquishHoldsArea(MessageBase& area) { return area.AreaExists(); }
 
+uint16_t SquishDeleteMany(MessageBase& area, const std::vector<int32_t>& numbers,
+                          const ProgressSink& progress, uint64_t* deleted) {
+  uint64_t gone = 0;
+  const uint16_t rc = static_cast<SquishMessageBase&>(area).DeleteNumbers(numbers, progress, gone);
+  if (deleted != nullptr) *deleted = gone;
+  return rc;
+}
+
 }  // namespace
 
 const AreaFormat kSquishFormat = {
@@ -55,6 +63,7 @@ const AreaFormat kSquishFormat = {
     .holdsArea = SquishHoldsArea,
     .pack = PackSquishArea,
     .storedLimits = SquishStoredLimits,
+    .deleteMany = SquishDeleteMany,
 };
 
 }  // namespace vantrel

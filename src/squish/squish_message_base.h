@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "msgbase/area_pack.h"
 #include "msgbase/message_base.h"
 #include "squish/squish_file.h"
 #include "squish/squish_records.h"
@@ -128,6 +129,14 @@ class SquishMessageBase final : public MessageBase {
   // Deletes the message with this unique id; 0, or the code of the step
   // that failed (the area is then as it was).
   uint16_t DeleteMessageById(uint32_t uniqueId);
+  // Deletes the messages of these numbers (ascending, each once), the
+  // highest first, writing what that many deletes one after the other
+  // write, in a few changes (each rewrites the index from its lowest
+  // message on) instead of one each. `deleted` counts those gone, the
+  // highest ones; `progress` hears of them after each change. 0, or the
+  // code of the delete that failed (that change is taken back whole).
+  uint16_t DeleteNumbers(const std::vector<int32_t>& numbers, const ProgressSink& progress,
+                         uint64_t& deleted);
   // Status of the last operation without a result (0 = it worked).
   uint16_t LastStatus() const { return lastStatus_; }
   const std::string& BasePath() const { return basePath_; }
@@ -197,6 +206,12 @@ class SquishMessageBase final : public MessageBase {
   // change; `failed` gets the code of the delete that could not be done
   // (those before it are kept).
   uint16_t TrimBatch(uint32_t most, uint16_t& failed);
+  // Deletes the messages at these positions of the index in memory (which
+  // holds no id twice), in this order, which goes up or down, as many
+  // deletes one after the other would, and writes the result as one
+  // change. `done` counts the deletes made; `failed` gets the code of the
+  // one that could not be made (kept from those before it).
+  uint16_t DeleteBatch(const std::vector<uint32_t>& positions, uint32_t& done, uint16_t& failed);
   // Whether the index entries' ids (as numbers) never go down, so that a
   // seek can search them by halves.
   bool IndexIdsAscending() const { return indexAscending_; }

@@ -286,6 +286,23 @@ uint16_t SquishMessageBase::TrimBatch(uint32_t most, uint16_t& failed) {
   for (size_t i = 1; i < skip + most; ++i) {
     if (index_[i - 1].uniqueId == index_[i].uniqueId) return kNotBatched;
   }
+  std::vector<uint32_t> positions(most);
+  for (uint32_t k = 0; k < most; ++k) positions[k] = static_cast<uint32_t>(skip) + k;
+  uint32_t done = 0;
+  return DeleteBatch(positions, done, failed);
+}
+
+uint16_t SquishMessageBase::DeleteBatch(const std::vector<uint32_t>& positions, uint32_t& done,
+                                        uint16_t& failed) {
+  failed = kDosOk;
+  done = 0;
+  const bool ascending = positions.size() < 2 || positions[0] < positions[1];
+  for (size_t k = 1; k < positions.size(); ++k) {
+    if (ascending ? positions[k - 1] >= positions[k] : positions[k - 1] <= positions[k])
+      return kNotBatched;
+  }
+  if (!positions.empty() && std::max(positions.front(), positions.back()) >= index_.size())
+    return kNotBatched;
 
   // The frames as the deletes leave them: read once, changed in memory,
   // written at the end.
@@ -317,19 +334,21 @@ uint16_t SquishMessageBase::TrimBatch(uint32_t most, uint16_t& failed) {
   uint16_t rc = RunChange([&]() -> uint16_t {
     lastFrameKnown_ = false;
     uint32_t indexEntries = static_cast<uint32_t>(index_.size());
-    uint32_t done = 0;
     // One delete after the other, with the checks each makes.
-    for (; done < most; ++done) {
+    for (; done < positions.size(); ++done) {
       const uint32_t count = std::min(base_.messageCount, indexEntries);
       if (uint16_t step = CheckBaseForWriting()) {
         failed = step;
         break;
       }
-      if (count < base_.messageCount || count <= skip) {
+      // Where the entry stands when its turn comes: the ones deleted before
+      // it lie below it when the deletes go up, above it when they go down.
+      const uint32_t at = ascending ? positions[done] - done : positions[done];
+      if (count < base_.messageCount || at >= count) {
         failed = kSquishDamaged;
         break;
       }
-      const uint32_t offset = index_[skip + done].frameOffset;
+      const uint32_t offset = index_[positions[done]].frameOffset;
       Frame* self = nullptr;
       if (uint16_t step = frameAt(offset, self)) {
         failed = step;
@@ -398,7 +417,7 @@ uint16_t SquishMessageBase::TrimBatch(uint32_t most, uint16_t& failed) {
           freeCache_.emplace_back(offset, before.frameLength);
         }
       }
-      if (currentPos_ > static_cast<int64_t>(skip)) --currentPos_;
+      if (currentPos_ > static_cast<int64_t>(at)) --currentPos_;
     }
     if (done == 0) return kDosOk;
     // The frames first, then the index and the base header that point at
@@ -407,15 +426,98 @@ uint16_t SquishMessageBase::TrimBatch(uint32_t most, uint16_t& failed) {
       const Frame& f = frames.at(offset);
       if (uint16_t step = WriteFrame(offset, f.now, f.before)) return step;
     }
-    const auto from = index_.begin() + static_cast<std::ptrdiff_t>(skip);
+    // The entries of the deleted messages out of the index in one pass;
+    // the index is written from the lowest of them on.
+    const uint32_t lowest = ascending ? positions.front() : positions[done - 1];
+    const auto from = index_.begin() + static_cast<std::ptrdiff_t>(lowest);
     const std::vector<SquishIndexEntry> entriesBefore(from, index_.end());
-    index_.erase(from, from + done);
-    if (uint16_t step = WriteIndexFrom(skip, entriesBefore)) return step;
+    std::vector<bool> goes(entriesBefore.size(), false);
+    for (uint32_t k = 0; k < done; ++k) goes[positions[k] - lowest] = true;
+    size_t kept = lowest;
+    for (size_t i = 0; i < entriesBefore.size(); ++i) {
+      if (!goes[i]) index_[kept++] = entriesBefore[i];
+    }
+    index_.resize(kept);
+    if (uint16_t step = WriteIndexFrom(lowest, entriesBefore)) return step;
     if (uint16_t step = WriteBase()) return step;
     indexLoaded_ = true;
     return kDosOk;
   });
-  if (rc != kDosOk) failed = kDosOk;
+  if (rc != kDosOk) {
+    failed = kDosOk;
+    done = 0;
+  }
+  return rc;
+}
+
+uint16_t SquishMessageBase::DeleteNumbers(const std::vector<int32_t>& numbers,
+                                          const ProgressSink& progress, uint64_t& deleted) {
+  deleted = 0;
+  lastStatus_ = kDosOk;
+  for (size_t k = 0; k < numbers.size(); ++k) {
+    if (numbers[k] < 1 || (k > 0 && numbers[k - 1] >= numbers[k]))
+      return lastStatus_ = kDosInvalidParameter;
+  }
+  if (numbers.empty()) return kDosOk;
+  if (uint16_t refusal = WriteRefusal()) return lastStatus_ = refusal;
+  const bool tookLock = !locked_;
+  if (tookLock && !LockArea()) return lastStatus_;
+  size_t left = numbers.size();  // numbers[0, left) are still to go, the highest first
+  uint16_t rc = kDosOk;
+  auto gone = [&](uint64_t n) {
+    left -= n;
+    deleted += n;
+    if (progress) progress(deleted, numbers.size());
+  };
+  while (rc == kDosOk && left > 0) {
+    // The index as it stands under the lock, for each batch.
+    rc = LoadIndex();
+    if (rc != kDosOk) break;
+    // Each delete takes the first entry of its id: many at once are the same
+    // as one by one only where no id shows twice.
+    bool distinct = IndexIdsAscending();
+    for (size_t i = 1; distinct && i < index_.size(); ++i) {
+      distinct = index_[i - 1].uniqueId != index_[i].uniqueId;
+    }
+    if (distinct && left > 1) {
+      // A batch a sixteenth of the area or more, as the trim takes them; it
+      // ends before a number the index does not hold (the delete of that
+      // one fails on its own).
+      const size_t most = std::min<size_t>(left, std::max<uint32_t>(1024, base_.messageCount / 16));
+      const auto end = index_.begin() + MessageCount();
+      std::vector<uint32_t> positions;
+      positions.reserve(most);
+      for (size_t k = 0; k < most; ++k) {
+        const int32_t number = numbers[left - 1 - k];
+        const auto at = std::lower_bound(index_.begin(), end, number,
+                                         [](const SquishIndexEntry& e, int32_t v) {
+                                           return static_cast<int32_t>(e.uniqueId) < v;
+                                         });
+        if (at == end || static_cast<int32_t>(at->uniqueId) != number) break;
+        positions.push_back(static_cast<uint32_t>(at - index_.begin()));
+      }
+      uint32_t done = 0;
+      uint16_t failed = kDosOk;
+      if (positions.size() > 1) {
+        rc = DeleteBatch(positions, done, failed);
+        if (rc != kDosOk) break;
+        if (done > 0) gone(done);
+        if (failed != kDosOk && failed != kNotBatched) {
+          rc = failed;
+          break;
+        }
+        if (left == 0) break;
+        // On with the next batch, unless this one ended before a number the
+        // index lacks or a delete to be made on its own.
+        if (failed == kDosOk && positions.size() == most) continue;
+      }
+    }
+    // One at a time, as a delete of the message by its number does it.
+    rc = DeleteMessageById(static_cast<uint32_t>(numbers[left - 1]));
+    if (rc == kDosOk) gone(1);
+  }
+  if (rc != kDosOk) lastStatus_ = rc;
+  if (tookLock) UnlockArea();
   return rc;
 }
 
