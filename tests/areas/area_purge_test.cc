@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "areas/area.h"
+#include "areas/area_formats.h"
 #include "testkit/fake_platform.h"
+#include "testkit/fault_platform.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel::testing {
@@ -157,6 +159,52 @@ TEST_P(SquishPurgeTest, TheSkipCountKeepsTheFirstMessages) {
   ASSERT_TRUE(report.status.Ok());
   EXPECT_EQ(report.skipCount, 2u);
   EXPECT_EQ(Subjects(), Days({1, 2, 8, 9, 10}));
+}
+
+// The purge deletes many messages as one change: a write of it that fails
+// (or stores half its bytes) ends the purge with an error, and the change
+// is taken back whole, so that every message is there as it was.
+TEST_P(SquishPurgeTest, AWriteThatFailsTakesThePurgeBack) {
+  Fill();
+  const std::string path = dir_.Join("area");
+  const std::string before = ReadFileBytes(path + ".sqd") + ReadFileBytes(path + ".sqi");
+  PurgeOptions options;
+  options.maxMessages = 3;
+  int steps = 0;
+  {
+    FaultPlatform counting;
+    counting.SetClock(2026, 12, 24, 10, 30, 0);
+    counting.kinds = kOpWrite | kOpTruncate;
+    ScopedPlatform scoped(counting);
+    const PurgeReport report = PurgeArea(Spec(), options);
+    ASSERT_TRUE(report.status.Ok()) << report.status.Text();
+    ASSERT_EQ(report.removed, 7u);
+    steps = counting.count;
+  }
+  ASSERT_GT(steps, 7);
+  for (const FaultAction action : {FaultAction::kFail, FaultAction::kPartial}) {
+    for (int n = 1; n <= steps; ++n) {
+      SCOPED_TRACE("write " + std::to_string(n));
+      WriteFileBytes(path + ".sqd", before.substr(0, before.size() - 10 * 12));
+      WriteFileBytes(path + ".sqi", before.substr(before.size() - 10 * 12));
+      FaultPlatform fault;
+      fault.SetClock(2026, 12, 24, 10, 30, 0);
+      fault.kinds = kOpWrite | kOpTruncate;
+      fault.failAt = n;
+      fault.action = action;
+      PurgeReport report;
+      {
+        ScopedPlatform scoped(fault);
+        report = PurgeArea(Spec(), options);
+      }
+      ASSERT_TRUE(fault.fired);
+      EXPECT_FALSE(report.status.Ok());
+      EXPECT_EQ(report.removed, 0u);
+      EXPECT_EQ(ReadFileBytes(path + ".sqd") + ReadFileBytes(path + ".sqi"), before);
+      EXPECT_EQ(Subjects(), Days({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+      EXPECT_TRUE(FindAreaFormat('S')->check(path, false).Clean());
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Squish, SquishPurgeTest, ::testing::Values("S"),
