@@ -200,9 +200,27 @@ uint16_t SquishMessageBase::ReloadForReading() {
   ForgetWindow();
   uint16_t rc = kDosOk;
   if (!locked_) rc = ReadBase();
-  if (rc == kDosOk && !(locked_ && indexLoaded_)) rc = LoadIndex();
-  if (rc != kDosOk) lastStatus_ = rc;
+  const char* what = "base header read";
+  if (rc == kDosOk && !(locked_ && indexLoaded_)) {
+    rc = LoadIndex();
+    what = "index read";
+  }
+  if (rc != kDosOk) {
+    lastStatus_ = rc;
+    NoteAreaFault(rc, what);
+  }
   return rc;
+}
+
+void SquishMessageBase::NoteAreaFault(uint16_t rc, const char* what) {
+  // The area as a whole, not one message of it: number 0.
+  if (rc == kSquishBadHeader) {
+    NoteReadFault(0, kMessageDamaged, "base header");
+  } else if (rc == kSquishNoMemory) {
+    NoteReadFault(0, kDosNotEnoughMemory, std::string("no memory for the ") + what);
+  } else {
+    NoteReadFault(0, rc, what);
+  }
 }
 
 uint16_t SquishMessageBase::CheckBaseForWriting() {

@@ -15,7 +15,20 @@ namespace {
 struct Frame {
   uint32_t offset = 0;
   SquishFrameHeader header;
+  uint32_t headerId = 0;  // message frames: the unique id the message header holds
   uint32_t nameHash = 0;  // message frames: what the index should hold
+  // A frame of the message chain that holds no message a reader can read.
+  bool bad = false;
+  // Its header is to be written back by a repair.
+  bool dirty = false;
+};
+
+// One index entry as a reader meets it.
+struct Entry {
+  SquishIndexEntry entry;
+  // The frame holds the message: a reader reads it whole.
+  bool readable = false;
+  Frame frame;
 };
 
 class Checker {
@@ -46,10 +59,258 @@ class Checker {
     std::vector<uint8_t> bytes(indexSize_ / kSquishIndexEntrySize * kSquishIndexEntrySize);
     if (uint16_t rc = index_.ReadExact(0, bytes.data(), static_cast<uint32_t>(bytes.size())))
       return Fail(rc);
-    for (size_t at = 0; at < bytes.size(); at += kSquishIndexEntrySize)
-      entries_.push_back(DecodeSquishIndexEntry(
-          std::span<const uint8_t, kSquishIndexEntrySize>(bytes.data() + at, kSquishIndexEntrySize)));
+    for (size_t at = 0; at < bytes.size(); at += kSquishIndexEntrySize) {
+      Entry e;
+      e.entry = DecodeSquishIndexEntry(
+          std::span<const uint8_t, kSquishIndexEntrySize>(bytes.data() + at, kSquishIndexEntrySize));
+      entries_.push_back(e);
+    }
     return true;
+  }
+
+  void CheckAll() {
+    messages_ = Walk("message", base_.firstFrame, base_.lastFrame, kSquishFrameMessage);
+    chainSound_ = result_.problems.empty();
+    free_ = Walk("free", base_.firstFreeFrame, base_.lastFreeFrame, kSquishFrameFree);
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    for (const auto* chain : {&messages_, &free_})
+      for (const Frame& f : *chain) spans.emplace_back(f.offset, End(f));
+    std::sort(spans.begin(), spans.end());
+    uint64_t maxEnd = headerLength_;
+    for (size_t i = 0; i < spans.size(); ++i) {
+      if (i > 0 && spans[i].first < spans[i - 1].second)
+        Problem("frames at " + std::to_string(spans[i - 1].first) + " and " +
+                std::to_string(spans[i].first) + " overlap");
+      maxEnd = std::max(maxEnd, spans[i].second);
+    }
+    maxFrameEnd_ = maxEnd;
+    if (base_.endOfFile > dataSize_) Problem("end of file lies beyond the data file");
+    if (maxFrameEnd_ > base_.endOfFile) Problem("end of file lies before the end of a frame");
+    if (indexSize_ % kSquishIndexEntrySize != 0) Problem("the index file ends in a part entry");
+    if (base_.messageCount != entries_.size())
+      Problem("message count " + std::to_string(base_.messageCount) + " but the index holds " +
+              std::to_string(entries_.size()) + " entries");
+
+    // What readers rely on: each entry names a frame holding its message,
+    // and the ids ascend (a search by number stops at the first id at or
+    // above it). The message chain may run in another order: writers link
+    // a frame under the lock and add its index entry after it, and several
+    // of them at once interleave the two.
+    std::map<uint32_t, size_t> inChain;
+    for (size_t i = 0; i < messages_.size(); ++i) inChain.emplace(messages_[i].offset, i);
+    std::map<uint32_t, size_t> named;
+    uint32_t highestId = 0;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      Entry& e = entries_[i];
+      const uint32_t id = e.entry.uniqueId;
+      const std::string where =
+          "index entry " + std::to_string(i + 1) + " (message " + std::to_string(id) + ")";
+      if (i > 0 && id <= entries_[i - 1].entry.uniqueId)
+        Problem(where + " does not come after message " +
+                std::to_string(entries_[i - 1].entry.uniqueId) + " in ascending order");
+      if (const char* why = ReadEntry(e)) {
+        Problem(where + ": " + why);
+      } else {
+        if (e.entry.nameHash != 0 && (e.entry.nameHash & 0x7FFFFFFFu) != e.frame.nameHash)
+          Problem(where + " has the name hash of another addressee");
+        if (inChain.count(e.entry.frameOffset) == 0)
+          Problem(where + " names the frame at " + std::to_string(e.entry.frameOffset) +
+                  ", which is not in the message chain");
+      }
+      if (auto [it, fresh] = named.emplace(e.entry.frameOffset, i); !fresh)
+        Problem(where + " names the same frame as index entry " + std::to_string(it->second + 1));
+      highestId = std::max(highestId, id);
+    }
+    for (const Frame& f : messages_) {
+      if (named.count(f.offset) == 0)
+        Problem("message frame at " + std::to_string(f.offset) + " is in no index entry");
+    }
+    if (highestId >= base_.nextUniqueId) Problem("next unique id is not above every id in use");
+    if (base_.highestMessage != base_.messageCount) Problem("highest message differs from the count");
+  }
+
+  // Rebuilds the index from the message frames (those of the chain and
+  // those the index names that a broken chain no longer reaches), in
+  // ascending message-id order, each message keeping its id; relinks the
+  // chains and sets the counters. Refuses when a message a reader reads now
+  // would be lost.
+  uint16_t Repair() {
+    // A chain frame that holds no readable message becomes a free frame.
+    std::vector<Frame> frames;
+    for (const Frame& f : messages_) {
+      if (!f.bad) {
+        frames.push_back(f);
+        continue;
+      }
+      Frame freed = f;
+      freed.header.frameType = kSquishFrameFree;
+      freed.dirty = true;
+      free_.push_back(freed);
+      result_.repairs.push_back("frame at " + std::to_string(f.offset) +
+                                ", which holds no readable message, made free");
+    }
+    TakeBackIndexedFrames(frames);
+
+    // Ids: the one the message header holds, else the one the index gives
+    // the frame, else a new one.
+    std::set<uint32_t> used;
+    std::map<uint32_t, uint32_t> indexId;
+    for (const Entry& e : entries_) indexId.emplace(e.entry.frameOffset, e.entry.uniqueId);
+    uint32_t nextId = base_.nextUniqueId;
+    for (const Entry& e : entries_) nextId = std::max(nextId, e.entry.uniqueId + 1);
+    for (const Frame& f : frames) nextId = std::max(nextId, f.headerId + 1);
+    std::vector<SquishIndexEntry> rebuilt;
+    std::vector<size_t> unnumbered;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      const Frame& f = frames[i];
+      uint32_t id = f.headerId;
+      if (id == 0) {
+        auto it = indexId.find(f.offset);
+        if (it != indexId.end()) id = it->second;
+      }
+      if (id == 0 || !used.insert(id).second) {
+        unnumbered.push_back(i);
+        continue;
+      }
+      rebuilt.push_back(SquishIndexEntry{f.offset, id, f.nameHash});
+    }
+    for (size_t i : unnumbered) {
+      rebuilt.push_back(SquishIndexEntry{frames[i].offset, nextId, frames[i].nameHash});
+      result_.repairs.push_back("message frame at " + std::to_string(frames[i].offset) +
+                                " given the new id " + std::to_string(nextId));
+      ++nextId;
+    }
+    std::sort(rebuilt.begin(), rebuilt.end(),
+              [](const auto& a, const auto& b) { return a.uniqueId < b.uniqueId; });
+
+    // Never fewer readable messages than before.
+    std::set<uint32_t> kept;
+    for (const SquishIndexEntry& e : rebuilt) kept.insert(e.frameOffset);
+    const size_t readers = std::min<size_t>(base_.messageCount, entries_.size());
+    for (size_t i = 0; i < readers; ++i) {
+      const Entry& e = entries_[i];
+      if (e.readable && kept.count(e.entry.frameOffset) == 0) {
+        result_.problems.push_back("not repaired: the repair would lose message " +
+                                   std::to_string(e.entry.uniqueId) + " (frame at " +
+                                   std::to_string(e.entry.frameOffset) +
+                                   ", which overlaps another frame); nothing was changed");
+        return kSquishRepairRefused;
+      }
+    }
+
+    // The message chain: kept as it runs when it is sound and holds every
+    // message, else linked in index order.
+    std::set<uint32_t> chainSet;
+    for (const Frame& f : messages_) chainSet.insert(f.offset);
+    std::vector<Frame> chain;
+    if (chainSound_ && chainSet == kept && frames.size() == messages_.size()) {
+      chain = messages_;
+    } else {
+      std::map<uint32_t, Frame> byOffset;
+      for (const Frame& f : frames) byOffset.emplace(f.offset, f);
+      for (const SquishIndexEntry& e : rebuilt) chain.push_back(byOffset.at(e.frameOffset));
+    }
+
+    std::vector<uint8_t> bytes(rebuilt.size() * kSquishIndexEntrySize);
+    for (size_t i = 0; i < rebuilt.size(); ++i)
+      Encode(rebuilt[i], std::span<uint8_t, kSquishIndexEntrySize>(
+                             bytes.data() + i * kSquishIndexEntrySize, kSquishIndexEntrySize));
+    // Written beside the index and put in its place whole.
+    const std::string temp = index_.Name() + ".new";
+    Platform& p = CurrentPlatform();
+    p.DeleteFile(temp);
+    FileHandle h = kNoHandle;
+    if (uint16_t rc = p.CreateNewFile(temp, &h)) return rc;
+    uint32_t written = 0;
+    uint16_t rc = p.WriteAt(h, 0, bytes.data(), static_cast<uint32_t>(bytes.size()), &written);
+    if (rc == kDosOk && written < bytes.size()) rc = kDosShortWrite;
+    const uint16_t closed = p.CloseFile(h);
+    if (rc == kDosOk) rc = closed;
+    if (rc == kDosOk) rc = p.ReplaceFile(temp, index_.Name());
+    if (rc != kDosOk) {
+      p.DeleteFile(temp);
+      return rc;
+    }
+    result_.repairs.push_back("index rebuilt from the message frames in ascending message-id order (" +
+                              std::to_string(rebuilt.size()) + " entries)");
+    SquishBaseHeader fixed = base_;
+    fixed.messageCount = static_cast<uint32_t>(rebuilt.size());
+    fixed.highestMessage = fixed.messageCount;
+    fixed.nextUniqueId = nextId;
+    fixed.firstFrame = chain.empty() ? 0 : chain.front().offset;
+    fixed.lastFrame = chain.empty() ? 0 : chain.back().offset;
+    fixed.firstFreeFrame = free_.empty() ? 0 : free_.front().offset;
+    fixed.lastFreeFrame = free_.empty() ? 0 : free_.back().offset;
+    fixed.endOfFile = static_cast<uint32_t>(std::min<uint64_t>(
+        std::max<uint64_t>(base_.endOfFile, maxFrameEnd_), dataSize_));
+    auto note = [&](const char* field, uint32_t was, uint32_t is) {
+      if (was != is)
+        result_.repairs.push_back(std::string(field) + " set from " + std::to_string(was) + " to " +
+                                  std::to_string(is));
+    };
+    note("message count", base_.messageCount, fixed.messageCount);
+    note("highest message", base_.highestMessage, fixed.highestMessage);
+    note("next unique id", base_.nextUniqueId, fixed.nextUniqueId);
+    note("first frame", base_.firstFrame, fixed.firstFrame);
+    note("last frame", base_.lastFrame, fixed.lastFrame);
+    note("first free frame", base_.firstFreeFrame, fixed.firstFreeFrame);
+    note("last free frame", base_.lastFreeFrame, fixed.lastFreeFrame);
+    note("end of file", base_.endOfFile, fixed.endOfFile);
+    // Each frame of the chains points at its neighbours, and the last one
+    // ends its chain.
+    for (auto* frames2 : {&chain, &free_}) {
+      for (size_t i = 0; i < frames2->size(); ++i) {
+        Frame& f = (*frames2)[i];
+        const uint32_t prev = i == 0 ? 0 : (*frames2)[i - 1].offset;
+        const uint32_t next = i + 1 < frames2->size() ? (*frames2)[i + 1].offset : 0;
+        if (f.header.prevFrame == prev && f.header.nextFrame == next && !f.dirty) continue;
+        f.header.prevFrame = prev;
+        f.header.nextFrame = next;
+        std::array<uint8_t, kSquishFrameHeaderSize> raw{};
+        Encode(f.header, raw);
+        if (uint16_t wrc = data_.Write(f.offset, raw.data(), raw.size())) return wrc;
+        result_.repairs.push_back("frame at " + std::to_string(f.offset) + " linked to " +
+                                  std::to_string(prev) + " and " + std::to_string(next));
+      }
+    }
+    std::vector<uint8_t> raw = raw_;
+    Encode(fixed, std::span<uint8_t, kSquishBaseHeaderSize>(raw.data(), kSquishBaseHeaderSize));
+    if (raw != raw_) {
+      if (uint16_t wrc = data_.Write(0, raw.data(), static_cast<uint32_t>(raw.size()))) return wrc;
+    }
+    return kDosOk;
+  }
+
+ private:
+  uint64_t End(const Frame& f) const { return uint64_t{f.offset} + frameSize_ + f.header.frameLength; }
+
+  // Reads the message header of a message frame: the id it holds and the
+  // addressee's hash. False when it cannot be read.
+  bool ReadMessageHeader(Frame& f) {
+    std::array<uint8_t, kSquishMessageHeaderSize> mh{};
+    if (data_.ReadExact(f.offset + frameSize_, mh.data(), mh.size()) != kDosOk) return false;
+    const SquishMessageHeader m = DecodeSquishMessageHeader(mh);
+    f.headerId = m.uniqueId;
+    f.nameHash = SquishNameHash(AsciizToStr(m.to.data(), 35));
+    return true;
+  }
+
+  // Reads the frame an index entry names as a reader does; what keeps it
+  // from holding the entry's message, or nullptr.
+  const char* ReadEntry(Entry& e) {
+    const uint32_t at = e.entry.frameOffset;
+    if (const char* why = SquishEntryFault(at, headerLength_, dataSize_)) return why;
+    std::array<uint8_t, kSquishFrameHeaderSize> raw{};
+    if (data_.ReadExact(at, raw.data(), raw.size()) != kDosOk) return "frame header read";
+    e.frame.offset = at;
+    e.frame.header = DecodeSquishFrameHeader(raw);
+    if (const char* why = SquishMessageFrameFault(at, e.frame.header, frameSize_, dataSize_))
+      return why;
+    if (!ReadMessageHeader(e.frame)) return "message header read";
+    if (e.frame.headerId != 0 && e.frame.headerId != e.entry.uniqueId)
+      return "message header of another message id";
+    e.readable = true;
+    return nullptr;
   }
 
   // Walks one chain; the frames that hold together, in chain order.
@@ -73,7 +334,6 @@ class Checker {
       }
       f.header = DecodeSquishFrameHeader(raw);
       const SquishFrameHeader& h = f.header;
-      const uint64_t end = uint64_t{at} + frameSize_ + h.frameLength;
       if (h.frameId != kSquishFrameId) {
         Problem(where + " has no frame id");
         break;
@@ -82,22 +342,18 @@ class Checker {
         Problem(where + " has frame type " + std::to_string(h.frameType));
         break;
       }
-      if (end > dataSize_) {
+      if (End(f) > dataSize_) {
         Problem(where + " reaches past the end of the area");
         break;
       }
       if (h.prevFrame != prev) Problem(where + " does not point back at its previous frame");
       if (type == kSquishFrameMessage) {
-        if (h.messageLength < kSquishMessageHeaderSize || h.messageLength > h.frameLength ||
-            h.controlLength > h.messageLength - std::min(h.messageLength, kSquishMessageHeaderSize))
-          Problem(where + " has lengths that do not fit its frame");
-        std::array<uint8_t, kSquishMessageHeaderSize> mh{};
-        if (h.frameLength >= kSquishMessageHeaderSize &&
-            data_.ReadExact(at + frameSize_, mh.data(), mh.size()) == kDosOk) {
-          const SquishMessageHeader m = DecodeSquishMessageHeader(mh);
-          f.nameHash = (m.attributes & kSquishReceived) != 0
-                           ? 0
-                           : SquishNameHash(AsciizToStr(m.to.data(), 35));
+        if (const char* why = SquishMessageFrameFault(at, h, frameSize_, dataSize_)) {
+          Problem(where + ": " + why);
+          f.bad = true;
+        } else if (!ReadMessageHeader(f)) {
+          Problem(where + ": message header read");
+          f.bad = true;
         }
       }
       frames.push_back(f);
@@ -111,179 +367,35 @@ class Checker {
     return frames;
   }
 
-  void CheckAll() {
-    messages_ = Walk("message", base_.firstFrame, base_.lastFrame, kSquishFrameMessage);
-    free_ = Walk("free", base_.firstFreeFrame, base_.lastFreeFrame, kSquishFrameFree);
+  // Message frames that the index names but the chain does not reach are
+  // taken back, so that a repair loses no message; a frame that overlaps
+  // one already taken is not.
+  void TakeBackIndexedFrames(std::vector<Frame>& frames) {
+    std::set<uint32_t> taken;
     std::vector<std::pair<uint64_t, uint64_t>> spans;
-    for (const auto* chain : {&messages_, &free_})
-      for (const Frame& f : *chain)
-        spans.emplace_back(f.offset, uint64_t{f.offset} + frameSize_ + f.header.frameLength);
-    std::sort(spans.begin(), spans.end());
-    uint64_t maxEnd = headerLength_;
-    for (size_t i = 0; i < spans.size(); ++i) {
-      if (i > 0 && spans[i].first < spans[i - 1].second)
-        Problem("frames at " + std::to_string(spans[i - 1].first) + " and " +
-                std::to_string(spans[i].first) + " overlap");
-      maxEnd = std::max(maxEnd, spans[i].second);
-    }
-    maxFrameEnd_ = maxEnd;
-    if (base_.endOfFile > dataSize_) Problem("end of file lies beyond the data file");
-    if (maxFrameEnd_ > base_.endOfFile) Problem("end of file lies before the end of a frame");
-    if (indexSize_ % kSquishIndexEntrySize != 0) Problem("the index file ends in a part entry");
-    if (base_.messageCount != entries_.size())
-      Problem("message count " + std::to_string(base_.messageCount) + " but the index holds " +
-              std::to_string(entries_.size()) + " entries");
-    if (messages_.size() != entries_.size())
-      Problem("the message chain holds " + std::to_string(messages_.size()) +
-              " frames but the index " + std::to_string(entries_.size()) + " entries");
-    std::set<uint32_t> ids;
-    uint32_t highestId = 0;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      const SquishIndexEntry& e = entries_[i];
-      const std::string where = "index entry " + std::to_string(i + 1);
-      if (i < messages_.size() && e.frameOffset != messages_[i].offset) {
-        Problem(where + " points at " + std::to_string(e.frameOffset) + ", the message chain at " +
-                std::to_string(messages_[i].offset));
-      } else if (i < messages_.size() && e.nameHash != 0 &&
-                 (e.nameHash & 0x7FFFFFFFu) != messages_[i].nameHash) {
-        Problem(where + " has the name hash of another addressee");
-      }
-      if (!ids.insert(e.uniqueId).second) Problem(where + " repeats unique id " + std::to_string(e.uniqueId));
-      highestId = std::max(highestId, e.uniqueId);
-    }
-    if (highestId >= base_.nextUniqueId) Problem("next unique id is not above every id in use");
-    if (base_.highestMessage != base_.messageCount) Problem("highest message differs from the count");
-  }
-
-  // Message frames that the index names but a broken chain no longer
-  // reaches are taken back at its end, so that a repair loses no message.
-  void TakeBackIndexedFrames() {
-    std::set<uint32_t> inChain;
-    std::vector<std::pair<uint64_t, uint64_t>> spans;
-    for (const auto* chain : {&messages_, &free_}) {
+    for (const auto* chain : {&frames, &free_}) {
       for (const Frame& f : *chain) {
-        inChain.insert(f.offset);
-        spans.emplace_back(f.offset, uint64_t{f.offset} + frameSize_ + f.header.frameLength);
+        taken.insert(f.offset);
+        spans.emplace_back(f.offset, End(f));
       }
     }
-    for (const SquishIndexEntry& e : entries_) {
-      const uint32_t at = e.frameOffset;
-      if (inChain.count(at) != 0 || at < headerLength_ ||
-          uint64_t{at} + kSquishFrameHeaderSize > dataSize_)
-        continue;
-      std::array<uint8_t, kSquishFrameHeaderSize> raw{};
-      if (data_.ReadExact(at, raw.data(), raw.size()) != kDosOk) continue;
-      Frame f;
-      f.offset = at;
-      f.header = DecodeSquishFrameHeader(raw);
-      const SquishFrameHeader& h = f.header;
-      const uint64_t end = uint64_t{at} + frameSize_ + h.frameLength;
-      if (h.frameId != kSquishFrameId || h.frameType != kSquishFrameMessage || end > dataSize_ ||
-          h.messageLength < kSquishMessageHeaderSize || h.messageLength > h.frameLength)
-        continue;
+    for (const Entry& e : entries_) {
+      if (!e.readable || taken.count(e.entry.frameOffset) != 0) continue;
+      const Frame& f = e.frame;
+      const uint64_t end = End(f);
       const bool overlaps = std::any_of(spans.begin(), spans.end(), [&](const auto& span) {
-        return at < span.second && end > span.first;
+        return f.offset < span.second && end > span.first;
       });
       if (overlaps) continue;
-      std::array<uint8_t, kSquishMessageHeaderSize> mh{};
-      if (data_.ReadExact(at + frameSize_, mh.data(), mh.size()) != kDosOk) continue;
-      const SquishMessageHeader m = DecodeSquishMessageHeader(mh);
-      f.nameHash =
-          (m.attributes & kSquishReceived) != 0 ? 0 : SquishNameHash(AsciizToStr(m.to.data(), 35));
-      messages_.push_back(f);
-      inChain.insert(at);
-      spans.emplace_back(at, end);
+      frames.push_back(f);
+      taken.insert(f.offset);
+      spans.emplace_back(f.offset, end);
       maxFrameEnd_ = std::max(maxFrameEnd_, end);
-      result_.repairs.push_back("message frame at " + std::to_string(at) +
+      result_.repairs.push_back("message frame at " + std::to_string(f.offset) +
                                 " taken back into the message chain");
     }
   }
 
-  uint16_t Repair() {
-    TakeBackIndexedFrames();
-    // The index from the message chain, each frame keeping its id when the
-    // index named it.
-    std::map<uint32_t, uint32_t> idOf;
-    std::set<uint32_t> used;
-    for (const auto& e : entries_)
-      if (used.insert(e.uniqueId).second) idOf.emplace(e.frameOffset, e.uniqueId);
-    uint32_t nextId = base_.nextUniqueId;
-    for (const auto& e : entries_) nextId = std::max(nextId, e.uniqueId + 1);
-    std::vector<uint8_t> bytes(messages_.size() * kSquishIndexEntrySize);
-    for (size_t i = 0; i < messages_.size(); ++i) {
-      SquishIndexEntry e;
-      e.frameOffset = messages_[i].offset;
-      auto it = idOf.find(e.frameOffset);
-      e.uniqueId = it != idOf.end() ? it->second : nextId++;
-      e.nameHash = messages_[i].nameHash;
-      Encode(e, std::span<uint8_t, kSquishIndexEntrySize>(bytes.data() + i * kSquishIndexEntrySize,
-                                                          kSquishIndexEntrySize));
-    }
-    // Written beside the index and put in its place whole.
-    const std::string temp = index_.Name() + ".new";
-    Platform& p = CurrentPlatform();
-    p.DeleteFile(temp);
-    FileHandle h = kNoHandle;
-    if (uint16_t rc = p.CreateNewFile(temp, &h)) return rc;
-    uint32_t written = 0;
-    uint16_t rc = p.WriteAt(h, 0, bytes.data(), static_cast<uint32_t>(bytes.size()), &written);
-    if (rc == kDosOk && written < bytes.size()) rc = kDosShortWrite;
-    const uint16_t closed = p.CloseFile(h);
-    if (rc == kDosOk) rc = closed;
-    if (rc == kDosOk) rc = p.ReplaceFile(temp, index_.Name());
-    if (rc != kDosOk) {
-      p.DeleteFile(temp);
-      return rc;
-    }
-    result_.repairs.push_back("index rewritten from the message chain (" +
-                              std::to_string(messages_.size()) + " entries)");
-    SquishBaseHeader fixed = base_;
-    fixed.messageCount = static_cast<uint32_t>(messages_.size());
-    fixed.highestMessage = fixed.messageCount;
-    fixed.nextUniqueId = nextId;
-    fixed.firstFrame = messages_.empty() ? 0 : messages_.front().offset;
-    fixed.lastFrame = messages_.empty() ? 0 : messages_.back().offset;
-    fixed.firstFreeFrame = free_.empty() ? 0 : free_.front().offset;
-    fixed.lastFreeFrame = free_.empty() ? 0 : free_.back().offset;
-    fixed.endOfFile = static_cast<uint32_t>(std::min<uint64_t>(
-        std::max<uint64_t>(base_.endOfFile, maxFrameEnd_), dataSize_));
-    auto note = [&](const char* field, uint32_t was, uint32_t is) {
-      if (was != is)
-        result_.repairs.push_back(std::string(field) + " set from " + std::to_string(was) + " to " +
-                                  std::to_string(is));
-    };
-    note("message count", base_.messageCount, fixed.messageCount);
-    note("highest message", base_.highestMessage, fixed.highestMessage);
-    note("next unique id", base_.nextUniqueId, fixed.nextUniqueId);
-    note("last frame", base_.lastFrame, fixed.lastFrame);
-    note("last free frame", base_.lastFreeFrame, fixed.lastFreeFrame);
-    note("end of file", base_.endOfFile, fixed.endOfFile);
-    // Each frame of the chains points at its neighbours, and the last one
-    // ends its chain.
-    for (auto* chain : {&messages_, &free_}) {
-      for (size_t i = 0; i < chain->size(); ++i) {
-        Frame& f = (*chain)[i];
-        const uint32_t prev = i == 0 ? 0 : (*chain)[i - 1].offset;
-        const uint32_t next = i + 1 < chain->size() ? (*chain)[i + 1].offset : 0;
-        if (f.header.prevFrame == prev && f.header.nextFrame == next) continue;
-        f.header.prevFrame = prev;
-        f.header.nextFrame = next;
-        std::array<uint8_t, kSquishFrameHeaderSize> raw{};
-        Encode(f.header, raw);
-        if (uint16_t wrc = data_.Write(f.offset, raw.data(), raw.size())) return wrc;
-        result_.repairs.push_back("frame at " + std::to_string(f.offset) + " linked to " +
-                                  std::to_string(prev) + " and " + std::to_string(next));
-      }
-    }
-    std::vector<uint8_t> raw = raw_;
-    Encode(fixed, std::span<uint8_t, kSquishBaseHeaderSize>(raw.data(), kSquishBaseHeaderSize));
-    if (raw != raw_) {
-      if (uint16_t wrc = data_.Write(0, raw.data(), static_cast<uint32_t>(raw.size()))) return wrc;
-    }
-    return kDosOk;
-  }
-
- private:
   bool Fail(uint16_t rc) {
     result_.status = rc;
     return false;
@@ -297,8 +409,10 @@ class Checker {
   uint64_t maxFrameEnd_ = 0;
   std::vector<uint8_t> raw_;
   SquishBaseHeader base_;
-  std::vector<SquishIndexEntry> entries_;
+  std::vector<Entry> entries_;
   std::vector<Frame> messages_, free_;
+  // The message chain walked without a problem.
+  bool chainSound_ = false;
 };
 
 }  // namespace

@@ -152,6 +152,9 @@ class SquishMessageBase final : public MessageBase {
                     size_t knownLength = 0);
   uint16_t LoadIndex();
   uint16_t ReloadForReading();
+  // The base header or the index could not be read for reading: kept for
+  // TakeReadFaults under message number 0.
+  void NoteAreaFault(uint16_t rc, const char* what);
   uint16_t CheckBaseForWriting();
   // Writes the base header as it stands in base_, as a patch.
   uint16_t WriteBase();
@@ -197,6 +200,9 @@ class SquishMessageBase final : public MessageBase {
     return static_cast<uint32_t>(std::min<size_t>(base_.messageCount, index_.size()));
   }
   void ClearRead();
+  // The current message cannot be read: nothing of it is shown, and the
+  // fault is kept for TakeReadFaults (code kMessageDamaged or a DOS code).
+  void FailRead(uint16_t code, const char* what);
   void SetAttribute(uint32_t bit, bool on);
   bool HasAttribute(uint32_t bit) const { return (header_.attributes & bit) != 0; }
 
