@@ -47,6 +47,13 @@ void SquishMessageBase::Destroy(bool /*freeObject*/) {
 }
 
 void SquishMessageBase::SetAreaPath(const std::string& path) {
+  basePath_ = SquishBasePath(path);
+  // A base path that does not fit is refused when the area is opened or
+  // created, never cut to the name of another area.
+  pathTooLong_ = basePath_.size() > kSquishBasePathLimit;
+}
+
+std::string SquishBasePath(const std::string& path) {
   std::string full = path;
   const bool absolute = (!full.empty() && IsSeparator(full[0])) ||
                         (full.size() >= 2 && full[1] == ':');
@@ -63,10 +70,7 @@ void SquishMessageBase::SetAreaPath(const std::string& path) {
   const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = full.find('.', nameStart);
   if (dot != std::string::npos && dot > nameStart) full.erase(dot);
-  // A base path that does not fit is refused when the area is opened or
-  // created, never cut to the name of another area.
-  pathTooLong_ = full.size() > kSquishBasePathLimit;
-  basePath_ = full;
+  return full;
 }
 
 uint16_t SquishMessageBase::OpenArea() {

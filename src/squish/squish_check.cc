@@ -4,13 +4,21 @@
 #include <array>
 #include <map>
 #include <set>
+#include <type_traits>
 
 #include "squish/squish_message_base.h"
+#include "support/coding.h"
 #include "support/platform.h"
 
 namespace vantrel {
 
 namespace {
+
+// The highest unique id that is a message number.
+constexpr uint32_t kHighestId = 0x7FFFFFFF;
+// Where a message header keeps the unique id.
+constexpr uint32_t kUniqueIdField = 214;
+constexpr size_t kProblemLines = 100;
 
 struct Frame {
   uint32_t offset = 0;
@@ -70,7 +78,7 @@ class Checker {
 
   void CheckAll() {
     messages_ = Walk("message", base_.firstFrame, base_.lastFrame, kSquishFrameMessage);
-    chainSound_ = result_.problems.empty();
+    chainSound_ = problemCount_ == 0;
     free_ = Walk("free", base_.firstFreeFrame, base_.lastFreeFrame, kSquishFrameFree);
     std::vector<std::pair<uint64_t, uint64_t>> spans;
     for (const auto* chain : {&messages_, &free_})
@@ -103,30 +111,49 @@ class Checker {
     for (size_t i = 0; i < entries_.size(); ++i) {
       Entry& e = entries_[i];
       const uint32_t id = e.entry.uniqueId;
-      const std::string where =
-          "index entry " + std::to_string(i + 1) + " (message " + std::to_string(id) + ")";
+      auto where = [&] {
+        return "index entry " + std::to_string(i + 1) + " (message " + std::to_string(id) + ")";
+      };
       if (i > 0 && id <= entries_[i - 1].entry.uniqueId)
-        Problem(where + " does not come after message " +
-                std::to_string(entries_[i - 1].entry.uniqueId) + " in ascending order");
+        Problem([&] {
+          return where() + " does not come after message " +
+                 std::to_string(entries_[i - 1].entry.uniqueId) + " in ascending order";
+        });
       if (const char* why = ReadEntry(e)) {
-        Problem(where + ": " + why);
+        Problem([&] { return where() + ": " + why; });
       } else {
         if (e.entry.nameHash != 0 && (e.entry.nameHash & 0x7FFFFFFFu) != e.frame.nameHash)
-          Problem(where + " has the name hash of another addressee");
+          Problem([&] { return where() + " has the name hash of another addressee"; });
         if (inChain.count(e.entry.frameOffset) == 0)
-          Problem(where + " names the frame at " + std::to_string(e.entry.frameOffset) +
-                  ", which is not in the message chain");
+          Problem([&] {
+            return where() + " names the frame at " + std::to_string(e.entry.frameOffset) +
+                   ", which is not in the message chain";
+          });
       }
       if (auto [it, fresh] = named.emplace(e.entry.frameOffset, i); !fresh)
-        Problem(where + " names the same frame as index entry " + std::to_string(it->second + 1));
+        Problem([&, first = it->second] {
+          return where() + " names the same frame as index entry " + std::to_string(first + 1);
+        });
       highestId = std::max(highestId, id);
     }
     for (const Frame& f : messages_) {
       if (named.count(f.offset) == 0)
-        Problem("message frame at " + std::to_string(f.offset) + " is in no index entry");
+        Problem([&] { return "message frame at " + std::to_string(f.offset) + " is in no index entry"; });
+    }
+    // The messages a reader meets and cannot read.
+    std::set<int32_t> damaged, readable;
+    const size_t readers = std::min<size_t>(base_.messageCount, entries_.size());
+    for (size_t i = 0; i < readers; ++i) {
+      if (entries_[i].entry.uniqueId > kHighestId) continue;  // no number to name
+      const auto number = static_cast<int32_t>(entries_[i].entry.uniqueId);
+      (entries_[i].readable ? readable : damaged).insert(number);
+    }
+    for (int32_t number : damaged) {
+      if (readable.count(number) == 0) result_.damagedMessages.push_back(number);
     }
     if (highestId >= base_.nextUniqueId) Problem("next unique id is not above every id in use");
     if (base_.highestMessage != base_.messageCount) Problem("highest message differs from the count");
+    CloseProblems();
   }
 
   // Rebuilds the index from the message frames (those of the chain and
@@ -151,35 +178,43 @@ class Checker {
     }
     TakeBackIndexedFrames(frames);
 
-    // Ids: the one the message header holds, else the one the index gives
-    // the frame, else a new one.
+    // Ids: the one the message header holds, else the first the index
+    // gives the frame, else a new one; only ids that are message numbers.
+    auto usable = [](uint32_t id) { return id != 0 && id <= kHighestId; };
     std::set<uint32_t> used;
     std::map<uint32_t, uint32_t> indexId;
-    for (const Entry& e : entries_) indexId.emplace(e.entry.frameOffset, e.entry.uniqueId);
-    uint32_t nextId = base_.nextUniqueId;
-    for (const Entry& e : entries_) nextId = std::max(nextId, e.entry.uniqueId + 1);
-    for (const Frame& f : frames) nextId = std::max(nextId, f.headerId + 1);
+    for (const Entry& e : entries_) {
+      if (usable(e.entry.uniqueId)) indexId.emplace(e.entry.frameOffset, e.entry.uniqueId);
+    }
     std::vector<SquishIndexEntry> rebuilt;
     std::vector<size_t> unnumbered;
     for (size_t i = 0; i < frames.size(); ++i) {
       const Frame& f = frames[i];
       uint32_t id = f.headerId;
-      if (id == 0) {
+      if (!usable(id)) {
         auto it = indexId.find(f.offset);
-        if (it != indexId.end()) id = it->second;
+        id = it != indexId.end() ? it->second : 0;
       }
-      if (id == 0 || !used.insert(id).second) {
+      if (!usable(id) || !used.insert(id).second) {
         unnumbered.push_back(i);
         continue;
       }
       rebuilt.push_back(SquishIndexEntry{f.offset, id, f.nameHash});
     }
+    // New ids above every id in use, or, where those run out, the lowest
+    // free ones.
+    const uint32_t top = used.empty() ? 0 : *used.rbegin();  // at most kHighestId
+    const uint32_t start = std::max(top + 1, usable(base_.nextUniqueId) ? base_.nextUniqueId : 1u);
+    const bool fromTop = uint64_t{start} + unnumbered.size() <= uint64_t{kHighestId} + 1;
+    uint32_t candidate = fromTop ? start : 1;
     for (size_t i : unnumbered) {
-      rebuilt.push_back(SquishIndexEntry{frames[i].offset, nextId, frames[i].nameHash});
+      while (used.count(candidate) != 0) ++candidate;
+      used.insert(candidate);
+      rebuilt.push_back(SquishIndexEntry{frames[i].offset, candidate, frames[i].nameHash});
       result_.repairs.push_back("message frame at " + std::to_string(frames[i].offset) +
-                                " given the new id " + std::to_string(nextId));
-      ++nextId;
+                                " given the new id " + std::to_string(candidate));
     }
+    const uint32_t nextId = used.empty() ? start : std::max(start, *used.rbegin() + 1);
     std::sort(rebuilt.begin(), rebuilt.end(),
               [](const auto& a, const auto& b) { return a.uniqueId < b.uniqueId; });
 
@@ -273,6 +308,21 @@ class Checker {
                                   std::to_string(prev) + " and " + std::to_string(next));
       }
     }
+    // A message header that holds another id than the one its message now
+    // has is given that one, so that it reads as the message of its entry.
+    std::map<uint32_t, uint32_t> headerIdAt;
+    for (const Frame& f : frames) headerIdAt.emplace(f.offset, f.headerId);
+    for (const SquishIndexEntry& e : rebuilt) {
+      const uint32_t held = headerIdAt[e.frameOffset];
+      if (held == 0 || held == e.uniqueId) continue;
+      std::array<uint8_t, 4> id{};
+      PutU32(id.data(), e.uniqueId);
+      if (uint16_t wrc = data_.Write(e.frameOffset + frameSize_ + kUniqueIdField, id.data(), 4))
+        return wrc;
+      result_.repairs.push_back("message header at " + std::to_string(e.frameOffset) +
+                                " given its id " + std::to_string(e.uniqueId) + " for " +
+                                std::to_string(held));
+    }
     std::vector<uint8_t> raw = raw_;
     Encode(fixed, std::span<uint8_t, kSquishBaseHeaderSize>(raw.data(), kSquishBaseHeaderSize));
     if (raw != raw_) {
@@ -298,6 +348,7 @@ class Checker {
   // Reads the frame an index entry names as a reader does; what keeps it
   // from holding the entry's message, or nullptr.
   const char* ReadEntry(Entry& e) {
+    if (e.entry.uniqueId > kHighestId) return "message id above 2147483647";
     const uint32_t at = e.entry.frameOffset;
     if (const char* why = SquishEntryFault(at, headerLength_, dataSize_)) return why;
     std::array<uint8_t, kSquishFrameHeaderSize> raw{};
@@ -319,9 +370,9 @@ class Checker {
     std::set<uint32_t> seen;
     uint32_t prev = 0;
     for (uint32_t at = first; at != 0;) {
-      const std::string where = std::string(what) + " frame at " + std::to_string(at);
+      auto where = [&] { return std::string(what) + " frame at " + std::to_string(at); };
       if (!seen.insert(at).second) {
-        Problem(where + " closes a loop");
+        Problem(where() + " closes a loop");
         break;
       }
       Frame f;
@@ -329,30 +380,31 @@ class Checker {
       std::array<uint8_t, kSquishFrameHeaderSize> raw{};
       if (at < headerLength_ || uint64_t{at} + kSquishFrameHeaderSize > dataSize_ ||
           data_.ReadExact(at, raw.data(), raw.size()) != kDosOk) {
-        Problem(where + " lies outside the data file");
+        Problem(where() + " lies outside the data file");
         break;
       }
       f.header = DecodeSquishFrameHeader(raw);
       const SquishFrameHeader& h = f.header;
       if (h.frameId != kSquishFrameId) {
-        Problem(where + " has no frame id");
+        Problem(where() + " has no frame id");
         break;
       }
       if (h.frameType != type) {
-        Problem(where + " has frame type " + std::to_string(h.frameType));
+        Problem(where() + " has frame type " + std::to_string(h.frameType));
         break;
       }
       if (End(f) > dataSize_) {
-        Problem(where + " reaches past the end of the area");
+        Problem(where() + " reaches past the end of the area");
         break;
       }
-      if (h.prevFrame != prev) Problem(where + " does not point back at its previous frame");
+      if (h.prevFrame != prev)
+        Problem([&] { return where() + " does not point back at its previous frame"; });
       if (type == kSquishFrameMessage) {
         if (const char* why = SquishMessageFrameFault(at, h, frameSize_, dataSize_)) {
-          Problem(where + ": " + why);
+          Problem([&] { return where() + ": " + why; });
           f.bad = true;
         } else if (!ReadMessageHeader(f)) {
-          Problem(where + ": message header read");
+          Problem(where() + ": message header read");
           f.bad = true;
         }
       }
@@ -400,7 +452,22 @@ class Checker {
     result_.status = rc;
     return false;
   }
-  void Problem(const std::string& what) { result_.problems.push_back(what); }
+  // One line per problem as far as kProblemLines, then only counted: an
+  // index of thousands of wrong entries is told by its first ones.
+  template <typename Text>
+  void Problem(Text&& what) {
+    if (++problemCount_ > kProblemLines) return;
+    if constexpr (std::is_invocable_v<Text>) {
+      result_.problems.push_back(what());
+    } else {
+      result_.problems.push_back(std::string(what));
+    }
+  }
+  void CloseProblems() {
+    if (problemCount_ > kProblemLines)
+      result_.problems.push_back("and " + std::to_string(problemCount_ - kProblemLines) +
+                                 " more problems");
+  }
 
   SquishFile& data_;
   SquishFile& index_;
@@ -413,15 +480,14 @@ class Checker {
   std::vector<Frame> messages_, free_;
   // The message chain walked without a problem.
   bool chainSound_ = false;
+  size_t problemCount_ = 0;
 };
 
 }  // namespace
 
 AreaCheck CheckSquishArea(const std::string& areaPath, bool repair) {
   AreaCheck result;
-  SquishMessageBase naming;
-  naming.SetAreaPath(areaPath);
-  const std::string base = naming.BasePath();
+  const std::string base = SquishBasePath(areaPath);
   if (base.size() > kSquishBasePathLimit) {
     result.status = kSquishPathTooLong;
     result.problems.push_back("the area path does not fit 80 characters");

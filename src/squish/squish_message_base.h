@@ -22,6 +22,10 @@
 
 namespace vantrel {
 
+// The base path of an area path: made absolute, the extension of its last
+// component cut off. Longer than kSquishBasePathLimit means it does not fit.
+std::string SquishBasePath(const std::string& path);
+
 class SquishMessageBase final : public MessageBase {
  public:
   SquishMessageBase();
@@ -200,6 +204,9 @@ class SquishMessageBase final : public MessageBase {
     return static_cast<uint32_t>(std::min<size_t>(base_.messageCount, index_.size()));
   }
   void ClearRead();
+  // Notes the entry at the current position when its id is no message
+  // number (above 2^31 - 1).
+  void NoteUnnumbered();
   // The current message cannot be read: nothing of it is shown, and the
   // fault is kept for TakeReadFaults (code kMessageDamaged or a DOS code).
   void FailRead(uint16_t code, const char* what);

@@ -25,10 +25,13 @@ uint16_t SquishMessageBase::ReadData(uint32_t offset, uint8_t* buf, uint32_t cou
   if (windowFill_ == 0 || offset < windowStart_ || end > uint64_t{windowStart_} + windowFill_) {
     // Nothing in the window reaches that far: refill it from here. A short
     // window at the end of the file is filled again next time.
-    if (window_.size() < kWindowSize) window_.resize(kWindowSize);
+    // As large as the file holds from here, as far as the window reaches.
+    const uint64_t held = dataFileSize_ > offset ? dataFileSize_ - offset : 0;
+    const auto span = static_cast<uint32_t>(std::min<uint64_t>(kWindowSize, std::max<uint64_t>(held, count)));
+    if (window_.size() < span) window_.resize(span);
     windowFill_ = 0;
     uint32_t filled = 0;
-    if (uint16_t rc = dataFile_.Read(offset, window_.data(), kWindowSize, &filled)) return rc;
+    if (uint16_t rc = dataFile_.Read(offset, window_.data(), span, &filled)) return rc;
     windowStart_ = offset;
     windowFill_ = filled;
   }
@@ -58,10 +61,21 @@ void SquishMessageBase::SeekFrom(int32_t n) {
   while (currentPos_ <= count &&
          static_cast<int32_t>(index_[static_cast<size_t>(currentPos_ - 1)].uniqueId) < n)
     ++currentPos_;
+  NoteUnnumbered();
+}
+
+void SquishMessageBase::NoteUnnumbered() {
+  // An id that is no message number ends every walk through the area here:
+  // what follows it cannot be reached.
+  if (PositionInIndex() && index_[static_cast<size_t>(currentPos_ - 1)].uniqueId > 0x7FFFFFFFu)
+    NoteReadFault(0, kMessageDamaged, "index entry with a message id above 2147483647");
 }
 
 void SquishMessageBase::SetPosition(int32_t n) { SeekFrom(n); }
-void SquishMessageBase::SeekNext() { ++currentPos_; }
+void SquishMessageBase::SeekNext() {
+  ++currentPos_;
+  NoteUnnumbered();
+}
 void SquishMessageBase::SeekPrevious() { currentPos_ = currentPos_ < 2 ? 0 : currentPos_ - 1; }
 bool SquishMessageBase::PositionValid() { return GetMsgNumber() >= 0; }
 
