@@ -119,18 +119,63 @@ uint16_t SquishMessageBase::CreateArea(uint16_t maxMessages, uint16_t keepDays) 
   std::array<uint8_t, kSquishBaseHeaderSize> raw{};
   Encode(fresh, raw);
 
-  Platform& platform = CurrentPlatform();
-  FileHandle handle = kNoHandle;
-  uint16_t rc = platform.CreateNewFile(FileName(".sqd"), &handle);
-  if (rc == kDosFileExists) return kSquishAreaExists;
-  if (rc != kDosOk) return rc;
+  return PublishDataFile(raw.data(), kSquishBaseHeaderSize);
+}
+
+namespace {
+
+uint16_t WriteWhole(Platform& platform, FileHandle handle, const uint8_t* bytes, uint32_t count) {
   uint32_t written = 0;
-  rc = platform.WriteAt(handle, 0, raw.data(), kSquishBaseHeaderSize, &written);
-  if (rc == kDosOk && written < kSquishBaseHeaderSize) rc = kDosShortWrite;
+  uint16_t rc = platform.WriteAt(handle, 0, bytes, count, &written);
+  if (rc == kDosOk && written < count) rc = kDosShortWrite;
+  return rc;
+}
+
+}  // namespace
+
+uint16_t SquishMessageBase::PublishDataFile(const uint8_t* bytes, uint32_t count) {
+  // The data file is written whole before it has its name: a create cut
+  // short at any step leaves no data file, so no area, and the next create
+  // starts afresh; a data file that is there holds its whole base header.
+  Platform& platform = CurrentPlatform();
+  const size_t slash = basePath_.find_last_of("/\\");
+  const std::string dir = slash == std::string::npos ? "." : basePath_.substr(0, slash + 1);
+  const std::string name =
+      (slash == std::string::npos ? basePath_ : basePath_.substr(slash + 1)) + ".sqd";
+  FileHandle dirHandle = kNoHandle;
+  if (platform.OpenDirectory(dir, &dirHandle) == kDosOk) {
+    FileHandle handle = kNoHandle;
+    uint16_t rc = platform.CreateUnnamedFileIn(dirHandle, &handle);
+    if (rc != kDosInvalidFunction) {
+      if (rc == kDosOk) rc = WriteWhole(platform, handle, bytes, count);
+      if (rc == kDosOk) {
+        rc = platform.LinkFileIn(dirHandle, handle, name);
+        if (rc == kDosAccessDenied || rc == kDosFileExists) rc = kSquishAreaExists;
+      }
+      if (handle != kNoHandle) {
+        const uint16_t closeRc = platform.CloseFile(handle);
+        if (rc == kDosOk) rc = closeRc;
+      }
+      platform.CloseFile(dirHandle);
+      return rc;
+    }
+    platform.CloseFile(dirHandle);
+  }
+  // Where the file system makes no unnamed files: a named one beside the
+  // area, renamed into place (a rename never replaces a file).
+  const std::string temp = FileName(".sqd.new");
+  platform.DeleteFile(temp);  // left by a create cut short
+  FileHandle handle = kNoHandle;
+  uint16_t rc = platform.CreateNewFile(temp, &handle);
+  if (rc != kDosOk) return rc;
+  rc = WriteWhole(platform, handle, bytes, count);
   const uint16_t closeRc = platform.CloseFile(handle);
   if (rc == kDosOk) rc = closeRc;
-  // A data file without its whole header is no area.
-  if (rc != kDosOk) platform.DeleteFile(FileName(".sqd"));
+  if (rc == kDosOk) {
+    rc = platform.RenameFile(temp, FileName(".sqd"));
+    if (rc == kDosAccessDenied || rc == kDosFileExists) rc = kSquishAreaExists;
+  }
+  if (rc != kDosOk) platform.DeleteFile(temp);
   return rc;
 }
 

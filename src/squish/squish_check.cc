@@ -162,10 +162,27 @@ class Checker {
   // chains and sets the counters. Refuses when a message a reader reads now
   // would be lost.
   uint16_t Repair() {
+    // A delete takes the message out of the index first and writes the
+    // counters last: cut short in between, it leaves one message frame
+    // that no index entry names and a count one above the frames the index
+    // names (the last entry may show twice before the index is cut). That
+    // delete is finished; any other frame without an entry (a save cut
+    // short links its frame before it writes the entry) is taken back.
+    std::set<uint32_t> named;
+    for (const Entry& e : entries_) named.insert(e.entry.frameOffset);
+    uint32_t deleted = 0;
+    size_t unnamed = 0;
+    for (const Frame& f : messages_) {
+      if (named.count(f.offset) == 0 && !f.bad) {
+        ++unnamed;
+        deleted = f.offset;
+      }
+    }
+    if (unnamed != 1 || uint64_t{base_.messageCount} != named.size() + 1) deleted = 0;
     // A chain frame that holds no readable message becomes a free frame.
     std::vector<Frame> frames;
     for (const Frame& f : messages_) {
-      if (!f.bad) {
+      if (!f.bad && f.offset != deleted) {
         frames.push_back(f);
         continue;
       }
@@ -174,7 +191,8 @@ class Checker {
       freed.dirty = true;
       free_.push_back(freed);
       result_.repairs.push_back("frame at " + std::to_string(f.offset) +
-                                ", which holds no readable message, made free");
+                                (f.bad ? ", which holds no readable message, made free"
+                                       : ", whose delete was cut short, made free"));
     }
     TakeBackIndexedFrames(frames);
 

@@ -155,6 +155,9 @@ class SquishMessageBase final : public MessageBase {
   uint16_t ReadBase(const std::array<uint8_t, kSquishBaseHeaderMax>* known = nullptr,
                     size_t knownLength = 0);
   uint16_t LoadIndex();
+  // Puts a new data file of these bytes in place, never over one that is
+  // there (kSquishAreaExists then).
+  uint16_t PublishDataFile(const uint8_t* bytes, uint32_t count);
   uint16_t ReloadForReading();
   // The base header or the index could not be read for reading: kept for
   // TakeReadFaults under message number 0.

@@ -226,10 +226,12 @@ uint16_t SquishMessageBase::SaveMessage() {
   const bool tookLock = !locked_;
   if (tookLock && !LockArea()) return lastStatus_;
   uint32_t newId = 0;
-  const uint16_t rc = RunChange([&] { return SaveLocked(newId); });
+  uint16_t rc = RunChange([&] { return SaveLocked(newId); });
   if (rc == kDosOk) {
-    // The message is stored; a failed trim leaves its code in LastStatus.
-    TrimToMaxMessages();
+    // The message is stored whatever the trim does; a trim that fails says
+    // so with its own status, its step's code in LastStatus (the area is
+    // as the trim found it, one message above its maximum or more).
+    if (TrimToMaxMessages() != kDosOk) rc = kSquishStoredUntrimmed;
     currentPos_ = base_.messageCount;
   }
   if (tookLock) UnlockArea();
@@ -292,6 +294,15 @@ uint16_t SquishMessageBase::DeleteLocked(uint32_t uniqueId) {
                     tailBefore.frameType != kSquishFrameFree || tailBefore.nextFrame != 0))
     return kSquishDamaged;
 
+  // The index entry goes first: from then on no reader finds the message,
+  // and every step after it changes frames no reader is sent to. (Until
+  // the index is cut behind its new last entry, that entry shows twice.)
+  const std::vector<SquishIndexEntry> indexBefore = index_;
+  index_.erase(index_.begin() + static_cast<std::ptrdiff_t>(i));
+  base_.messageCount = count - 1;
+  if (base_.highestMessage > 0) --base_.highestMessage;
+  if (uint16_t rc = WriteIndexFrom(i, indexBefore)) return rc;
+
   // Out of the message chain.
   if (prev != 0) {
     SquishFrameHeader p = prevBefore;
@@ -321,12 +332,6 @@ uint16_t SquishMessageBase::DeleteLocked(uint32_t uniqueId) {
     base_.firstFreeFrame = offset;
   }
   base_.lastFreeFrame = offset;
-
-  const std::vector<SquishIndexEntry> indexBefore = index_;
-  index_.erase(index_.begin() + static_cast<std::ptrdiff_t>(i));
-  base_.messageCount = count - 1;
-  if (base_.highestMessage > 0) --base_.highestMessage;
-  if (uint16_t rc = WriteIndexFrom(i, indexBefore)) return rc;
   if (uint16_t rc = WriteBase()) return rc;
   indexLoaded_ = true;
 
