@@ -247,6 +247,7 @@ class Checker {
                                    std::to_string(e.entry.uniqueId) + " (frame at " +
                                    std::to_string(e.entry.frameOffset) +
                                    ", which overlaps another frame); nothing was changed");
+        result_.repairs.clear();  // none of them was made
         return kSquishRepairRefused;
       }
     }

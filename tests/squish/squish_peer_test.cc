@@ -228,6 +228,30 @@ TEST(SquishPeer, AnAreaOfSeveralWritersAtOnceReadsWholeAndChecksClean) {
   EXPECT_EQ(SquishTestArea::Listing(*area).size(), 601u);
 }
 
+// A repair of that area, made needed by a wrong count, keeps its index in
+// ascending id order: every message stays readable under its number.
+TEST(SquishPeer, ARepairOfAnAreaOfSeveralWritersKeepsTheIndexAscending) {
+  SquishTestArea t;
+  CopyArea("concurrent", t);
+  std::vector<std::string> before;
+  {
+    auto area = t.Open();
+    before = SquishTestArea::Listing(*area);
+  }
+  const auto indexBefore = t.Index();
+  t.Patch(".sqd", 4, Bytes().U32(601).str());
+  EXPECT_FALSE(CheckSquishArea(t.base(), false).Clean());
+  const AreaCheck repaired = CheckSquishArea(t.base(), true);
+  EXPECT_EQ(repaired.status, 0);
+  EXPECT_EQ(t.Index(), indexBefore);
+  EXPECT_EQ(t.BaseHeader().messageCount, 600u);
+  EXPECT_TRUE(CheckSquishArea(t.base(), false).Clean());
+  auto area = t.Open();
+  EXPECT_EQ(SquishTestArea::Listing(*area), before);
+  area->SeekFrom(11);
+  EXPECT_EQ(area->GetMsgNumber(), 11);
+}
+
 // The peer's own areas check clean too (control information, received
 // messages marked by bit 31 of the index hash, reused frames).
 TEST(SquishPeer, ThePeersAreasCheckClean) {
