@@ -227,7 +227,10 @@ uint16_t SquishMessageBase::LoadIndex() {
       uint32_t got = 0;
       rc = indexFile_.Read(done * kSquishIndexEntrySize, chunk.data(), n * kSquishIndexEntrySize,
                            &got);
-      if (rc != kDosOk) return rc;
+      if (rc != kDosOk) {
+        index_.clear();  // no entry that was not read
+        return rc;
+      }
       const uint32_t whole = got / kSquishIndexEntrySize;
       for (uint32_t i = 0; i < whole; ++i) {
         index_[done + i] = DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEntrySize>(

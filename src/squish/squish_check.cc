@@ -138,7 +138,9 @@ class Checker {
     }
     for (const Frame& f : messages_) {
       if (named.count(f.offset) == 0)
-        Problem([&] { return "message frame at " + std::to_string(f.offset) + " is in no index entry"; });
+        Problem([&] {
+          return "message frame at " + std::to_string(f.offset) + " is in no index entry";
+        });
     }
     // The messages a reader meets and cannot read.
     std::set<int32_t> damaged, readable;
@@ -152,7 +154,8 @@ class Checker {
       if (readable.count(number) == 0) result_.damagedMessages.push_back(number);
     }
     if (highestId >= base_.nextUniqueId) Problem("next unique id is not above every id in use");
-    if (base_.highestMessage != base_.messageCount) Problem("highest message differs from the count");
+    if (base_.highestMessage != base_.messageCount)
+      Problem("highest message differs from the count");
     CloseProblems();
   }
 
@@ -285,8 +288,9 @@ class Checker {
       p.DeleteFile(temp);
       return rc;
     }
-    result_.repairs.push_back("index rebuilt from the message frames in ascending message-id order (" +
-                              std::to_string(rebuilt.size()) + " entries)");
+    result_.repairs.push_back(
+        "index rebuilt from the message frames in ascending message-id order (" +
+        std::to_string(rebuilt.size()) + " entries)");
     SquishBaseHeader fixed = base_;
     fixed.messageCount = static_cast<uint32_t>(rebuilt.size());
     fixed.highestMessage = fixed.messageCount;
@@ -351,7 +355,9 @@ class Checker {
   }
 
  private:
-  uint64_t End(const Frame& f) const { return uint64_t{f.offset} + frameSize_ + f.header.frameLength; }
+  uint64_t End(const Frame& f) const {
+    return uint64_t{f.offset} + frameSize_ + f.header.frameLength;
+  }
 
   // Reads the message header of a message frame: the id it holds and the
   // addressee's hash. False when it cannot be read.

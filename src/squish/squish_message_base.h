@@ -3,8 +3,11 @@
 // an index file (.sqi) with one entry per message and a last-read file
 // (.sql), shared with tossers, readers and packers at the same moment.
 // Changes run under a one-byte region lock on offset 0 of the data file;
-// each change is written data first and then what points at it, and a
-// change that fails is taken back, so the area is as it was.
+// each change is written so that the area reads right after every write
+// (a save writes its frame before what points at it, a delete takes the
+// index entry out before it frees the frame), and a change that fails is
+// taken back, so the area is as it was. Reading checks every entry, frame
+// and text it reads; what it cannot read is a read fault of that message.
 #pragma once
 
 #include <algorithm>

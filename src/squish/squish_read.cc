@@ -27,7 +27,8 @@ uint16_t SquishMessageBase::ReadData(uint32_t offset, uint8_t* buf, uint32_t cou
     // window at the end of the file is filled again next time.
     // As large as the file holds from here, as far as the window reaches.
     const uint64_t held = dataFileSize_ > offset ? dataFileSize_ - offset : 0;
-    const auto span = static_cast<uint32_t>(std::min<uint64_t>(kWindowSize, std::max<uint64_t>(held, count)));
+    const auto span =
+        static_cast<uint32_t>(std::min<uint64_t>(kWindowSize, std::max<uint64_t>(held, count)));
     if (window_.size() < span) window_.resize(span);
     windowFill_ = 0;
     uint32_t filled = 0;
@@ -159,7 +160,8 @@ void SquishMessageBase::ReadHeader() {
   // A frame that is no message frame holds no message to show.
   if (const char* why = SquishMessageFrameFault(at, f, frameHeaderSize_, dataFileSize_))
     return FailRead(kMessageDamaged, why);
-  if (uint16_t rc = ReadData(at + frameHeaderSize_, rawHeader.data(), kSquishMessageHeaderSize, &got))
+  if (uint16_t rc =
+          ReadData(at + frameHeaderSize_, rawHeader.data(), kSquishMessageHeaderSize, &got))
     return FailRead(rc, "message header read");
   if (got < kSquishMessageHeaderSize)
     return FailRead(kMessageDamaged, "message header past the end of the .sqd file");
@@ -187,7 +189,8 @@ void SquishMessageBase::RewindText() {
     if (readBuffer_.size() < body) readBuffer_.resize(body);
   } catch (const std::bad_alloc&) {
     lastStatus_ = kSquishNoMemory;
-    NoteReadFault(static_cast<int32_t>(currentUniqueId_), kDosNotEnoughMemory, "no memory for the text");
+    NoteReadFault(static_cast<int32_t>(currentUniqueId_), kDosNotEnoughMemory,
+                  "no memory for the text");
     atTextEnd_ = true;
     return;
   }
