@@ -119,6 +119,7 @@ class Checker {
           return where() + " does not come after message " +
                  std::to_string(entries_[i - 1].entry.uniqueId) + " in ascending order";
         });
+      if (id == 0) Problem([&] { return where() + " has id 0, which no walk from 1 reaches"; });
       if (const char* why = ReadEntry(e)) {
         Problem([&] { return where() + ": " + why; });
       } else {
