@@ -5,8 +5,8 @@ VANTREL_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   clang libclang-rt-14-dev
-  faketime crashmail jamnntpd strace util-linux
-  mandoc dpkg-dev fakeroot
+  faketime crashmail jamnntpd strace util-linux time
+  mandoc build-essential dpkg-dev debhelper lintian
 )
 
 ensure_packages() {

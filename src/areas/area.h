@@ -6,6 +6,11 @@
 // the search for an addressee, rewriting a header). Areas are shared with
 // other programs at the same moment: each operation takes the area as it is
 // on disk then.
+//
+// What may be shared: an Area (with its iterations and its Base()) is used
+// by one thread at a time; give each thread an Area of its own. Any number
+// of processes and threads may have the same message area open at once,
+// each through its own Area: the area locks keep their changes apart.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +20,7 @@
 #include <string>
 
 #include "area_limits.h"
+#include "export.h"
 #include "message.h"
 #include "message_base.h"
 #include "status.h"
@@ -35,7 +41,7 @@ struct AreaState;
 // Steps through the messages of an area in the order of their numbers,
 // passing over deleted ones. Other operations on the same area between two
 // steps are allowed; the iteration goes on after the last message it gave.
-class MessageIterator {
+class VANTREL_EXPORT MessageIterator {
  public:
   using iterator_category = std::input_iterator_tag;
   using value_type = Message;
@@ -77,7 +83,7 @@ class MessageRange {
   bool withText_;
 };
 
-class Area {
+class VANTREL_EXPORT Area {
  public:
   // Opens an existing area. A path longer than its format holds
   // (AreaPathLimit) is refused, never cut.

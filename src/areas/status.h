@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "export.h"
+
 namespace vantrel {
 
 enum class StatusCode : uint8_t {
@@ -19,7 +21,7 @@ enum class StatusCode : uint8_t {
   kIOError,          // a step on the area's files failed; AreaCode() names it
 };
 
-class Status {
+class VANTREL_EXPORT Status {
  public:
   // Success.
   Status() = default;

@@ -28,9 +28,14 @@ constexpr uint64_t kHighestNumber = std::numeric_limits<int32_t>::max();
 constexpr size_t kTextChunk = 0xF000;
 
 // `count` characters of s from the 1-based character `from` on, as a number
-// (0 when they are missing or not a number).
+// (0 when they are missing or not a number). Two digits, the common case,
+// are read as they stand.
 int32_t NumberAt(const std::string& s, size_t from, size_t count) {
   if (from - 1 >= s.size()) return 0;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (count == 2 && from + 1 <= s.size() && digit(s[from - 1]) && digit(s[from])) {
+    return (s[from - 1] - '0') * 10 + (s[from] - '0');
+  }
   return StrToLong(s.substr(from - 1, count));
 }
 
@@ -127,7 +132,6 @@ uint16_t JamMessageBase::SaveMessage() {
   }
   // A text that could not be kept whole is never stored.
   if (textStatus != kDosOk) return textStatus;
-  if (readOnlyCause != kDosOk) return readOnlyCause;
 
   header.signature = kJamSignature;
   // SetEchoFlag marks echomail when SetMailKind chose no kind for the
@@ -142,6 +146,7 @@ uint16_t JamMessageBase::SaveMessage() {
   header.revision = 1;
   header.dateProcessed = DosToUnix(PackedNow());
 
+  JamDefaultDateTexts();
   const int32_t year = NumberAt(msgDate, 7, 2);
   DateTimeRec written;
   written.year = static_cast<uint16_t>(year < 80 ? 2000 + year : 1900 + year);
@@ -168,30 +173,21 @@ uint16_t JamMessageBase::SaveMessage() {
   // Inside a lock the caller holds, the counters are stored when that lock
   // is released (UnlockArea), once for all the saves made under it.
   const bool deferred = lockDepth > 0;
-  if (rc == kDosOk && !LockArea()) rc = kJamLockFailed;
+  JamAppendSizes sizes;
   if (rc == kDosOk) {
-    JamAppendSizes sizes;
-    rc = JamAppendMessage(sizes);
-    if (rc == kDosOk && deferred) {
-      if (deferredSaves == 0) deferredFrom = sizes;
-      ++deferredSaves;
-      ++headerInfo.activeCount;
-      ++headerInfo.modCounter;
-    } else if (rc == kDosOk) {
-      const JamHeaderInfo before = headerInfo;
-      ++headerInfo.activeCount;
-      ++headerInfo.modCounter;
-      // The counters are stored now, under the lock, so that a failure is
-      // this save's: the message is taken back and the old counters put
-      // back where the failed write may have left part of the new ones.
-      rc = JamStoreHeaderInfo(false);
-      if (rc != kDosOk) {
-        JamTakeBack(sizes);
-        headerInfo = before;
-        JamStoreHeaderInfo(true);
-      }
-    }
-    UnlockArea();
+    rc = JamRunChange(
+        [&] {
+          const uint16_t appended = JamAppendMessage(sizes);
+          if (appended != kDosOk) return appended;
+          if (deferred) {
+            if (deferredSaves == 0) deferredFrom = sizes;
+            ++deferredSaves;
+          }
+          ++headerInfo.activeCount;
+          ++headerInfo.modCounter;
+          return kDosOk;
+        },
+        [&] { JamTakeBack(sizes); }, !deferred);
   }
   if (rc != kDosOk) {
     header.subfieldLength = subfieldsBefore;

@@ -166,27 +166,24 @@ class Checker {
   // chains and sets the counters. Refuses when a message a reader reads now
   // would be lost.
   uint16_t Repair() {
-    // A delete takes the message out of the index first and writes the
-    // counters last: cut short in between, it leaves one message frame
-    // that no index entry names and a count one above the frames the index
-    // names (the last entry may show twice before the index is cut). That
-    // delete is finished; any other frame without an entry (a save cut
-    // short links its frame before it writes the entry) is taken back.
+    // A delete (or a trim of several) takes the messages out of the index
+    // first and writes the counters last: cut short in between, it leaves
+    // message frames that no index entry names, as many as the count lies
+    // above the frames the index names (the last entries may show twice
+    // before the index is cut). That delete is finished; any other frame
+    // without an entry (a save cut short links its frame before it writes
+    // the entry, and counts it last) is taken back.
     std::set<uint32_t> named;
     for (const Entry& e : entries_) named.insert(e.entry.frameOffset);
-    uint32_t deleted = 0;
-    size_t unnamed = 0;
+    std::set<uint32_t> deleted;
     for (const Frame& f : messages_) {
-      if (named.count(f.offset) == 0 && !f.bad) {
-        ++unnamed;
-        deleted = f.offset;
-      }
+      if (named.count(f.offset) == 0 && !f.bad) deleted.insert(f.offset);
     }
-    if (unnamed != 1 || uint64_t{base_.messageCount} != named.size() + 1) deleted = 0;
+    if (uint64_t{base_.messageCount} != named.size() + deleted.size()) deleted.clear();
     // A chain frame that holds no readable message becomes a free frame.
     std::vector<Frame> frames;
     for (const Frame& f : messages_) {
-      if (!f.bad && f.offset != deleted) {
+      if (!f.bad && deleted.count(f.offset) == 0) {
         frames.push_back(f);
         continue;
       }

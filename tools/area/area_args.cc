@@ -29,6 +29,8 @@ const std::map<std::string, CommandForm>& CommandForms() {
       {"lastread", {Command::kLastRead, 2, 3, {}}},
       {"check", {Command::kCheck, 1, 1, {"--repair"}}},
       {"copy", {Command::kCopy, 2, 2, {}}},
+      {"purge", {Command::kPurge, 1, 1, {"--keep-days", "--max-msgs", "--dry-run", "--quiet"}}},
+      {"pack", {Command::kPack, 1, 1, {"--dry-run", "--quiet"}}},
   };
   return forms;
 }
@@ -36,7 +38,8 @@ const std::map<std::string, CommandForm>& CommandForms() {
 // Options that stand alone; every other option takes the next argument.
 bool IsSwitch(const std::string& option) {
   return option == "--json" || option == "--private" || option == "--repair" ||
-         option == "--transliterate";
+         option == "--transliterate" || option == "--dry-run" ||
+         option == "--quiet";
 }
 
 // A whole decimal number within [0, max].
@@ -72,6 +75,8 @@ std::string UsageText() {
          "  vantrel-area lastread SPEC USER [NUMBER]\n"
          "  vantrel-area check SPEC [--repair]\n"
          "  vantrel-area copy SPEC TARGET\n"
+         "  vantrel-area purge SPEC [--keep-days N] [--max-msgs N] [--dry-run] [--quiet]\n"
+         "  vantrel-area pack SPEC [--dry-run] [--quiet]\n"
          "  vantrel-area --help | --version\n"
          "SPEC is a type letter and the area path, e.g. J/var/spool/fido/jam/stats\n"
          "For a *.MSG area (F, a directory) create makes the directory; --max-msgs and\n"
@@ -121,6 +126,13 @@ std::string HelpText() {
          "         not keep whole (a name cut to its field, a flag the format lacks)\n"
          "         one line says what it lost. A failure stops the copy with how\n"
          "         far it got: \"copied N of M; stopped at message K: CAUSE\".\n"
+         "purge    deletes the oldest messages beyond the limits: those written more\n"
+         "         than --keep-days N days ago, then the lowest numbered beyond\n"
+         "         --max-msgs N (0 to 4294967295, 0 = no limit). Without them a Squish\n"
+         "         area's own limits apply. --dry-run tells what would go.\n"
+         "pack     gives back the space of deleted messages (JAM, Squish); numbers,\n"
+         "         unique ids and last-read records stay. --dry-run tells how much.\n"
+         "         --quiet (purge, pack) shows no progress line on a terminal.\n"
          "\n"
          "Exit status: 0 done, 1 the area or the operation failed, 2 bad arguments.\n";
 }
@@ -239,6 +251,20 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args) {
       if (auto it = options.find("--kludge"); it != options.end()) out.kludges = it->second;
       break;
     }
+    case Command::kPurge:
+      for (const auto& [name, target] : {std::pair{"--keep-days", &out.purgeKeepDays},
+                                         std::pair{"--max-msgs", &out.purgeMaxMessages}}) {
+        if (const std::string* text = option(name)) {
+          auto n = ParseNumber(*text, UINT32_MAX);
+          if (!n) return Refuse(std::string(name) + " wants a number from 0 to 4294967295");
+          *target = static_cast<uint32_t>(*n);
+        }
+      }
+      [[fallthrough]];
+    case Command::kPack:
+      out.dryRun = option("--dry-run") != nullptr;
+      out.quiet = option("--quiet") != nullptr;
+      break;
     case Command::kCopy:
       out.target = positionals[1];
       if (out.target.empty()) return Refuse("empty area spec");
