@@ -232,6 +232,26 @@ uint16_t MemoryPlatform::ReplaceFile(const std::string& from, const std::string&
   return RenameKeys(Key(from), Key(to), Leaf(to), true);
 }
 
+uint16_t MemoryPlatform::LinkTarget(const std::string& /*path*/, std::string* target) {
+  target->clear();  // no file here is a link
+  return kDosOk;
+}
+
+uint16_t MemoryPlatform::AppendToFile(const std::string& path, const std::string& text) {
+  const std::string key = Key(path);
+  auto it = files_.find(key);
+  if (it == files_.end()) {
+    FileHandle handle = kNoHandle;
+    if (uint16_t rc = Create(key, Leaf(path), true, &handle)) return rc;
+    handles_.erase(handle);
+    it = files_.find(key);
+  }
+  Bytes& b = *it->second.bytes;
+  if (b.size() + text.size() > kMaxMemoryFile) return kDosDiskFull;
+  b.insert(b.end(), text.begin(), text.end());
+  return kDosOk;
+}
+
 uint16_t MemoryPlatform::MakeDirectory(const std::string& path) {
   const std::string key = Key(path);
   if (dirs_.count(Parent(key)) == 0) return kDosPathNotFound;
@@ -352,6 +372,20 @@ uint16_t MemoryPlatform::LinkFileIn(FileHandle dir, FileHandle handle, const std
   const std::string key = Key(path);
   if (files_.count(key) != 0 || dirs_.count(key) != 0) return kDosAccessDenied;
   files_[key] = File{name, open->bytes};
+  return kDosOk;
+}
+
+uint16_t MemoryPlatform::ListFilesIn(FileHandle dir, std::vector<std::string>* names) {
+  names->clear();
+  Open* open = Find(dir);
+  if (open == nullptr || open->bytes) return kDosInvalidHandle;
+  const std::string inside = open->dir + "/";
+  for (auto it = files_.lower_bound(inside); it != files_.end(); ++it) {
+    if (it->first.compare(0, inside.size(), inside) != 0) break;
+    if (it->first.find('/', inside.size()) != std::string::npos) continue;
+    if (!it->second.name.empty() && it->second.name[0] == '.') continue;
+    names->push_back(it->second.name);
+  }
   return kDosOk;
 }
 

@@ -3,7 +3,7 @@
 // millions of inputs. Files and directories behave as the real platform's
 // do for one process (names matched without regard to ASCII case, DOS
 // wildcards in searches, a deleted file stays readable through the handles
-// open on it, locks always granted); the clock stands still, pauses take
+// open on it, locks always granted, no symbolic links); the clock stands still, pauses take
 // no time, the environment is empty and the console and output streams
 // take everything and keep nothing.
 #pragma once
@@ -54,6 +54,8 @@ class MemoryPlatform final : public Platform {
   uint16_t DeleteFile(const std::string& path) override;
   uint16_t RenameFile(const std::string& from, const std::string& to) override;
   uint16_t ReplaceFile(const std::string& from, const std::string& to) override;
+  uint16_t LinkTarget(const std::string& path, std::string* target) override;
+  uint16_t AppendToFile(const std::string& path, const std::string& text) override;
   uint16_t MakeDirectory(const std::string& path) override;
   uint16_t RemoveDirectory(const std::string& path) override;
   uint16_t GetCurrentDir(std::string* dir) override;
@@ -67,6 +69,7 @@ class MemoryPlatform final : public Platform {
   uint16_t RenameFileIn(FileHandle dir, const std::string& from, const std::string& to) override;
   uint16_t CreateUnnamedFileIn(FileHandle dir, FileHandle* handle) override;
   uint16_t LinkFileIn(FileHandle dir, FileHandle handle, const std::string& name) override;
+  uint16_t ListFilesIn(FileHandle dir, std::vector<std::string>* names) override;
 
   ClockReading Now() override { return clock_; }
   void SleepMs(uint32_t /*ms*/) override {}
