@@ -1,56 +1,34 @@
-// The scratch directory of a fuzz target, and writing the files of a fuzzed
-// or seeded area into it through the platform layer.
+// The files of a fuzzed area: the in-memory platform every fuzz target
+// runs on, and writing a file through the platform layer.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <random>
 #include <string>
-#include <system_error>
 
+#include "fuzz/memory_platform.h"
 #include "support/platform.h"
 
 namespace vantrel::fuzz {
 
-// The target's own directory below the system's temporary directory; empty
-// until MakeScratchDir made it.
-inline std::string& ScratchDir() {
-  static std::string dir;
-  return dir;
+// The in-memory platform, installed as the current one by the first call.
+inline MemoryPlatform& MemoryFiles() {
+  static MemoryPlatform platform;
+  static const bool installed = (SetCurrentPlatform(&platform), true);
+  (void)installed;
+  return platform;
 }
 
-inline void RemoveScratchDir() {
-  std::error_code ec;
-  if (!ScratchDir().empty()) std::filesystem::remove_all(ScratchDir(), ec);
-}
-
-// Makes a fresh directory named PREFIX-NUMBER, removed at exit; false when
-// none could be made.
-inline bool MakeScratchDir(const std::string& prefix) {
-  std::random_device random;
-  const auto base = std::filesystem::temp_directory_path();
-  for (int attempt = 0; attempt < 100 && ScratchDir().empty(); ++attempt) {
-    const auto dir = base / (prefix + "-" + std::to_string(random()));
-    std::error_code ec;
-    if (std::filesystem::create_directory(dir, ec)) ScratchDir() = dir.string();
-  }
-  if (ScratchDir().empty()) return false;
-  std::atexit(RemoveScratchDir);
-  return true;
-}
-
-// The scratch directory, or an abort: libFuzzer ignores what
-// LLVMFuzzerInitialize returns, and without a scratch directory the area
-// would land in the root directory.
-inline const std::string& RequireScratchDir(const char* target) {
-  if (ScratchDir().empty()) {
-    std::fprintf(stderr, "%s: no scratch directory\n", target);
-    std::abort();
-  }
-  return ScratchDir();
-}
+// The in-memory files of one input: empty when it starts, gone when it
+// ends.
+class InputFiles {
+ public:
+  InputFiles() { MemoryFiles().Reset(); }
+  ~InputFiles() { MemoryFiles().Clear(); }
+  InputFiles(const InputFiles&) = delete;
+  InputFiles& operator=(const InputFiles&) = delete;
+  // The directory the input's files go into.
+  std::string Dir() const { return MemoryPlatform::kRoot; }
+};
 
 // Replaces the file's contents with bytes; false when that fails.
 inline bool PutFile(const std::string& path, const std::string& bytes) {

@@ -4,15 +4,18 @@
 // records and the area check; then to the changes (rewriting a header,
 // deleting, saving) and the check's repair. Working on a damaged area must
 // never crash, never touch memory outside a buffer and always come to an
-// end, and after a repair the counters agree with the index.
+// end; after a repair the counters agree with the index; a message read
+// without a fault is never one the check calls damaged (the check names
+// them in AreaCheck::damagedMessages), and a repair never leaves fewer
+// readable messages.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "fuzz/area_files.h"
+#include "fuzz/fuzz_checks.h"
 #include "fuzz/jam_fuzz_input.h"
 #include "msgbase/area_check.h"
 #include "areas/area_open.h"
@@ -22,7 +25,9 @@ namespace {
 
 // Bounds that keep one input quick even when the area claims millions of
 // messages or gigabytes of text.
+constexpr const char* kTarget = "jam_read_fuzzer";
 constexpr int kMaxMessages = 64;
+constexpr size_t kMaxCounted = 256;
 constexpr int kMaxLines = 400;
 constexpr int kMaxChars = 2000;
 
@@ -71,16 +76,25 @@ void ReadMessage(vantrel::MessageBase& area, int which) {
   }
 }
 
+vantrel::fuzz::Reading Count(const std::string& spec) {
+  vantrel::MessageArea area;
+  if (!vantrel::OpenMessageArea(area, spec)) return {};
+  vantrel::fuzz::Reading reading = vantrel::fuzz::ReadAll(*area, kMaxCounted);
+  vantrel::CloseMessageArea(area);
+  return reading;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  return vantrel::fuzz::MakeScratchDir("vantrel-fuzz") ? 0 : 1;
+  vantrel::fuzz::MemoryFiles();
+  return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& scratch = vantrel::fuzz::RequireScratchDir("jam_read_fuzzer");
+  const vantrel::fuzz::InputFiles files;
   const vantrel::fuzz::JamAreaBytes bytes = vantrel::fuzz::SplitFuzzInput(data, size);
-  const std::string base = scratch + "/area";
+  const std::string base = files.Dir() + "/area";
   using vantrel::fuzz::PutFile;
   if (!PutFile(base + ".jhr", bytes.header) || !PutFile(base + ".jdt", bytes.text) ||
       !PutFile(base + ".jdx", bytes.index) || !PutFile(base + ".jlr", bytes.lastRead)) {
@@ -93,9 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   area->CountMessages();
   area->GetHighestActiveNumber();
 
+  vantrel::fuzz::Reading reading;
+  area->TakeReadFaults();
   int read = 0;
   for (area->SeekFrom(1); area->PositionValid() && read < kMaxMessages; area->SeekNext()) {
+    const int32_t number = area->GetMsgNumber();
     ReadMessage(*area, read++);
+    vantrel::fuzz::Note(reading, *area, number);
   }
   // Backwards from the top, and a message picked by number.
   area->SeekFrom(area->GetHighestNumber());
@@ -113,7 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string spec = "J" + base;
   const uint8_t pick = size > 13 ? data[13] : 0;
   const uint8_t more = size > 14 ? data[14] : 0;
-  if ((more & 1) != 0) vantrel::CheckMessageArea(spec, false);
+  if ((more & 1) != 0) {
+    vantrel::fuzz::ExpectCheckAgrees(kTarget, reading, vantrel::CheckMessageArea(spec, false),
+                                     false);
+  }
   if ((more & 3) != 3) {
     vantrel::CloseMessageArea(area);
     return 0;
@@ -135,8 +156,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((pick & 0x80) != 0) area->SetLastRead(7, 3);
   vantrel::CloseMessageArea(area);
 
+  if (vantrel::fuzz::Dumping()) vantrel::fuzz::FilesBefore() = vantrel::fuzz::MemoryFiles().Files();
+  const vantrel::fuzz::Reading before = Count(spec);
   const vantrel::AreaCheck repaired = vantrel::CheckMessageArea(spec, true);
   if (repaired.status == 0) {
+    vantrel::fuzz::ExpectNoLoss(kTarget, before, Count(spec), kMaxCounted);
     const vantrel::AreaCheck after = vantrel::CheckMessageArea(spec, false);
     for (const std::string& problem : after.problems) {
       if (after.status == 0 && problem.rfind("activeCount", 0) == 0) {

@@ -1,14 +1,18 @@
 // Feeds arbitrary bytes as the files of a Squish area to every reading
 // operation (opening, seeking both ways, headers with their control
 // information, texts line by line, the addressee search, the last-read
-// ids), then to the changes (a save, a rewrite, a delete) and to the check
-// with its repair. Nothing may crash, touch memory outside a buffer or run
-// on forever; a change either works or is refused.
+// ids), then to the check, the changes (a save, a rewrite, a delete) and
+// the check's repair. Nothing may crash, touch memory outside a buffer or
+// run on forever; a change either works or is refused; a message read
+// without a fault is never one the check calls damaged, a check that finds
+// the area clean leaves no message read with a fault, and a repair never
+// leaves fewer readable messages.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "fuzz/area_files.h"
+#include "fuzz/fuzz_checks.h"
 #include "fuzz/squish_fuzz_input.h"
 #include "squish/squish_check.h"
 #include "squish/squish_message_base.h"
@@ -16,7 +20,9 @@
 
 namespace {
 
+constexpr const char* kTarget = "squish_read_fuzzer";
 constexpr int kMaxMessages = 64;
+constexpr size_t kMaxCounted = 256;
 constexpr int kMaxLines = 400;
 constexpr int kMaxChars = 2000;
 
@@ -51,16 +57,31 @@ void ReadMessage(vantrel::SquishMessageBase& area, int which) {
   }
 }
 
+// A message is where its frame lies: two index entries may name one frame.
+int64_t FrameKey(vantrel::MessageBase& area) {
+  return static_cast<vantrel::SquishMessageBase&>(area).CurrentFrameOffset();
+}
+
+vantrel::fuzz::Reading Count(const std::string& base) {
+  vantrel::SquishMessageBase area;
+  area.SetAreaPath(base);
+  if (area.OpenArea() != 0) return {};
+  vantrel::fuzz::Reading reading = vantrel::fuzz::ReadAll(area, kMaxCounted, &FrameKey);
+  area.CloseArea();
+  return reading;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  return vantrel::fuzz::MakeScratchDir("vantrel-fuzz") ? 0 : 1;
+  vantrel::fuzz::MemoryFiles();
+  return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& scratch = vantrel::fuzz::RequireScratchDir("squish_read_fuzzer");
+  const vantrel::fuzz::InputFiles files;
+  const std::string base = files.Dir() + "/area";
   const vantrel::fuzz::SquishAreaBytes bytes = vantrel::fuzz::SplitSquishFuzzInput(data, size);
-  const std::string base = scratch + "/area";
   using vantrel::fuzz::PutFile;
   if (!PutFile(base + ".sqd", bytes.data) || !PutFile(base + ".sqi", bytes.index) ||
       !PutFile(base + ".sql", bytes.lastRead)) {
@@ -73,9 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     area.GetHighestNumber();
     area.CountMessages();
     area.HighestIndexedId();
+    vantrel::fuzz::Reading reading;
+    area.TakeReadFaults();
     int read = 0;
-    for (area.SeekFrom(1); area.PositionValid() && read < kMaxMessages; area.SeekNext())
+    for (area.SeekFrom(1); area.PositionValid() && read < kMaxMessages; area.SeekNext()) {
+      const int32_t number = area.GetMsgNumber();
       ReadMessage(area, read++);
+      vantrel::fuzz::Note(reading, area, number, &FrameKey);
+    }
+    vantrel::fuzz::ExpectCheckAgrees(kTarget, reading, vantrel::CheckSquishArea(base, false),
+                                     true);
     area.SeekFrom(area.GetHighestNumber());
     for (int i = 0; i < kMaxMessages && area.PositionValid(); ++i) area.SeekPrevious();
     area.FindAddresseeFirst("All", "Sysop");
@@ -100,7 +128,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     area.SetLastRead(3, 42);
     area.CloseArea();
   }
-  vantrel::CheckSquishArea(base, false);
-  vantrel::CheckSquishArea(base, true);
+  if (vantrel::fuzz::Dumping()) vantrel::fuzz::FilesBefore() = vantrel::fuzz::MemoryFiles().Files();
+  const vantrel::fuzz::Reading before = Count(base);
+  const vantrel::AreaCheck check = vantrel::CheckSquishArea(base, false);
+  vantrel::fuzz::ExpectCheckAgrees(kTarget, before, check, true);
+  const vantrel::AreaCheck repaired = vantrel::CheckSquishArea(base, true);
+  if (repaired.status == 0 && !check.Clean()) {
+    vantrel::fuzz::ExpectNoLoss(kTarget, before, Count(base), kMaxCounted);
+  }
   return 0;
 }

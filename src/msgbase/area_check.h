@@ -19,6 +19,10 @@ struct AreaCheck {
   std::vector<std::string> problems;
   // One line per change a repair made ("activeCount set from 11 to 10").
   std::vector<std::string> repairs;
+  // The numbers of the messages the check found that a reader cannot read
+  // whole: numbers the area names but holds no readable message under.
+  // Ascending, each once; a format that does not tell them leaves it empty.
+  std::vector<int32_t> damagedMessages;
 
   bool Clean() const { return status == 0 && problems.empty(); }
 };

@@ -47,6 +47,13 @@ void SquishMessageBase::Destroy(bool /*freeObject*/) {
 }
 
 void SquishMessageBase::SetAreaPath(const std::string& path) {
+  basePath_ = SquishBasePath(path);
+  // A base path that does not fit is refused when the area is opened or
+  // created, never cut to the name of another area.
+  pathTooLong_ = basePath_.size() > kSquishBasePathLimit;
+}
+
+std::string SquishBasePath(const std::string& path) {
   std::string full = path;
   const bool absolute = (!full.empty() && IsSeparator(full[0])) ||
                         (full.size() >= 2 && full[1] == ':');
@@ -63,10 +70,7 @@ void SquishMessageBase::SetAreaPath(const std::string& path) {
   const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = full.find('.', nameStart);
   if (dot != std::string::npos && dot > nameStart) full.erase(dot);
-  // A base path that does not fit is refused when the area is opened or
-  // created, never cut to the name of another area.
-  pathTooLong_ = full.size() > kSquishBasePathLimit;
-  basePath_ = full;
+  return full;
 }
 
 uint16_t SquishMessageBase::OpenArea() {
@@ -115,18 +119,63 @@ uint16_t SquishMessageBase::CreateArea(uint16_t maxMessages, uint16_t keepDays) 
   std::array<uint8_t, kSquishBaseHeaderSize> raw{};
   Encode(fresh, raw);
 
-  Platform& platform = CurrentPlatform();
-  FileHandle handle = kNoHandle;
-  uint16_t rc = platform.CreateNewFile(FileName(".sqd"), &handle);
-  if (rc == kDosFileExists) return kSquishAreaExists;
-  if (rc != kDosOk) return rc;
+  return PublishDataFile(raw.data(), kSquishBaseHeaderSize);
+}
+
+namespace {
+
+uint16_t WriteWhole(Platform& platform, FileHandle handle, const uint8_t* bytes, uint32_t count) {
   uint32_t written = 0;
-  rc = platform.WriteAt(handle, 0, raw.data(), kSquishBaseHeaderSize, &written);
-  if (rc == kDosOk && written < kSquishBaseHeaderSize) rc = kDosShortWrite;
+  uint16_t rc = platform.WriteAt(handle, 0, bytes, count, &written);
+  if (rc == kDosOk && written < count) rc = kDosShortWrite;
+  return rc;
+}
+
+}  // namespace
+
+uint16_t SquishMessageBase::PublishDataFile(const uint8_t* bytes, uint32_t count) {
+  // The data file is written whole before it has its name: a create cut
+  // short at any step leaves no data file, so no area, and the next create
+  // starts afresh; a data file that is there holds its whole base header.
+  Platform& platform = CurrentPlatform();
+  const size_t slash = basePath_.find_last_of("/\\");
+  const std::string dir = slash == std::string::npos ? "." : basePath_.substr(0, slash + 1);
+  const std::string name =
+      (slash == std::string::npos ? basePath_ : basePath_.substr(slash + 1)) + ".sqd";
+  FileHandle dirHandle = kNoHandle;
+  if (platform.OpenDirectory(dir, &dirHandle) == kDosOk) {
+    FileHandle handle = kNoHandle;
+    uint16_t rc = platform.CreateUnnamedFileIn(dirHandle, &handle);
+    if (rc != kDosInvalidFunction) {
+      if (rc == kDosOk) rc = WriteWhole(platform, handle, bytes, count);
+      if (rc == kDosOk) {
+        rc = platform.LinkFileIn(dirHandle, handle, name);
+        if (rc == kDosAccessDenied || rc == kDosFileExists) rc = kSquishAreaExists;
+      }
+      if (handle != kNoHandle) {
+        const uint16_t closeRc = platform.CloseFile(handle);
+        if (rc == kDosOk) rc = closeRc;
+      }
+      platform.CloseFile(dirHandle);
+      return rc;
+    }
+    platform.CloseFile(dirHandle);
+  }
+  // Where the file system makes no unnamed files: a named one beside the
+  // area, renamed into place (a rename never replaces a file).
+  const std::string temp = FileName(".sqd.new");
+  platform.DeleteFile(temp);  // left by a create cut short
+  FileHandle handle = kNoHandle;
+  uint16_t rc = platform.CreateNewFile(temp, &handle);
+  if (rc != kDosOk) return rc;
+  rc = WriteWhole(platform, handle, bytes, count);
   const uint16_t closeRc = platform.CloseFile(handle);
   if (rc == kDosOk) rc = closeRc;
-  // A data file without its whole header is no area.
-  if (rc != kDosOk) platform.DeleteFile(FileName(".sqd"));
+  if (rc == kDosOk) {
+    rc = platform.RenameFile(temp, FileName(".sqd"));
+    if (rc == kDosAccessDenied || rc == kDosFileExists) rc = kSquishAreaExists;
+  }
+  if (rc != kDosOk) platform.DeleteFile(temp);
   return rc;
 }
 
@@ -181,7 +230,10 @@ uint16_t SquishMessageBase::LoadIndex() {
       uint32_t got = 0;
       rc = indexFile_.Read(done * kSquishIndexEntrySize, chunk.data(), n * kSquishIndexEntrySize,
                            &got);
-      if (rc != kDosOk) return rc;
+      if (rc != kDosOk) {
+        index_.clear();  // no entry that was not read
+        return rc;
+      }
       const uint32_t whole = got / kSquishIndexEntrySize;
       for (uint32_t i = 0; i < whole; ++i) {
         index_[done + i] = DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEntrySize>(
@@ -265,6 +317,7 @@ uint16_t SquishMessageBase::ReloadForReading(bool wholeIndex) {
   ForgetWindow();
   uint16_t rc = kDosOk;
   bool unchanged = false;
+  const char* what = "base header read";
   if (!locked_) {
     const std::array<uint8_t, kSquishBaseHeaderMax> known = RawCopy(baseRaw_);
     const size_t knownLength = baseRaw_.size();
@@ -277,13 +330,31 @@ uint16_t SquishMessageBase::ReloadForReading(bool wholeIndex) {
       uint32_t size = 0;
       rc = indexFile_.Size(&size);
       if (rc == kDosOk && size == indexFileSize_) return kDosOk;
+      what = "index read";
     }
   } else {
     unchanged = true;
   }
-  if (rc == kDosOk && !(locked_ && indexLoaded_ && unchanged)) rc = LoadIndex();
-  if (rc != kDosOk) lastStatus_ = rc;
+  if (rc == kDosOk && !(locked_ && indexLoaded_ && unchanged)) {
+    rc = LoadIndex();
+    what = "index read";
+  }
+  if (rc != kDosOk) {
+    lastStatus_ = rc;
+    NoteAreaFault(rc, what);
+  }
   return rc;
+}
+
+void SquishMessageBase::NoteAreaFault(uint16_t rc, const char* what) {
+  // The area as a whole, not one message of it: number 0.
+  if (rc == kSquishBadHeader) {
+    NoteReadFault(0, kMessageDamaged, "base header");
+  } else if (rc == kSquishNoMemory) {
+    NoteReadFault(0, kDosNotEnoughMemory, std::string("no memory for the ") + what);
+  } else {
+    NoteReadFault(0, rc, what);
+  }
 }
 
 uint16_t SquishMessageBase::CheckBaseForWriting() {

@@ -16,7 +16,10 @@ uint16_t SquishMessageBase::WriteRefusal() const {
 uint16_t SquishMessageBase::EnsureIndex() {
   if (indexLoaded_) return kDosOk;
   const uint16_t rc = LoadIndex();
-  if (rc != kDosOk) lastStatus_ = rc;
+  if (rc != kDosOk) {
+    lastStatus_ = rc;
+    NoteAreaFault(rc, "index read");
+  }
   return rc;
 }
 

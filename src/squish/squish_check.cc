@@ -4,18 +4,39 @@
 #include <array>
 #include <map>
 #include <set>
+#include <type_traits>
 
 #include "squish/squish_message_base.h"
+#include "support/coding.h"
 #include "support/platform.h"
 
 namespace vantrel {
 
 namespace {
 
+// The highest unique id that is a message number.
+constexpr uint32_t kHighestId = 0x7FFFFFFF;
+// Where a message header keeps the unique id.
+constexpr uint32_t kUniqueIdField = 214;
+constexpr size_t kProblemLines = 100;
+
 struct Frame {
   uint32_t offset = 0;
   SquishFrameHeader header;
+  uint32_t headerId = 0;  // message frames: the unique id the message header holds
   uint32_t nameHash = 0;  // message frames: what the index should hold
+  // A frame of the message chain that holds no message a reader can read.
+  bool bad = false;
+  // Its header is to be written back by a repair.
+  bool dirty = false;
+};
+
+// One index entry as a reader meets it.
+struct Entry {
+  SquishIndexEntry entry;
+  // The frame holds the message: a reader reads it whole.
+  bool readable = false;
+  Frame frame;
 };
 
 class Checker {
@@ -46,78 +67,22 @@ class Checker {
     std::vector<uint8_t> bytes(indexSize_ / kSquishIndexEntrySize * kSquishIndexEntrySize);
     if (uint16_t rc = index_.ReadExact(0, bytes.data(), static_cast<uint32_t>(bytes.size())))
       return Fail(rc);
-    for (size_t at = 0; at < bytes.size(); at += kSquishIndexEntrySize)
-      entries_.push_back(DecodeSquishIndexEntry(
-          std::span<const uint8_t, kSquishIndexEntrySize>(bytes.data() + at, kSquishIndexEntrySize)));
-    return true;
-  }
-
-  // Walks one chain; the frames that hold together, in chain order.
-  std::vector<Frame> Walk(const char* what, uint32_t first, uint32_t last, uint16_t type) {
-    std::vector<Frame> frames;
-    std::set<uint32_t> seen;
-    uint32_t prev = 0;
-    for (uint32_t at = first; at != 0;) {
-      const std::string where = std::string(what) + " frame at " + std::to_string(at);
-      if (!seen.insert(at).second) {
-        Problem(where + " closes a loop");
-        break;
-      }
-      Frame f;
-      f.offset = at;
-      std::array<uint8_t, kSquishFrameHeaderSize> raw{};
-      if (at < headerLength_ || uint64_t{at} + kSquishFrameHeaderSize > dataSize_ ||
-          data_.ReadExact(at, raw.data(), raw.size()) != kDosOk) {
-        Problem(where + " lies outside the data file");
-        break;
-      }
-      f.header = DecodeSquishFrameHeader(raw);
-      const SquishFrameHeader& h = f.header;
-      const uint64_t end = uint64_t{at} + frameSize_ + h.frameLength;
-      if (h.frameId != kSquishFrameId) {
-        Problem(where + " has no frame id");
-        break;
-      }
-      if (h.frameType != type) {
-        Problem(where + " has frame type " + std::to_string(h.frameType));
-        break;
-      }
-      if (end > dataSize_) {
-        Problem(where + " reaches past the end of the area");
-        break;
-      }
-      if (h.prevFrame != prev) Problem(where + " does not point back at its previous frame");
-      if (type == kSquishFrameMessage) {
-        if (h.messageLength < kSquishMessageHeaderSize || h.messageLength > h.frameLength ||
-            h.controlLength > h.messageLength - std::min(h.messageLength, kSquishMessageHeaderSize))
-          Problem(where + " has lengths that do not fit its frame");
-        std::array<uint8_t, kSquishMessageHeaderSize> mh{};
-        if (h.frameLength >= kSquishMessageHeaderSize &&
-            data_.ReadExact(at + frameSize_, mh.data(), mh.size()) == kDosOk) {
-          const SquishMessageHeader m = DecodeSquishMessageHeader(mh);
-          f.nameHash = (m.attributes & kSquishReceived) != 0
-                           ? 0
-                           : SquishNameHash(AsciizToStr(m.to.data(), 35));
-        }
-      }
-      frames.push_back(f);
-      prev = at;
-      at = h.nextFrame;
+    for (size_t at = 0; at < bytes.size(); at += kSquishIndexEntrySize) {
+      Entry e;
+      e.entry = DecodeSquishIndexEntry(
+          std::span<const uint8_t, kSquishIndexEntrySize>(bytes.data() + at, kSquishIndexEntrySize));
+      entries_.push_back(e);
     }
-    const uint32_t reached = frames.empty() ? 0 : frames.back().offset;
-    if (reached != last || (frames.empty() && first != 0))
-      Problem(std::string(what) + " chain ends at " + std::to_string(reached) +
-              ", the base header says " + std::to_string(last));
-    return frames;
+    return true;
   }
 
   void CheckAll() {
     messages_ = Walk("message", base_.firstFrame, base_.lastFrame, kSquishFrameMessage);
+    chainSound_ = problemCount_ == 0;
     free_ = Walk("free", base_.firstFreeFrame, base_.lastFreeFrame, kSquishFrameFree);
     std::vector<std::pair<uint64_t, uint64_t>> spans;
     for (const auto* chain : {&messages_, &free_})
-      for (const Frame& f : *chain)
-        spans.emplace_back(f.offset, uint64_t{f.offset} + frameSize_ + f.header.frameLength);
+      for (const Frame& f : *chain) spans.emplace_back(f.offset, End(f));
     std::sort(spans.begin(), spans.end());
     uint64_t maxEnd = headerLength_;
     for (size_t i = 0; i < spans.size(); ++i) {
@@ -133,92 +98,178 @@ class Checker {
     if (base_.messageCount != entries_.size())
       Problem("message count " + std::to_string(base_.messageCount) + " but the index holds " +
               std::to_string(entries_.size()) + " entries");
-    if (messages_.size() != entries_.size())
-      Problem("the message chain holds " + std::to_string(messages_.size()) +
-              " frames but the index " + std::to_string(entries_.size()) + " entries");
-    std::set<uint32_t> ids;
+
+    // What readers rely on: each entry names a frame holding its message,
+    // and the ids ascend (a search by number stops at the first id at or
+    // above it). The message chain may run in another order: writers link
+    // a frame under the lock and add its index entry after it, and several
+    // of them at once interleave the two.
+    std::map<uint32_t, size_t> inChain;
+    for (size_t i = 0; i < messages_.size(); ++i) inChain.emplace(messages_[i].offset, i);
+    std::map<uint32_t, size_t> named;
     uint32_t highestId = 0;
     for (size_t i = 0; i < entries_.size(); ++i) {
-      const SquishIndexEntry& e = entries_[i];
-      const std::string where = "index entry " + std::to_string(i + 1);
-      if (i < messages_.size() && e.frameOffset != messages_[i].offset) {
-        Problem(where + " points at " + std::to_string(e.frameOffset) + ", the message chain at " +
-                std::to_string(messages_[i].offset));
-      } else if (i < messages_.size() && e.nameHash != 0 &&
-                 (e.nameHash & 0x7FFFFFFFu) != messages_[i].nameHash) {
-        Problem(where + " has the name hash of another addressee");
+      Entry& e = entries_[i];
+      const uint32_t id = e.entry.uniqueId;
+      auto where = [&] {
+        return "index entry " + std::to_string(i + 1) + " (message " + std::to_string(id) + ")";
+      };
+      if (i > 0 && id <= entries_[i - 1].entry.uniqueId)
+        Problem([&] {
+          return where() + " does not come after message " +
+                 std::to_string(entries_[i - 1].entry.uniqueId) + " in ascending order";
+        });
+      if (id == 0) Problem([&] { return where() + " has id 0, which no walk from 1 reaches"; });
+      if (const char* why = ReadEntry(e)) {
+        Problem([&] { return where() + ": " + why; });
+      } else {
+        if (e.entry.nameHash != 0 && (e.entry.nameHash & 0x7FFFFFFFu) != e.frame.nameHash)
+          Problem([&] { return where() + " has the name hash of another addressee"; });
+        if (inChain.count(e.entry.frameOffset) == 0)
+          Problem([&] {
+            return where() + " names the frame at " + std::to_string(e.entry.frameOffset) +
+                   ", which is not in the message chain";
+          });
       }
-      if (!ids.insert(e.uniqueId).second) Problem(where + " repeats unique id " + std::to_string(e.uniqueId));
-      highestId = std::max(highestId, e.uniqueId);
+      if (auto [it, fresh] = named.emplace(e.entry.frameOffset, i); !fresh)
+        Problem([&, first = it->second] {
+          return where() + " names the same frame as index entry " + std::to_string(first + 1);
+        });
+      highestId = std::max(highestId, id);
+    }
+    for (const Frame& f : messages_) {
+      if (named.count(f.offset) == 0)
+        Problem([&] {
+          return "message frame at " + std::to_string(f.offset) + " is in no index entry";
+        });
+    }
+    // The messages a reader meets and cannot read.
+    std::set<int32_t> damaged, readable;
+    const size_t readers = std::min<size_t>(base_.messageCount, entries_.size());
+    for (size_t i = 0; i < readers; ++i) {
+      if (entries_[i].entry.uniqueId > kHighestId) continue;  // no number to name
+      const auto number = static_cast<int32_t>(entries_[i].entry.uniqueId);
+      (entries_[i].readable ? readable : damaged).insert(number);
+    }
+    for (int32_t number : damaged) {
+      if (readable.count(number) == 0) result_.damagedMessages.push_back(number);
     }
     if (highestId >= base_.nextUniqueId) Problem("next unique id is not above every id in use");
-    if (base_.highestMessage != base_.messageCount) Problem("highest message differs from the count");
+    if (base_.highestMessage != base_.messageCount)
+      Problem("highest message differs from the count");
+    CloseProblems();
   }
 
-  // Message frames that the index names but a broken chain no longer
-  // reaches are taken back at its end, so that a repair loses no message.
-  void TakeBackIndexedFrames() {
-    std::set<uint32_t> inChain;
-    std::vector<std::pair<uint64_t, uint64_t>> spans;
-    for (const auto* chain : {&messages_, &free_}) {
-      for (const Frame& f : *chain) {
-        inChain.insert(f.offset);
-        spans.emplace_back(f.offset, uint64_t{f.offset} + frameSize_ + f.header.frameLength);
+  // Rebuilds the index from the message frames (those of the chain and
+  // those the index names that a broken chain no longer reaches), in
+  // ascending message-id order, each message keeping its id; relinks the
+  // chains and sets the counters. Refuses when a message a reader reads now
+  // would be lost.
+  uint16_t Repair() {
+    // A delete (or a trim of several) takes the messages out of the index
+    // first and writes the counters last: cut short in between, it leaves
+    // message frames that no index entry names, as many as the count lies
+    // above the frames the index names (the last entries may show twice
+    // before the index is cut). That delete is finished; any other frame
+    // without an entry (a save cut short links its frame before it writes
+    // the entry, and counts it last) is taken back.
+    std::set<uint32_t> named;
+    for (const Entry& e : entries_) named.insert(e.entry.frameOffset);
+    std::set<uint32_t> deleted;
+    for (const Frame& f : messages_) {
+      if (named.count(f.offset) == 0 && !f.bad) deleted.insert(f.offset);
+    }
+    if (uint64_t{base_.messageCount} != named.size() + deleted.size()) deleted.clear();
+    // A chain frame that holds no readable message becomes a free frame.
+    std::vector<Frame> frames;
+    for (const Frame& f : messages_) {
+      if (!f.bad && deleted.count(f.offset) == 0) {
+        frames.push_back(f);
+        continue;
+      }
+      Frame freed = f;
+      freed.header.frameType = kSquishFrameFree;
+      freed.dirty = true;
+      free_.push_back(freed);
+      result_.repairs.push_back("frame at " + std::to_string(f.offset) +
+                                (f.bad ? ", which holds no readable message, made free"
+                                       : ", whose delete was cut short, made free"));
+    }
+    TakeBackIndexedFrames(frames);
+
+    // Ids: the one the message header holds, else the first the index
+    // gives the frame, else a new one; only ids that are message numbers.
+    auto usable = [](uint32_t id) { return id != 0 && id <= kHighestId; };
+    std::set<uint32_t> used;
+    std::map<uint32_t, uint32_t> indexId;
+    for (const Entry& e : entries_) {
+      if (usable(e.entry.uniqueId)) indexId.emplace(e.entry.frameOffset, e.entry.uniqueId);
+    }
+    std::vector<SquishIndexEntry> rebuilt;
+    std::vector<size_t> unnumbered;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      const Frame& f = frames[i];
+      uint32_t id = f.headerId;
+      if (!usable(id)) {
+        auto it = indexId.find(f.offset);
+        id = it != indexId.end() ? it->second : 0;
+      }
+      if (!usable(id) || !used.insert(id).second) {
+        unnumbered.push_back(i);
+        continue;
+      }
+      rebuilt.push_back(SquishIndexEntry{f.offset, id, f.nameHash});
+    }
+    // New ids above every id in use, or, where those run out, the lowest
+    // free ones.
+    const uint32_t top = used.empty() ? 0 : *used.rbegin();  // at most kHighestId
+    const uint32_t start = std::max(top + 1, usable(base_.nextUniqueId) ? base_.nextUniqueId : 1u);
+    const bool fromTop = uint64_t{start} + unnumbered.size() <= uint64_t{kHighestId} + 1;
+    uint32_t candidate = fromTop ? start : 1;
+    for (size_t i : unnumbered) {
+      while (used.count(candidate) != 0) ++candidate;
+      used.insert(candidate);
+      rebuilt.push_back(SquishIndexEntry{frames[i].offset, candidate, frames[i].nameHash});
+      result_.repairs.push_back("message frame at " + std::to_string(frames[i].offset) +
+                                " given the new id " + std::to_string(candidate));
+    }
+    const uint32_t nextId = used.empty() ? start : std::max(start, *used.rbegin() + 1);
+    std::sort(rebuilt.begin(), rebuilt.end(),
+              [](const auto& a, const auto& b) { return a.uniqueId < b.uniqueId; });
+
+    // Never fewer readable messages than before.
+    std::set<uint32_t> kept;
+    for (const SquishIndexEntry& e : rebuilt) kept.insert(e.frameOffset);
+    const size_t readers = std::min<size_t>(base_.messageCount, entries_.size());
+    for (size_t i = 0; i < readers; ++i) {
+      const Entry& e = entries_[i];
+      if (e.readable && kept.count(e.entry.frameOffset) == 0) {
+        result_.problems.push_back("not repaired: the repair would lose message " +
+                                   std::to_string(e.entry.uniqueId) + " (frame at " +
+                                   std::to_string(e.entry.frameOffset) +
+                                   ", which overlaps another frame); nothing was changed");
+        result_.repairs.clear();  // none of them was made
+        return kSquishRepairRefused;
       }
     }
-    for (const SquishIndexEntry& e : entries_) {
-      const uint32_t at = e.frameOffset;
-      if (inChain.count(at) != 0 || at < headerLength_ ||
-          uint64_t{at} + kSquishFrameHeaderSize > dataSize_)
-        continue;
-      std::array<uint8_t, kSquishFrameHeaderSize> raw{};
-      if (data_.ReadExact(at, raw.data(), raw.size()) != kDosOk) continue;
-      Frame f;
-      f.offset = at;
-      f.header = DecodeSquishFrameHeader(raw);
-      const SquishFrameHeader& h = f.header;
-      const uint64_t end = uint64_t{at} + frameSize_ + h.frameLength;
-      if (h.frameId != kSquishFrameId || h.frameType != kSquishFrameMessage || end > dataSize_ ||
-          h.messageLength < kSquishMessageHeaderSize || h.messageLength > h.frameLength)
-        continue;
-      const bool overlaps = std::any_of(spans.begin(), spans.end(), [&](const auto& span) {
-        return at < span.second && end > span.first;
-      });
-      if (overlaps) continue;
-      std::array<uint8_t, kSquishMessageHeaderSize> mh{};
-      if (data_.ReadExact(at + frameSize_, mh.data(), mh.size()) != kDosOk) continue;
-      const SquishMessageHeader m = DecodeSquishMessageHeader(mh);
-      f.nameHash =
-          (m.attributes & kSquishReceived) != 0 ? 0 : SquishNameHash(AsciizToStr(m.to.data(), 35));
-      messages_.push_back(f);
-      inChain.insert(at);
-      spans.emplace_back(at, end);
-      maxFrameEnd_ = std::max(maxFrameEnd_, end);
-      result_.repairs.push_back("message frame at " + std::to_string(at) +
-                                " taken back into the message chain");
-    }
-  }
 
-  uint16_t Repair() {
-    TakeBackIndexedFrames();
-    // The index from the message chain, each frame keeping its id when the
-    // index named it.
-    std::map<uint32_t, uint32_t> idOf;
-    std::set<uint32_t> used;
-    for (const auto& e : entries_)
-      if (used.insert(e.uniqueId).second) idOf.emplace(e.frameOffset, e.uniqueId);
-    uint32_t nextId = base_.nextUniqueId;
-    for (const auto& e : entries_) nextId = std::max(nextId, e.uniqueId + 1);
-    std::vector<uint8_t> bytes(messages_.size() * kSquishIndexEntrySize);
-    for (size_t i = 0; i < messages_.size(); ++i) {
-      SquishIndexEntry e;
-      e.frameOffset = messages_[i].offset;
-      auto it = idOf.find(e.frameOffset);
-      e.uniqueId = it != idOf.end() ? it->second : nextId++;
-      e.nameHash = messages_[i].nameHash;
-      Encode(e, std::span<uint8_t, kSquishIndexEntrySize>(bytes.data() + i * kSquishIndexEntrySize,
-                                                          kSquishIndexEntrySize));
+    // The message chain: kept as it runs when it is sound and holds every
+    // message, else linked in index order.
+    std::set<uint32_t> chainSet;
+    for (const Frame& f : messages_) chainSet.insert(f.offset);
+    std::vector<Frame> chain;
+    if (chainSound_ && chainSet == kept && frames.size() == messages_.size()) {
+      chain = messages_;
+    } else {
+      std::map<uint32_t, Frame> byOffset;
+      for (const Frame& f : frames) byOffset.emplace(f.offset, f);
+      for (const SquishIndexEntry& e : rebuilt) chain.push_back(byOffset.at(e.frameOffset));
     }
+
+    std::vector<uint8_t> bytes(rebuilt.size() * kSquishIndexEntrySize);
+    for (size_t i = 0; i < rebuilt.size(); ++i)
+      Encode(rebuilt[i], std::span<uint8_t, kSquishIndexEntrySize>(
+                             bytes.data() + i * kSquishIndexEntrySize, kSquishIndexEntrySize));
     // Written beside the index and put in its place whole.
     const std::string temp = index_.Name() + ".new";
     Platform& p = CurrentPlatform();
@@ -235,14 +286,15 @@ class Checker {
       p.DeleteFile(temp);
       return rc;
     }
-    result_.repairs.push_back("index rewritten from the message chain (" +
-                              std::to_string(messages_.size()) + " entries)");
+    result_.repairs.push_back(
+        "index rebuilt from the message frames in ascending message-id order (" +
+        std::to_string(rebuilt.size()) + " entries)");
     SquishBaseHeader fixed = base_;
-    fixed.messageCount = static_cast<uint32_t>(messages_.size());
+    fixed.messageCount = static_cast<uint32_t>(rebuilt.size());
     fixed.highestMessage = fixed.messageCount;
     fixed.nextUniqueId = nextId;
-    fixed.firstFrame = messages_.empty() ? 0 : messages_.front().offset;
-    fixed.lastFrame = messages_.empty() ? 0 : messages_.back().offset;
+    fixed.firstFrame = chain.empty() ? 0 : chain.front().offset;
+    fixed.lastFrame = chain.empty() ? 0 : chain.back().offset;
     fixed.firstFreeFrame = free_.empty() ? 0 : free_.front().offset;
     fixed.lastFreeFrame = free_.empty() ? 0 : free_.back().offset;
     fixed.endOfFile = static_cast<uint32_t>(std::min<uint64_t>(
@@ -255,17 +307,19 @@ class Checker {
     note("message count", base_.messageCount, fixed.messageCount);
     note("highest message", base_.highestMessage, fixed.highestMessage);
     note("next unique id", base_.nextUniqueId, fixed.nextUniqueId);
+    note("first frame", base_.firstFrame, fixed.firstFrame);
     note("last frame", base_.lastFrame, fixed.lastFrame);
+    note("first free frame", base_.firstFreeFrame, fixed.firstFreeFrame);
     note("last free frame", base_.lastFreeFrame, fixed.lastFreeFrame);
     note("end of file", base_.endOfFile, fixed.endOfFile);
     // Each frame of the chains points at its neighbours, and the last one
     // ends its chain.
-    for (auto* chain : {&messages_, &free_}) {
-      for (size_t i = 0; i < chain->size(); ++i) {
-        Frame& f = (*chain)[i];
-        const uint32_t prev = i == 0 ? 0 : (*chain)[i - 1].offset;
-        const uint32_t next = i + 1 < chain->size() ? (*chain)[i + 1].offset : 0;
-        if (f.header.prevFrame == prev && f.header.nextFrame == next) continue;
+    for (auto* frames2 : {&chain, &free_}) {
+      for (size_t i = 0; i < frames2->size(); ++i) {
+        Frame& f = (*frames2)[i];
+        const uint32_t prev = i == 0 ? 0 : (*frames2)[i - 1].offset;
+        const uint32_t next = i + 1 < frames2->size() ? (*frames2)[i + 1].offset : 0;
+        if (f.header.prevFrame == prev && f.header.nextFrame == next && !f.dirty) continue;
         f.header.prevFrame = prev;
         f.header.nextFrame = next;
         std::array<uint8_t, kSquishFrameHeaderSize> raw{};
@@ -274,6 +328,21 @@ class Checker {
         result_.repairs.push_back("frame at " + std::to_string(f.offset) + " linked to " +
                                   std::to_string(prev) + " and " + std::to_string(next));
       }
+    }
+    // A message header that holds another id than the one its message now
+    // has is given that one, so that it reads as the message of its entry.
+    std::map<uint32_t, uint32_t> headerIdAt;
+    for (const Frame& f : frames) headerIdAt.emplace(f.offset, f.headerId);
+    for (const SquishIndexEntry& e : rebuilt) {
+      const uint32_t held = headerIdAt[e.frameOffset];
+      if (held == 0 || held == e.uniqueId) continue;
+      std::array<uint8_t, 4> id{};
+      PutU32(id.data(), e.uniqueId);
+      if (uint16_t wrc = data_.Write(e.frameOffset + frameSize_ + kUniqueIdField, id.data(), 4))
+        return wrc;
+      result_.repairs.push_back("message header at " + std::to_string(e.frameOffset) +
+                                " given its id " + std::to_string(e.uniqueId) + " for " +
+                                std::to_string(held));
     }
     std::vector<uint8_t> raw = raw_;
     Encode(fixed, std::span<uint8_t, kSquishBaseHeaderSize>(raw.data(), kSquishBaseHeaderSize));
@@ -284,11 +353,144 @@ class Checker {
   }
 
  private:
+  uint64_t End(const Frame& f) const {
+    return uint64_t{f.offset} + frameSize_ + f.header.frameLength;
+  }
+
+  // Reads the message header of a message frame: the id it holds and the
+  // addressee's hash. False when it cannot be read.
+  bool ReadMessageHeader(Frame& f) {
+    std::array<uint8_t, kSquishMessageHeaderSize> mh{};
+    if (data_.ReadExact(f.offset + frameSize_, mh.data(), mh.size()) != kDosOk) return false;
+    const SquishMessageHeader m = DecodeSquishMessageHeader(mh);
+    f.headerId = m.uniqueId;
+    f.nameHash = SquishNameHash(AsciizToStr(m.to.data(), 35));
+    return true;
+  }
+
+  // Reads the frame an index entry names as a reader does; what keeps it
+  // from holding the entry's message, or nullptr.
+  const char* ReadEntry(Entry& e) {
+    if (e.entry.uniqueId > kHighestId) return "message id above 2147483647";
+    const uint32_t at = e.entry.frameOffset;
+    if (const char* why = SquishEntryFault(at, headerLength_, dataSize_)) return why;
+    std::array<uint8_t, kSquishFrameHeaderSize> raw{};
+    if (data_.ReadExact(at, raw.data(), raw.size()) != kDosOk) return "frame header read";
+    e.frame.offset = at;
+    e.frame.header = DecodeSquishFrameHeader(raw);
+    if (const char* why = SquishMessageFrameFault(at, e.frame.header, frameSize_, dataSize_))
+      return why;
+    if (!ReadMessageHeader(e.frame)) return "message header read";
+    if (e.frame.headerId != 0 && e.frame.headerId != e.entry.uniqueId)
+      return "message header of another message id";
+    e.readable = true;
+    return nullptr;
+  }
+
+  // Walks one chain; the frames that hold together, in chain order.
+  std::vector<Frame> Walk(const char* what, uint32_t first, uint32_t last, uint16_t type) {
+    std::vector<Frame> frames;
+    std::set<uint32_t> seen;
+    uint32_t prev = 0;
+    for (uint32_t at = first; at != 0;) {
+      auto where = [&] { return std::string(what) + " frame at " + std::to_string(at); };
+      if (!seen.insert(at).second) {
+        Problem(where() + " closes a loop");
+        break;
+      }
+      Frame f;
+      f.offset = at;
+      std::array<uint8_t, kSquishFrameHeaderSize> raw{};
+      if (at < headerLength_ || uint64_t{at} + kSquishFrameHeaderSize > dataSize_ ||
+          data_.ReadExact(at, raw.data(), raw.size()) != kDosOk) {
+        Problem(where() + " lies outside the data file");
+        break;
+      }
+      f.header = DecodeSquishFrameHeader(raw);
+      const SquishFrameHeader& h = f.header;
+      if (h.frameId != kSquishFrameId) {
+        Problem(where() + " has no frame id");
+        break;
+      }
+      if (h.frameType != type) {
+        Problem(where() + " has frame type " + std::to_string(h.frameType));
+        break;
+      }
+      if (End(f) > dataSize_) {
+        Problem(where() + " reaches past the end of the area");
+        break;
+      }
+      if (h.prevFrame != prev)
+        Problem([&] { return where() + " does not point back at its previous frame"; });
+      if (type == kSquishFrameMessage) {
+        if (const char* why = SquishMessageFrameFault(at, h, frameSize_, dataSize_)) {
+          Problem([&] { return where() + ": " + why; });
+          f.bad = true;
+        } else if (!ReadMessageHeader(f)) {
+          Problem(where() + ": message header read");
+          f.bad = true;
+        }
+      }
+      frames.push_back(f);
+      prev = at;
+      at = h.nextFrame;
+    }
+    const uint32_t reached = frames.empty() ? 0 : frames.back().offset;
+    if (reached != last || (frames.empty() && first != 0))
+      Problem(std::string(what) + " chain ends at " + std::to_string(reached) +
+              ", the base header says " + std::to_string(last));
+    return frames;
+  }
+
+  // Message frames that the index names but the chain does not reach are
+  // taken back, so that a repair loses no message; a frame that overlaps
+  // one already taken is not.
+  void TakeBackIndexedFrames(std::vector<Frame>& frames) {
+    std::set<uint32_t> taken;
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    for (const auto* chain : {&frames, &free_}) {
+      for (const Frame& f : *chain) {
+        taken.insert(f.offset);
+        spans.emplace_back(f.offset, End(f));
+      }
+    }
+    for (const Entry& e : entries_) {
+      if (!e.readable || taken.count(e.entry.frameOffset) != 0) continue;
+      const Frame& f = e.frame;
+      const uint64_t end = End(f);
+      const bool overlaps = std::any_of(spans.begin(), spans.end(), [&](const auto& span) {
+        return f.offset < span.second && end > span.first;
+      });
+      if (overlaps) continue;
+      frames.push_back(f);
+      taken.insert(f.offset);
+      spans.emplace_back(f.offset, end);
+      maxFrameEnd_ = std::max(maxFrameEnd_, end);
+      result_.repairs.push_back("message frame at " + std::to_string(f.offset) +
+                                " taken back into the message chain");
+    }
+  }
+
   bool Fail(uint16_t rc) {
     result_.status = rc;
     return false;
   }
-  void Problem(const std::string& what) { result_.problems.push_back(what); }
+  // One line per problem as far as kProblemLines, then only counted: an
+  // index of thousands of wrong entries is told by its first ones.
+  template <typename Text>
+  void Problem(Text&& what) {
+    if (++problemCount_ > kProblemLines) return;
+    if constexpr (std::is_invocable_v<Text>) {
+      result_.problems.push_back(what());
+    } else {
+      result_.problems.push_back(std::string(what));
+    }
+  }
+  void CloseProblems() {
+    if (problemCount_ > kProblemLines)
+      result_.problems.push_back("and " + std::to_string(problemCount_ - kProblemLines) +
+                                 " more problems");
+  }
 
   SquishFile& data_;
   SquishFile& index_;
@@ -297,17 +499,18 @@ class Checker {
   uint64_t maxFrameEnd_ = 0;
   std::vector<uint8_t> raw_;
   SquishBaseHeader base_;
-  std::vector<SquishIndexEntry> entries_;
+  std::vector<Entry> entries_;
   std::vector<Frame> messages_, free_;
+  // The message chain walked without a problem.
+  bool chainSound_ = false;
+  size_t problemCount_ = 0;
 };
 
 }  // namespace
 
 AreaCheck CheckSquishArea(const std::string& areaPath, bool repair) {
   AreaCheck result;
-  SquishMessageBase naming;
-  naming.SetAreaPath(areaPath);
-  const std::string base = naming.BasePath();
+  const std::string base = SquishBasePath(areaPath);
   if (base.size() > kSquishBasePathLimit) {
     result.status = kSquishPathTooLong;
     result.problems.push_back("the area path does not fit 80 characters");

@@ -1,7 +1,13 @@
-// Checking a Squish area whole: both frame chains walked (links, frame ids,
-// lengths, no loops, no overlaps), the index against the message chain, and
-// the base header's counters. A repair, under the area lock, rewrites the
-// index and the counters from the message chain.
+// Checking a Squish area whole, by what readers and writers rely on: the
+// index in ascending message-id order, each entry at a message frame that
+// holds its message, both frame chains without loops, inside the file and
+// without overlaps, every message frame in the index, and the base
+// header's counters. The message chain may run in another order than the
+// index (several writers at once link and index their frames in different
+// orders). A repair, under the area lock, rebuilds the index from the
+// message frames in ascending id order, relinks what is broken and sets the
+// counters; it refuses (kSquishRepairRefused, nothing changed) when a
+// message a reader reads now would be lost.
 #pragma once
 
 #include <string>

@@ -28,6 +28,11 @@ const char* SquishStatusText(uint16_t code) {
     case kSquishBadHeader: return "not a Squish area (base header)";
     case kSquishDamaged: return "the area is damaged; vantrel-area check shows where";
     case kSquishIdsExhausted: return "no message ids left";
+    case kSquishStoredUntrimmed:
+      return "the message is stored, but trimming the area to its maximum failed "
+             "(the next save tries again)";
+    case kSquishRepairRefused:
+      return "the repair would lose a message the area holds; nothing was changed";
     default: return nullptr;
   }
 }

@@ -3,8 +3,11 @@
 // an index file (.sqi) with one entry per message and a last-read file
 // (.sql), shared with tossers, readers and packers at the same moment.
 // Changes run under a one-byte region lock on offset 0 of the data file;
-// each change is written data first and then what points at it, and a
-// change that fails is taken back, so the area is as it was.
+// each change is written so that the area reads right after every write
+// (a save writes its frame before what points at it, a delete takes the
+// index entry out before it frees the frame), and a change that fails is
+// taken back, so the area is as it was. Reading checks every entry, frame
+// and text it reads; what it cannot read is a read fault of that message.
 #pragma once
 
 #include <algorithm>
@@ -22,6 +25,10 @@
 #include "squish/squish_status.h"
 
 namespace vantrel {
+
+// The base path of an area path: made absolute, the extension of its last
+// component cut off. Longer than kSquishBasePathLimit means it does not fit.
+std::string SquishBasePath(const std::string& path);
 
 class SquishMessageBase final : public MessageBase {
  public:
@@ -160,12 +167,18 @@ class SquishMessageBase final : public MessageBase {
   uint16_t ReadBase(const std::array<uint8_t, kSquishBaseHeaderMax>* known = nullptr,
                     size_t knownLength = 0);
   uint16_t LoadIndex();
+  // Puts a new data file of these bytes in place, never over one that is
+  // there (kSquishAreaExists then).
+  uint16_t PublishDataFile(const uint8_t* bytes, uint32_t count);
   // Before a scan: the base header is read again (unless the area is
   // locked) and the index too, unless the base header and the index file's
   // size are what this object last knew, so that nothing changed the
   // chains or the index since. A search by the name hashes (which another
   // program may change in place) takes the whole index again.
   uint16_t ReloadForReading(bool wholeIndex = false);
+  // The base header or the index could not be read for reading: kept for
+  // TakeReadFaults under message number 0.
+  void NoteAreaFault(uint16_t rc, const char* what);
   uint16_t CheckBaseForWriting();
   // Writes the base header as it stands in base_, as a patch.
   uint16_t WriteBase();
@@ -231,6 +244,12 @@ class SquishMessageBase final : public MessageBase {
     return static_cast<uint32_t>(std::min<size_t>(base_.messageCount, index_.size()));
   }
   void ClearRead();
+  // Notes the entry at the current position when its id is no message
+  // number (above 2^31 - 1).
+  void NoteUnnumbered();
+  // The current message cannot be read: nothing of it is shown, and the
+  // fault is kept for TakeReadFaults (code kMessageDamaged or a DOS code).
+  void FailRead(uint16_t code, const char* what);
   void SetAttribute(uint32_t bit, bool on);
   bool HasAttribute(uint32_t bit) const { return (header_.attributes & bit) != 0; }
 

@@ -28,14 +28,17 @@ uint16_t SquishMessageBase::ReadData(uint32_t offset, uint8_t* buf, uint32_t cou
   if (windowFill_ == 0 || offset < windowStart_ || end > uint64_t{windowStart_} + windowFill_) {
     // Nothing in the window reaches that far: refill it from here. A short
     // window at the end of the file is filled again next time. Reading on
-    // from the window fills all of it, else only the start.
+    // from the window fills all of it, else only the start; never more
+    // than the file holds from here.
     const bool goingOn = windowFill_ != 0 && offset >= windowStart_ &&
                          offset <= uint64_t{windowStart_} + windowFill_ + kFirstWindowSize;
     const uint32_t want = goingOn ? kWindowSize : std::max(kFirstWindowSize, count);
-    if (window_.size() < kWindowSize) window_.resize(kWindowSize);
+    const uint64_t held = dataFileSize_ > offset ? dataFileSize_ - offset : 0;
+    const auto span = static_cast<uint32_t>(std::min<uint64_t>(want, std::max<uint64_t>(held, count)));
+    if (window_.size() < span) window_.resize(span);
     windowFill_ = 0;
     uint32_t filled = 0;
-    if (uint16_t rc = dataFile_.Read(offset, window_.data(), want, &filled)) return rc;
+    if (uint16_t rc = dataFile_.Read(offset, window_.data(), span, &filled)) return rc;
     windowStart_ = offset;
     windowFill_ = filled;
   }
@@ -74,10 +77,21 @@ void SquishMessageBase::SeekFrom(int32_t n) {
   while (currentPos_ <= count &&
          static_cast<int32_t>(index_[static_cast<size_t>(currentPos_ - 1)].uniqueId) < n)
     ++currentPos_;
+  NoteUnnumbered();
+}
+
+void SquishMessageBase::NoteUnnumbered() {
+  // An id that is no message number ends every walk through the area here:
+  // what follows it cannot be reached.
+  if (PositionInIndex() && index_[static_cast<size_t>(currentPos_ - 1)].uniqueId > 0x7FFFFFFFu)
+    NoteReadFault(0, kMessageDamaged, "index entry with a message id above 2147483647");
 }
 
 void SquishMessageBase::SetPosition(int32_t n) { SeekFrom(n); }
-void SquishMessageBase::SeekNext() { ++currentPos_; }
+void SquishMessageBase::SeekNext() {
+  ++currentPos_;
+  NoteUnnumbered();
+}
 void SquishMessageBase::SeekPrevious() { currentPos_ = currentPos_ < 2 ? 0 : currentPos_ - 1; }
 bool SquishMessageBase::PositionValid() { return GetMsgNumber() >= 0; }
 
@@ -123,6 +137,13 @@ int32_t SquishMessageBase::CountMessages() {
   return count > INT32_MAX ? 0 : static_cast<int32_t>(count);
 }
 
+void SquishMessageBase::FailRead(uint16_t code, const char* what) {
+  ClearRead();
+  headerRead_ = false;
+  lastStatus_ = code == kMessageDamaged ? kSquishDamaged : code;
+  NoteReadFault(static_cast<int32_t>(currentUniqueId_), code, what);
+}
+
 void SquishMessageBase::ReadHeader() {
   lastStatus_ = kDosOk;
   ClearRead();
@@ -132,47 +153,38 @@ void SquishMessageBase::ReadHeader() {
   currentFrameOffset_ = static_cast<uint32_t>(offset);
   currentUniqueId_ = index_[static_cast<size_t>(currentPos_ - 1)].uniqueId;
   const uint32_t at = currentFrameOffset_;
-  auto damaged = [&] {
-    ClearRead();
-    lastStatus_ = kSquishDamaged;
-  };
-  if (at < headerLength_) return damaged();
+  // What the entry names must lie inside the file; a frame past the size
+  // known so far makes the size be asked again (another program may have
+  // appended).
+  if (uint64_t{at} + frameHeaderSize_ + kSquishMessageHeaderSize > dataFileSize_) {
+    if (uint16_t rc = dataFile_.Size(&dataFileSize_)) return FailRead(rc, "data file size");
+  }
+  if (const char* why = SquishEntryFault(at, headerLength_, dataFileSize_))
+    return FailRead(kMessageDamaged, why);
   std::array<uint8_t, kSquishFrameHeaderSize> rawFrame{};
   std::array<uint8_t, kSquishMessageHeaderSize> rawHeader{};
   uint32_t got = 0;
-  uint16_t rc = ReadData(at, rawFrame.data(), kSquishFrameHeaderSize, &got);
-  if (rc != kDosOk) {
-    lastStatus_ = rc;
-    return;
+  if (uint16_t rc = ReadData(at, rawFrame.data(), kSquishFrameHeaderSize, &got))
+    return FailRead(rc, "frame header read");
+  if (got < kSquishFrameHeaderSize)
+    return FailRead(kMessageDamaged, "frame header past the end of the .sqd file");
+  const SquishFrameHeader f = DecodeSquishFrameHeader(rawFrame);
+  if (uint64_t{at} + frameHeaderSize_ + f.frameLength > dataFileSize_) {
+    if (uint16_t rc = dataFile_.Size(&dataFileSize_)) return FailRead(rc, "data file size");
   }
-  if (got < kSquishFrameHeaderSize) return damaged();
-  SquishFrameHeader f = DecodeSquishFrameHeader(rawFrame);
-  // The frame must lie inside the file; a frame past the size known so far
-  // makes the size be asked again (another program may have appended).
-  const uint64_t frameEnd = uint64_t{at} + frameHeaderSize_ + f.frameLength;
-  if (frameEnd > dataFileSize_) dataFile_.Size(&dataFileSize_);
-  // A frame that is no message frame (a delete cut short marks it free
-  // before the index lets it go) holds no message to show.
-  if (f.frameId != kSquishFrameId || f.frameType != kSquishFrameMessage ||
-      f.messageLength < kSquishMessageHeaderSize ||
-      frameEnd > dataFileSize_ || f.frameLength < kSquishMessageHeaderSize)
-    return damaged();
-  if (f.messageLength > f.frameLength) {
-    f.messageLength = f.frameLength;
-    lastStatus_ = kSquishDamaged;
-  }
-  if (f.controlLength > f.messageLength - kSquishMessageHeaderSize) {
-    f.controlLength = f.messageLength - kSquishMessageHeaderSize;
-    lastStatus_ = kSquishDamaged;
-  }
-  rc = ReadData(at + frameHeaderSize_, rawHeader.data(), kSquishMessageHeaderSize, &got);
-  if (rc != kDosOk) {
-    lastStatus_ = rc;
-    return;
-  }
-  if (got < kSquishMessageHeaderSize) return damaged();
+  // A frame that is no message frame holds no message to show.
+  if (const char* why = SquishMessageFrameFault(at, f, frameHeaderSize_, dataFileSize_))
+    return FailRead(kMessageDamaged, why);
+  if (uint16_t rc =
+          ReadData(at + frameHeaderSize_, rawHeader.data(), kSquishMessageHeaderSize, &got))
+    return FailRead(rc, "message header read");
+  if (got < kSquishMessageHeaderSize)
+    return FailRead(kMessageDamaged, "message header past the end of the .sqd file");
+  const SquishMessageHeader h = DecodeSquishMessageHeader(rawHeader);
+  if (!SquishHeaderHoldsId(h, currentUniqueId_))
+    return FailRead(kMessageDamaged, "message header of another message id");
   frame_ = f;
-  header_ = DecodeSquishMessageHeader(rawHeader);
+  header_ = h;
   headerAsRead_ = header_;
   headerRead_ = true;
 }
@@ -192,13 +204,23 @@ void SquishMessageBase::RewindText() {
     if (readBuffer_.size() < body) readBuffer_.resize(body);
   } catch (const std::bad_alloc&) {
     lastStatus_ = kSquishNoMemory;
+    NoteReadFault(static_cast<int32_t>(currentUniqueId_), kDosNotEnoughMemory,
+                  "no memory for the text");
     atTextEnd_ = true;
     return;
   }
   uint32_t got = 0;
   const uint16_t rc = ReadData(currentFrameOffset_ + frameHeaderSize_ + kSquishMessageHeaderSize,
                                readBuffer_.data(), body, &got);
-  if (rc != kDosOk) lastStatus_ = rc;
+  if (rc != kDosOk) {
+    lastStatus_ = rc;
+    NoteReadFault(static_cast<int32_t>(currentUniqueId_), rc, "text read");
+    got = 0;
+  } else if (got < body) {
+    lastStatus_ = kSquishDamaged;
+    NoteReadFault(static_cast<int32_t>(currentUniqueId_), kMessageDamaged,
+                  "text past the end of the .sqd file");
+  }
   readBytes_ = got;
   controlBytes_ = std::min(frame_.controlLength, got);
   readPos_ = controlBytes_ + 1;
@@ -209,9 +231,18 @@ std::vector<std::string> SquishMessageBase::GetControlLines() {
   if (!headerRead_ || frame_.controlLength == 0) return lines;
   std::string control(frame_.controlLength, '\0');
   uint32_t got = 0;
-  if (ReadData(currentFrameOffset_ + frameHeaderSize_ + kSquishMessageHeaderSize,
-               reinterpret_cast<uint8_t*>(control.data()), frame_.controlLength, &got) != kDosOk)
+  const int32_t number = static_cast<int32_t>(currentUniqueId_);
+  if (uint16_t rc = ReadData(currentFrameOffset_ + frameHeaderSize_ + kSquishMessageHeaderSize,
+                             reinterpret_cast<uint8_t*>(control.data()), frame_.controlLength,
+                             &got)) {
+    lastStatus_ = rc;
+    NoteReadFault(number, rc, "control information read");
     return lines;
+  }
+  if (got < frame_.controlLength) {
+    lastStatus_ = kSquishDamaged;
+    NoteReadFault(number, kMessageDamaged, "control information past the end of the .sqd file");
+  }
   control.resize(got);
   // Each line starts with 0x01; the area ends with a NUL or two.
   size_t at = 0;

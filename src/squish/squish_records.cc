@@ -115,6 +115,29 @@ SquishIndexEntry DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEnt
   return DecodeFields<SquishIndexEntry>(in);
 }
 
+const char* SquishEntryFault(uint32_t offset, uint32_t headerLength, uint64_t fileSize) {
+  if (offset == 0) return "index entry at offset 0";
+  if (offset < headerLength) return "index entry inside the base header";
+  if (uint64_t{offset} + kSquishFrameHeaderSize > fileSize)
+    return "index entry past the end of the .sqd file";
+  return nullptr;
+}
+
+const char* SquishMessageFrameFault(uint32_t offset, const SquishFrameHeader& f,
+                                    uint32_t frameHeaderSize, uint64_t fileSize) {
+  if (f.frameId != kSquishFrameId) return "frame id";
+  if (f.frameType == kSquishFrameFree) return "frame type (a free frame)";
+  if (f.frameType != kSquishFrameMessage) return "frame type";
+  if (uint64_t{offset} + frameHeaderSize + f.frameLength > fileSize)
+    return "frame past the end of the .sqd file";
+  if (f.messageLength < kSquishMessageHeaderSize || f.frameLength < kSquishMessageHeaderSize)
+    return "message length below the message header";
+  if (f.messageLength > f.frameLength) return "message length beyond its frame";
+  if (f.controlLength > f.messageLength - kSquishMessageHeaderSize)
+    return "control length beyond the message";
+  return nullptr;
+}
+
 uint32_t SquishNameHash(const std::string& name) {
   uint32_t h = 0;
   const size_t n = std::min<size_t>(name.size(), 35);

@@ -3,7 +3,7 @@
 //
 //   .sqd  SquishBaseHeader (256 bytes), then frames: SquishFrameHeader,
 //         SquishMessageHeader, control information, text
-//   .sqi  SquishIndexEntry (12 bytes) per message, in message-chain order
+//   .sqi  SquishIndexEntry (12 bytes) per message, in ascending unique id
 //   .sql  one 32-bit unique message id per user number
 #pragma once
 
@@ -112,6 +112,21 @@ SquishMessageHeader DecodeSquishMessageHeader(
     std::span<const uint8_t, kSquishMessageHeaderSize> in);
 void Encode(const SquishIndexEntry& e, std::span<uint8_t, kSquishIndexEntrySize> out);
 SquishIndexEntry DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEntrySize> in);
+
+// What keeps an index entry from naming a message, in a few words ("index
+// entry at offset 0"), or nullptr when it may: its frame offset against the
+// base header's length and the data file's size.
+const char* SquishEntryFault(uint32_t offset, uint32_t headerLength, uint64_t fileSize);
+// What keeps the frame an index entry names from holding a message ("frame
+// id", "frame type"), or nullptr when it holds one: the frame header read at
+// `offset`, the frame header size of the area and the data file's size.
+const char* SquishMessageFrameFault(uint32_t offset, const SquishFrameHeader& frame,
+                                    uint32_t frameHeaderSize, uint64_t fileSize);
+// True when a message header may belong to the message of this unique id:
+// it holds that id, or none (this program's writer leaves the field 0).
+inline bool SquishHeaderHoldsId(const SquishMessageHeader& header, uint32_t uniqueId) {
+  return header.uniqueId == 0 || header.uniqueId == uniqueId;
+}
 
 // The index hash of an addressee name: its characters up to the NUL, at most
 // 35 of them, A-Z folded to lower case; bit 31 always clear.

@@ -231,10 +231,12 @@ uint16_t SquishMessageBase::SaveMessage() {
   const bool tookLock = !locked_;
   if (tookLock && !LockArea()) return lastStatus_;
   uint32_t newId = 0;
-  const uint16_t rc = RunChange([&] { return SaveLocked(newId); });
+  uint16_t rc = RunChange([&] { return SaveLocked(newId); });
   if (rc == kDosOk) {
-    // The message is stored; a failed trim leaves its code in LastStatus.
-    TrimToMaxMessages();
+    // The message is stored whatever the trim does; a trim that fails says
+    // so with its own status, its step's code in LastStatus (the area is
+    // as the trim found it, one message above its maximum or more).
+    if (TrimToMaxMessages() != kDosOk) rc = kSquishStoredUntrimmed;
     currentPos_ = base_.messageCount;
   }
   if (tookLock) UnlockArea();
@@ -420,14 +422,10 @@ uint16_t SquishMessageBase::DeleteBatch(const std::vector<uint32_t>& positions, 
       if (currentPos_ > static_cast<int64_t>(at)) --currentPos_;
     }
     if (done == 0) return kDosOk;
-    // The frames first, then the index and the base header that point at
-    // them.
-    for (uint32_t offset : order) {
-      const Frame& f = frames.at(offset);
-      if (uint16_t step = WriteFrame(offset, f.now, f.before)) return step;
-    }
-    // The entries of the deleted messages out of the index in one pass;
-    // the index is written from the lowest of them on.
+    // The index first, so that no reader is sent to a frame being freed;
+    // then the frames, and the base header. The entries of the deleted
+    // messages go out in one pass; the index is written from the lowest of
+    // them on.
     const uint32_t lowest = ascending ? positions.front() : positions[done - 1];
     const auto from = index_.begin() + static_cast<std::ptrdiff_t>(lowest);
     const std::vector<SquishIndexEntry> entriesBefore(from, index_.end());
@@ -439,6 +437,10 @@ uint16_t SquishMessageBase::DeleteBatch(const std::vector<uint32_t>& positions, 
     }
     index_.resize(kept);
     if (uint16_t step = WriteIndexFrom(lowest, entriesBefore)) return step;
+    for (uint32_t offset : order) {
+      const Frame& f = frames.at(offset);
+      if (uint16_t step = WriteFrame(offset, f.now, f.before)) return step;
+    }
     if (uint16_t step = WriteBase()) return step;
     indexLoaded_ = true;
     return kDosOk;
@@ -563,6 +565,16 @@ uint16_t SquishMessageBase::DeleteLocked(uint32_t uniqueId) {
                     tailBefore.frameType != kSquishFrameFree || tailBefore.nextFrame != 0))
     return kSquishDamaged;
 
+  // The index entry goes first: from then on no reader finds the message,
+  // and every step after it changes frames no reader is sent to. (Until
+  // the index is cut behind its new last entry, that entry shows twice.)
+  const std::vector<SquishIndexEntry> entriesBefore(index_.begin() + static_cast<std::ptrdiff_t>(i),
+                                                 index_.end());
+  index_.erase(index_.begin() + static_cast<std::ptrdiff_t>(i));
+  base_.messageCount = count - 1;
+  if (base_.highestMessage > 0) --base_.highestMessage;
+  if (uint16_t rc = WriteIndexFrom(i, entriesBefore)) return rc;
+
   // Out of the message chain.
   if (prev != 0) {
     SquishFrameHeader p = prevBefore;
@@ -592,13 +604,6 @@ uint16_t SquishMessageBase::DeleteLocked(uint32_t uniqueId) {
     base_.firstFreeFrame = offset;
   }
   base_.lastFreeFrame = offset;
-
-  const std::vector<SquishIndexEntry> entriesBefore(index_.begin() + static_cast<std::ptrdiff_t>(i),
-                                                 index_.end());
-  index_.erase(index_.begin() + static_cast<std::ptrdiff_t>(i));
-  base_.messageCount = count - 1;
-  if (base_.highestMessage > 0) --base_.highestMessage;
-  if (uint16_t rc = WriteIndexFrom(i, entriesBefore)) return rc;
   if (uint16_t rc = WriteBase()) return rc;
   indexLoaded_ = true;
 

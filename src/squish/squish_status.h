@@ -23,6 +23,13 @@ inline constexpr uint16_t kSquishBadHeader = 1001;
 inline constexpr uint16_t kSquishDamaged = 1002;
 // The next unique id would not fit a message number.
 inline constexpr uint16_t kSquishIdsExhausted = 1003;
+// A message was stored, but trimming the area to its maximum message count
+// failed afterwards (LastStatus holds the code of that step); the area holds
+// more messages than its maximum until a later save trims it.
+inline constexpr uint16_t kSquishStoredUntrimmed = 1004;
+// A repair would have left fewer readable messages than the area holds;
+// nothing was changed.
+inline constexpr uint16_t kSquishRepairRefused = 1005;
 // CreateArea where the data file exists already.
 inline constexpr uint16_t kSquishAreaExists = 80;
 // CreateArea while this object has the data file open.

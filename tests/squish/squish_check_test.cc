@@ -73,6 +73,83 @@ TEST(SquishCheck, FindsAndRepairs) {
   }
 }
 
+// Readers rely on the index: its ids ascend (a search by number stops at
+// the first id at or above it) and each entry names a frame of its
+// message. A chain in another order is no damage; an index in another
+// order is, and the repair puts it in ascending order, every message
+// keeping its id.
+TEST(SquishCheck, AnIndexOutOfOrderIsRepairedInAscendingOrder) {
+  SquishTestArea t;
+  t.Create();
+  std::vector<std::string> before;
+  {
+    auto area = t.Open();
+    t.SaveMany(*area, 5);
+    before = SquishTestArea::Listing(*area);
+  }
+  // Entries 2 and 4 change places.
+  const std::string sqi = t.Read(".sqi");
+  t.Patch(".sqi", 12, sqi.substr(36, 12));
+  t.Patch(".sqi", 36, sqi.substr(12, 12));
+  {
+    auto area = t.Open();
+    area->SeekFrom(2);
+    EXPECT_NE(area->GetMsgNumber(), 2);  // what the damage does to a reader
+  }
+  const AreaCheck found = CheckSquishArea(t.base(), false);
+  ASSERT_FALSE(found.Clean());
+  EXPECT_NE(found.problems[0].find("in ascending order"), std::string::npos) << found.problems[0];
+  EXPECT_TRUE(found.damagedMessages.empty());  // every message still reads
+  const AreaCheck repaired = CheckSquishArea(t.base(), true);
+  EXPECT_EQ(repaired.status, 0);
+  const auto index = t.Index();
+  ASSERT_EQ(index.size(), 5u);
+  for (size_t i = 0; i < index.size(); ++i) EXPECT_EQ(index[i].uniqueId, i + 1);
+  EXPECT_TRUE(CheckSquishArea(t.base(), false).Clean());
+  auto area = t.Open();
+  EXPECT_EQ(SquishTestArea::Listing(*area), before);
+  area->SeekFrom(2);
+  EXPECT_EQ(area->GetMsgNumber(), 2);
+}
+
+// A repair that would lose a message the area holds changes nothing and
+// says why: here an index entry names a valid frame that lies inside the
+// text of another message of the chain.
+TEST(SquishCheck, ARepairThatWouldLoseAMessageRefuses) {
+  SquishTestArea t;
+  t.Create();
+  // A frame header and message header written into the text of message 1.
+  const uint32_t inner = 256 + 28 + 238 + 16;
+  {
+    auto area = t.Open();
+    TestMessage m;
+    m.text = std::string(400, 'x') + "\r";
+    ASSERT_EQ(SquishTestArea::Save(*area, m), 0);
+    t.SaveMany(*area, 1);
+  }
+  Bytes fake;
+  fake.U32(kSquishFrameId).U32(0).U32(0).U32(246).U32(246).U32(0).U16(0).U16(0);
+  fake.U32(kSquishLocal).Field("Inner", 36).Field("All", 36).Zeros(238 - 76);
+  fake.Text("inner\r").Zeros(1);
+  t.Patch(".sqd", inner, fake.str());
+  t.Patch(".sqi", 12, Bytes().U32(inner).str());
+  {
+    auto area = t.Open();
+    const auto seen = SquishTestArea::Listing(*area);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], "2|All|inner\r");
+    EXPECT_TRUE(area->TakeReadFaults().empty());
+  }
+  const std::string before = t.Snapshot();
+  const AreaCheck repaired = CheckSquishArea(t.base(), true);
+  EXPECT_EQ(repaired.status, kSquishRepairRefused);
+  ASSERT_FALSE(repaired.problems.empty());
+  EXPECT_NE(repaired.problems.back().find("would lose message 2"), std::string::npos)
+      << repaired.problems.back();
+  EXPECT_TRUE(repaired.repairs.empty());
+  EXPECT_TRUE(t.Snapshot() == before);
+}
+
 TEST(SquishCheck, AnAreaThatIsNotThere) {
   SquishTestArea t;
   EXPECT_EQ(CheckSquishArea(t.base(), false).status, kSquishNoIndex);

@@ -248,5 +248,233 @@ TEST(SquishFault, AKilledChangeLeavesTheOldMessagesAndTheCheckMendsTheRest) {
   }
 }
 
+// Runs `change` in a forked child that the fault platform kills at its
+// nth counted operation of `kinds`; true when the child died there.
+bool KilledAt(int n, uint32_t kinds, const std::function<void()>& change) {
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    FaultPlatform fault;
+    fault.kinds = kinds;
+    fault.failAt = n;
+    fault.action = FaultAction::kKill;
+    ScopedPlatform scoped(fault);
+    change();
+    _exit(0);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFSIGNALED(status);
+}
+
+// A delete writes the index entry out first: killed after any of its
+// writes, the area reads right without a repair. Every other message reads
+// whole and without a fault, the deleted one is there whole or gone (and
+// until the index is cut behind its new end, its last entry shows twice).
+TEST(SquishFault, ADeleteKilledAfterAnyWriteLeavesAnAreaThatReadsRight) {
+  int steps = 0;
+  {
+    SquishTestArea t;
+    Prepare(t);
+    auto area = t.Open();
+    FaultPlatform fault;
+    fault.kinds = kOpWrite | kOpTruncate;
+    ScopedPlatform scoped(fault);
+    ASSERT_EQ(Delete(*area), 0);
+    steps = fault.count;
+  }
+  ASSERT_GE(steps, 4);
+  for (int n = 1; n <= steps + 1; ++n) {
+    SCOPED_TRACE("killed at write " + std::to_string(n));
+    SquishTestArea t;
+    Prepare(t);
+    std::vector<std::string> before;
+    {
+      auto area = t.Open();
+      before = SquishTestArea::Listing(*area);
+    }
+    const bool killed = KilledAt(n, kOpWrite | kOpTruncate, [&] {
+      SquishMessageBase area;
+      area.SetAreaPath(t.base());
+      if (area.OpenArea() == 0) Delete(area);
+    });
+    EXPECT_EQ(killed, n <= steps);
+    auto area = t.Open();
+    area->TakeReadFaults();
+    auto seen = SquishTestArea::Listing(*area);
+    EXPECT_TRUE(area->TakeReadFaults().empty());
+    if (seen.size() >= 2 && seen[seen.size() - 1] == seen[seen.size() - 2]) seen.pop_back();
+    std::vector<std::string> without = before;
+    without.erase(std::find_if(without.begin(), without.end(),
+                               [](const std::string& l) { return l.rfind("3|", 0) == 0; }));
+    EXPECT_TRUE(seen == before || seen == without) << seen.size();
+    if (!killed) {
+      EXPECT_EQ(seen, without);
+    }
+    // A repair finishes the delete (or has nothing to do) and loses nothing.
+    EXPECT_EQ(CheckSquishArea(t.base(), true).status, 0);
+    EXPECT_TRUE(CheckSquishArea(t.base(), false).Clean());
+    auto after = t.Open();
+    const auto repaired = SquishTestArea::Listing(*after);
+    EXPECT_TRUE(repaired == without || (seen == before && repaired == before));
+  }
+}
+
+// A create killed at any step, or failing at any step, leaves no area (and
+// a create then makes one) or a whole one that takes posts and whose check
+// with repair is clean.
+TEST(SquishFault, ACreateCutShortLeavesNoAreaOrAWholeOne) {
+  const uint32_t kinds = kOpCreate | kOpWrite | kOpClose | kOpRename | kOpOpen | kOpDelete;
+  int steps = 0;
+  {
+    SquishTestArea t;
+    FaultPlatform fault;
+    fault.kinds = kinds;
+    ScopedPlatform scoped(fault);
+    SquishMessageBase area;
+    area.SetAreaPath(t.base());
+    ASSERT_EQ(area.CreateArea(10, 0), 0);
+    steps = fault.count;
+  }
+  ASSERT_GE(steps, 3);
+  auto expectUsable = [](SquishTestArea& t) {
+    SquishMessageBase probe;
+    probe.SetAreaPath(t.base());
+    if (!probe.AreaExists()) {
+      SquishMessageBase again;
+      again.SetAreaPath(t.base());
+      EXPECT_EQ(again.CreateArea(10, 0), 0);
+    } else {
+      SquishMessageBase again;
+      again.SetAreaPath(t.base());
+      EXPECT_EQ(again.CreateArea(10, 0), kSquishAreaExists);
+    }
+    EXPECT_EQ(CheckSquishArea(t.base(), true).status, 0);
+    auto area = t.Open();
+    EXPECT_EQ(SaveShort(*area), 0);
+    EXPECT_EQ(SquishTestArea::Listing(*area).size(), 1u);
+    EXPECT_TRUE(CheckSquishArea(t.base(), false).Clean());
+  };
+  for (int n = 1; n <= steps; ++n) {
+    SCOPED_TRACE("step " + std::to_string(n));
+    {
+      SCOPED_TRACE("killed");
+      SquishTestArea t;
+      EXPECT_TRUE(KilledAt(n, kinds, [&] {
+        SquishMessageBase area;
+        area.SetAreaPath(t.base());
+        area.CreateArea(10, 0);
+      }));
+      expectUsable(t);
+    }
+    {
+      SCOPED_TRACE("failing");
+      SquishTestArea t;
+      FaultPlatform fault;
+      fault.kinds = kinds;
+      fault.failAt = n;
+      uint16_t rc = 0;
+      {
+        ScopedPlatform scoped(fault);
+        SquishMessageBase area;
+        area.SetAreaPath(t.base());
+        rc = area.CreateArea(10, 0);
+      }
+      SquishMessageBase probe;
+      probe.SetAreaPath(t.base());
+      // A failure is said, and leaves no area; only a close after the data
+      // file has its name may fail with the area whole.
+      const std::string& op = fault.log[static_cast<size_t>(n - 1)];
+      if (rc == 0 || op.rfind("close:", 0) != 0) {
+        EXPECT_EQ(probe.AreaExists(), rc == 0) << rc << " " << op;
+      }
+      expectUsable(t);
+    }
+  }
+}
+
+// Where the file system makes no unnamed files, the data file is written
+// under a name of its own beside the area and renamed into place; one left
+// by a create cut short is no obstacle.
+TEST(SquishFault, ACreateWithoutUnnamedFilesRenamesTheDataFileIntoPlace) {
+  SquishTestArea t;
+  t.Write(".sqd.new", "left over");
+  FaultPlatform fault;
+  fault.kinds = kOpCreate;
+  fault.failAt = 3;  // the .sqi, the .sql, then the unnamed data file
+  fault.code = kDosInvalidFunction;
+  {
+    ScopedPlatform scoped(fault);
+    SquishMessageBase area;
+    area.SetAreaPath(t.base());
+    ASSERT_EQ(area.CreateArea(0, 0), 0);
+  }
+  ASSERT_TRUE(fault.fired);
+  EXPECT_EQ(fault.log[2].rfind("create-unnamed:", 0), 0u) << fault.log[2];
+  EXPECT_FALSE(HostFileExists(t.File(".sqd.new")));
+  EXPECT_EQ(t.Read(".sqd").size(), 256u);
+  EXPECT_TRUE(CheckSquishArea(t.base(), false).Clean());
+  auto area = t.Open();
+  EXPECT_EQ(SaveShort(*area), 0);
+}
+
+// A save whose trim fails afterwards is stored, and says that its trim
+// failed (kSquishStoredUntrimmed, the trim's code in LastStatus); a save
+// that fails before it is stored leaves the area as it was.
+TEST(SquishFault, ASaveWhoseTrimFailsSaysSo) {
+  auto prepare = [](SquishTestArea& t) {
+    t.Create(3, 0);
+    auto area = t.Open();
+    t.SaveMany(*area, 3);
+  };
+  int steps = 0;
+  {
+    SquishTestArea t;
+    prepare(t);
+    auto area = t.Open();
+    FaultPlatform fault;
+    fault.kinds = kOpWrite | kOpTruncate;
+    ScopedPlatform scoped(fault);
+    ASSERT_EQ(SaveShort(*area), 0);
+    steps = fault.count;
+  }
+  int untrimmed = 0;
+  for (int n = 1; n <= steps; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " fails");
+    SquishTestArea t;
+    prepare(t);
+    std::vector<std::string> before;
+    {
+      auto area = t.Open();
+      before = SquishTestArea::Listing(*area);
+    }
+    auto area = t.Open();
+    FaultPlatform fault;
+    fault.kinds = kOpWrite | kOpTruncate;
+    fault.failAt = n;
+    fault.code = kDosDiskFull;
+    uint16_t rc = 0;
+    {
+      ScopedPlatform scoped(fault);
+      rc = SaveShort(*area);
+    }
+    ASSERT_TRUE(fault.fired);
+    auto reader = t.Open();
+    const auto seen = SquishTestArea::Listing(*reader);
+    if (rc == kSquishStoredUntrimmed) {
+      ++untrimmed;
+      EXPECT_EQ(area->LastStatus(), kDosDiskFull);
+      ASSERT_EQ(seen.size(), 4u);
+      EXPECT_EQ(seen.back().substr(seen.back().find('|')), "|new|short\r");
+      EXPECT_EQ(area->GetMsgNumber(), 4);
+    } else {
+      EXPECT_EQ(rc, kDosDiskFull);
+      EXPECT_EQ(seen, before);
+    }
+    EXPECT_TRUE(CheckSquishArea(t.base(), false).Clean());
+  }
+  EXPECT_GT(untrimmed, 0);
+}
+
 }  // namespace
 }  // namespace vantrel::testing

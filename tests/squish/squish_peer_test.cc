@@ -9,6 +9,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "squish/squish_check.h"
 #include "squish_test_area.h"
 
 namespace vantrel::testing {
@@ -65,7 +66,9 @@ std::string Two(int v) {
   return out;
 }
 
-void ExpectMessage(SquishMessageBase& area, const nlohmann::json& want) {
+// `control` false: the control information is not compared (see the area
+// of several writers below).
+void ExpectMessage(SquishMessageBase& area, const nlohmann::json& want, bool control = true) {
   SCOPED_TRACE("message " + std::to_string(want["n"].get<int>()));
   ASSERT_TRUE(area.PositionValid());
   area.ReadHeader();
@@ -96,9 +99,13 @@ void ExpectMessage(SquishMessageBase& area, const nlohmann::json& want) {
   EXPECT_EQ(area.GetHoldFlag(), (attr & kSquishHold) != 0);
   EXPECT_EQ(area.GetUnscannedFlag(), (attr & kSquishScanned) == 0);
   EXPECT_EQ(area.GetReplyTo(), want["replyto"].get<int>());
-  std::string control;
-  for (const auto& line : area.GetControlLines()) control += "@" + line;
-  EXPECT_EQ(control, Bytes8(want["ctrl"]));
+  std::string lines;
+  for (const auto& line : area.GetControlLines()) lines += "@" + line;
+  if (control) {
+    EXPECT_EQ(lines, Bytes8(want["ctrl"]));
+  } else {
+    EXPECT_EQ(lines.rfind("@MSGID: 2:250/12 ", 0), 0u) << lines;
+  }
   area.RewindText();
   std::string text;
   for (char c = area.ReadChar(); !area.AtTextEnd(); c = area.ReadChar()) text += c;
@@ -171,6 +178,90 @@ TEST(SquishPeer, SixThousandMessagesReadWholeAndKeepEveryOtherOne) {
   EXPECT_EQ(after, kept);
   EXPECT_EQ(t.Index().size(), 5999u);
   EXPECT_EQ(reader->CountMessages(), 5999);
+}
+
+// Several writers at once link their frames in one order and add their
+// index entries in another: the chain order is no damage. The area reads
+// whole, checks clean, and a repair leaves every byte as it is.
+TEST(SquishPeer, AnAreaOfSeveralWritersAtOnceReadsWholeAndChecksClean) {
+  SquishTestArea t;
+  CopyArea("concurrent", t);
+  const auto want = Expected("concurrent", t);
+  ASSERT_EQ(want.size(), 600u);
+  // The chain really runs in another order than the index.
+  const auto index = t.Index();
+  ASSERT_EQ(index.size(), 600u);
+  size_t outOfOrder = 0;
+  for (size_t i = 0; i + 1 < index.size(); ++i) {
+    if (t.FrameAt(index[i].frameOffset).nextFrame != index[i + 1].frameOffset) ++outOfOrder;
+  }
+  EXPECT_GT(outOfOrder, 0u);
+  {
+    auto area = t.Open();
+    // The peer's own dump of this area shows each message's header with
+    // the control information of the frame that follows it in the chain
+    // (message 10 with that of message 11, whose frame the chain puts
+    // before it); the bytes of each frame hold its own, and that is what
+    // is read here.
+    area->SeekFrom(1);
+    for (const auto& w : want) {
+      ExpectMessage(*area, w, false);
+      area->SeekNext();
+    }
+    EXPECT_FALSE(area->PositionValid());
+    EXPECT_TRUE(area->TakeReadFaults().empty());
+    area->SeekFrom(11);
+    EXPECT_EQ(area->GetMsgNumber(), 11);
+  }
+  const std::string before = t.Snapshot();
+  const AreaCheck check = CheckSquishArea(t.base(), false);
+  EXPECT_TRUE(check.Clean()) << (check.problems.empty() ? "" : check.problems[0]);
+  const AreaCheck repair = CheckSquishArea(t.base(), true);
+  EXPECT_TRUE(repair.Clean()) << (repair.problems.empty() ? "" : repair.problems[0]);
+  EXPECT_TRUE(repair.repairs.empty());
+  EXPECT_TRUE(t.Snapshot() == before);
+  // And it takes saves and deletes as any other area.
+  auto area = t.Open();
+  t.SaveMany(*area, 2, 900);
+  ASSERT_EQ(area->DeleteMessageById(11), 0);
+  EXPECT_TRUE(CheckSquishArea(t.base(), false).Clean());
+  EXPECT_EQ(SquishTestArea::Listing(*area).size(), 601u);
+}
+
+// A repair of that area, made needed by a wrong count, keeps its index in
+// ascending id order: every message stays readable under its number.
+TEST(SquishPeer, ARepairOfAnAreaOfSeveralWritersKeepsTheIndexAscending) {
+  SquishTestArea t;
+  CopyArea("concurrent", t);
+  std::vector<std::string> before;
+  {
+    auto area = t.Open();
+    before = SquishTestArea::Listing(*area);
+  }
+  const auto indexBefore = t.Index();
+  t.Patch(".sqd", 4, Bytes().U32(601).str());
+  EXPECT_FALSE(CheckSquishArea(t.base(), false).Clean());
+  const AreaCheck repaired = CheckSquishArea(t.base(), true);
+  EXPECT_EQ(repaired.status, 0);
+  EXPECT_EQ(t.Index(), indexBefore);
+  EXPECT_EQ(t.BaseHeader().messageCount, 600u);
+  EXPECT_TRUE(CheckSquishArea(t.base(), false).Clean());
+  auto area = t.Open();
+  EXPECT_EQ(SquishTestArea::Listing(*area), before);
+  area->SeekFrom(11);
+  EXPECT_EQ(area->GetMsgNumber(), 11);
+}
+
+// The peer's own areas check clean too (control information, received
+// messages marked by bit 31 of the index hash, reused frames).
+TEST(SquishPeer, ThePeersAreasCheckClean) {
+  for (const char* name : {"mixed", "big"}) {
+    SCOPED_TRACE(name);
+    SquishTestArea t;
+    CopyArea(name, t);
+    const AreaCheck check = CheckSquishArea(t.base(), false);
+    EXPECT_TRUE(check.Clean()) << (check.problems.empty() ? "" : check.problems[0]);
+  }
 }
 
 }  // namespace
