@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <ostream>
 #include <set>
 
 #include "squish/squish_check.h"
@@ -111,13 +113,27 @@ TEST(SquishDeleteMany, TheNumbersMustAscend) {
 }
 
 // Every write and cut of the deletes fails in turn (a batch of 1024 and one
-// of 36, over frames, index and base header). A failure taken back leaves
+// of 36, over index, frames and base header). A failure taken back leaves
 // the batches before it done, the area clean; one whose taking back fails
-// too (every write after it fails) leaves an area that a repair mends
-// without losing a message that was to stay.
-TEST(SquishDeleteMany, AFailingWriteLeavesEveryMessageWholeOrGone) {
-  const int count = 1100;
-  const std::vector<int32_t> numbers = Numbers(1, 1060, {500});
+// too (every write after it fails, as when the process is killed there)
+// leaves an area that a repair mends without losing a message that was to
+// stay.
+struct Mode {
+  const char* what;
+  FaultAction action;
+  bool allAfter;
+  int count;                     // messages in the area
+  std::vector<int32_t> numbers;  // those deleted
+};
+
+void PrintTo(const Mode& mode, std::ostream* os) { *os << mode.what; }
+
+class SquishDeleteManyFault : public ::testing::TestWithParam<Mode> {};
+
+TEST_P(SquishDeleteManyFault, AFailingWriteLeavesEveryMessageWholeOrGone) {
+  const Mode& mode = GetParam();
+  const int count = mode.count;
+  const std::vector<int32_t>& numbers = mode.numbers;
   std::string sqd, sqi;
   std::vector<std::string> listing;
   {
@@ -130,7 +146,8 @@ TEST(SquishDeleteMany, AFailingWriteLeavesEveryMessageWholeOrGone) {
     sqi = t.Read(".sqi");
     listing = SquishTestArea::Listing(*t.Open());
   }
-  const std::set<std::string> all(listing.begin(), listing.end());
+  std::set<std::string> contents;  // addressee and text, without the number
+  for (const std::string& s : listing) contents.insert(s.substr(s.find('|')));
   int steps = 0;
   {
     SquishTestArea t;
@@ -144,71 +161,77 @@ TEST(SquishDeleteMany, AFailingWriteLeavesEveryMessageWholeOrGone) {
     ASSERT_EQ(area->DeleteNumbers(numbers, {}, deleted), 0);
     steps = counting.count;
   }
-  ASSERT_GT(steps, 1060);
-  struct Mode {
-    const char* what;
-    FaultAction action;
-    bool allAfter;
-  };
-  const Mode modes[] = {{"fails", FaultAction::kFail, false},
-                        {"half written", FaultAction::kPartial, false}};
-  for (const Mode& mode : modes) {
-    for (int n = 1; n <= steps; ++n) {
-      SCOPED_TRACE(std::string(mode.what) + " at write " + std::to_string(n));
-      SquishTestArea t;
-      t.Write(".sqd", sqd);
-      t.Write(".sqi", sqi);
-      auto area = t.Open();
-      FaultPlatform fault;
-      fault.kinds = kOpWrite | kOpTruncate;
-      fault.failAt = n;
-      fault.action = mode.action;
-      fault.failAllAfter = mode.allAfter;
-      uint64_t deleted = 0;
-      uint16_t rc = 0;
-      {
-        ScopedPlatform scoped(fault);
-        rc = area->DeleteNumbers(numbers, {}, deleted);
-      }
-      area->CloseArea();
-      ASSERT_TRUE(fault.fired);
-      ASSERT_NE(rc, 0);
-      ASSERT_LT(deleted, numbers.size());
-      // Those of the batches before are gone, the rest there.
-      std::vector<std::string> staying;
-      for (int32_t number = 1; number <= count; ++number) {
-        const size_t place = static_cast<size_t>(number - 1);
-        const auto it = std::lower_bound(numbers.begin(), numbers.end(), number);
-        const bool goes = it != numbers.end() && *it == number &&
-                          static_cast<uint64_t>(numbers.end() - it) <= deleted;
-        if (!goes) staying.push_back(listing[place]);
-      }
-      AreaCheck check = CheckSquishArea(t.base(), false);
-      if (!mode.allAfter) {
-        EXPECT_TRUE(check.Clean()) << (check.problems.empty() ? "" : check.problems.front());
-        EXPECT_EQ(SquishTestArea::Listing(*t.Open()), staying);
-        continue;
-      }
-      if (!check.Clean()) {
-        check = CheckSquishArea(t.base(), true);
-        ASSERT_EQ(check.status, 0);
-        EXPECT_TRUE(CheckSquishArea(t.base(), false).Clean());
-      }
-      // Every message read is one of the area's, whole; none that was to
-      // stay is lost (of those to go, the batch cut short may have taken
-      // some).
-      const std::vector<std::string> seen = SquishTestArea::Listing(*t.Open());
-      for (const std::string& s : seen) EXPECT_EQ(all.count(s), 1u) << s;
-      std::set<std::string> seenSet(seen.begin(), seen.end());
-      for (int32_t number = 1; number <= count; ++number) {
-        if (std::binary_search(numbers.begin(), numbers.end(), number)) continue;
-        EXPECT_EQ(seenSet.count(listing[static_cast<size_t>(number - 1)]), 1u)
-            << "lost message " << number;
-      }
-      if (::testing::Test::HasFailure()) return;
+  ASSERT_GT(steps, static_cast<int>(numbers.size()));
+  for (int n = 1; n <= steps; ++n) {
+    SCOPED_TRACE(std::string(mode.what) + " at write " + std::to_string(n));
+    SquishTestArea t;
+    t.Write(".sqd", sqd);
+    t.Write(".sqi", sqi);
+    auto area = t.Open();
+    FaultPlatform fault;
+    fault.kinds = kOpWrite | kOpTruncate;
+    fault.failAt = n;
+    fault.action = mode.action;
+    fault.failAllAfter = mode.allAfter;
+    uint64_t deleted = 0;
+    uint16_t rc = 0;
+    {
+      ScopedPlatform scoped(fault);
+      rc = area->DeleteNumbers(numbers, {}, deleted);
     }
+    area->CloseArea();
+    ASSERT_TRUE(fault.fired);
+    ASSERT_NE(rc, 0);
+    ASSERT_LT(deleted, numbers.size());
+    // Those of the batches before are gone, the rest there.
+    std::vector<std::string> staying;
+    for (int32_t number = 1; number <= count; ++number) {
+      const size_t place = static_cast<size_t>(number - 1);
+      const auto it = std::lower_bound(numbers.begin(), numbers.end(), number);
+      const bool goes = it != numbers.end() && *it == number &&
+                        static_cast<uint64_t>(numbers.end() - it) <= deleted;
+      if (!goes) staying.push_back(listing[place]);
+    }
+    AreaCheck check = CheckSquishArea(t.base(), false);
+    if (!mode.allAfter) {
+      EXPECT_TRUE(check.Clean()) << (check.problems.empty() ? "" : check.problems.front());
+      EXPECT_EQ(SquishTestArea::Listing(*t.Open()), staying);
+      continue;
+    }
+    if (!check.Clean()) {
+      check = CheckSquishArea(t.base(), true);
+      ASSERT_EQ(check.status, 0);
+      EXPECT_TRUE(CheckSquishArea(t.base(), false).Clean());
+    }
+    // Every message read is one of the area's, whole; none that was to
+    // stay is lost or renumbered. Of those to go, the batch cut short may
+    // have taken some; the repair gives those it finds in the chain
+    // without an entry new numbers.
+    const std::vector<std::string> seen = SquishTestArea::Listing(*t.Open());
+    for (const std::string& s : seen) EXPECT_EQ(contents.count(s.substr(s.find('|'))), 1u) << s;
+    std::set<std::string> seenSet(seen.begin(), seen.end());
+    for (int32_t number = 1; number <= count; ++number) {
+      if (std::binary_search(numbers.begin(), numbers.end(), number)) continue;
+      EXPECT_EQ(seenSet.count(listing[static_cast<size_t>(number - 1)]), 1u)
+          << "lost message " << number;
+    }
+    if (::testing::Test::HasFailure()) return;
   }
 }
+
+// Two batches (1024 and 36) where each failure is taken back; one batch
+// where the taking back fails too, the repair run after each.
+INSTANTIATE_TEST_SUITE_P(
+    Writes, SquishDeleteManyFault,
+    ::testing::Values(Mode{"fails", FaultAction::kFail, false, 1100, Numbers(1, 1060, {500})},
+                      Mode{"half written", FaultAction::kPartial, false, 1100,
+                           Numbers(1, 1060, {500})},
+                      Mode{"fails, and all after", FaultAction::kFail, true, 80, Scattered(80)}),
+    [](const auto& param) {
+      std::string name = param.param.what;
+      std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+      return name;
+    });
 
 }  // namespace
 }  // namespace vantrel::testing
