@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "areas/area_formats.h"
 #include "areas/area_open.h"
 #include "testkit/fault_platform.h"
 #include "testkit/temp_dir.h"
@@ -91,7 +92,14 @@ TEST_P(AreaApiTest, ASavedMessageReadsBackWhole) {
   EXPECT_TRUE(InOrder(sent.controlLines, got->controlLines));
   // Lines come back unwrapped and uncut, the empty one included.
   EXPECT_EQ(got->lines, sent.lines);
-  EXPECT_FALSE(got->kind.has_value());
+  // The kind comes back where the format records it (JAM) or the message
+  // shows it: *.MSG wrote the INTL line of this netmail between zones.
+  bool showsNetmail = false;
+  for (const std::string& line : got->controlLines) {
+    showsNetmail = showsNetmail || line.rfind("INTL ", 0) == 0;
+  }
+  const bool keepsKind = FindAreaFormat(GetParam()[0])->keepsMailKind;
+  EXPECT_EQ(got->kind, keepsKind || showsNetmail ? std::optional(MailKind::kNet) : std::nullopt);
   EXPECT_EQ(MessageLosses(sent, *got), std::vector<std::string>{});
 }
 

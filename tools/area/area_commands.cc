@@ -1,5 +1,8 @@
 #include "area/area_commands.h"
 
+#include <algorithm>
+#include <climits>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -12,8 +15,10 @@
 #include "area/cp437_input.h"
 #include "area/json_view.h"
 #include "area/message_view.h"
+#include "area/shown.h"
 #include "area/text_view.h"
 #include "areas/area.h"
+#include "areas/area_copy.h"
 #include "areas/area_formats.h"
 #include "areas/area_limits.h"
 #include "areas/area_open.h"
@@ -98,6 +103,29 @@ int Report(std::ostream& err, const std::string& what, const Status& status,
   return Fail(err, what + ": " + Cause(status.AreaCode(), spec));
 }
 
+// A message the area could not read whole, as the commands name it:
+// "damaged (header signature)", "cannot be read (header: input/output
+// error (error 31))".
+std::string FaultText(const ReadFault& fault, const std::string& spec) {
+  if (fault.code == kMessageDamaged) return "damaged (" + Shown(fault.what) + ")";
+  return "cannot be read (" + Shown(fault.what) + ": " + Cause(fault.code, spec) + ")";
+}
+
+std::string FaultText(const Status& status, const std::string& spec) {
+  return FaultText(ReadFault{0, status.AreaCode(), status.Text()}, spec);
+}
+
+// "message 3: damaged (header signature); vantrel-area check SPEC".
+std::string FaultLine(int32_t number, const std::string& text, const std::string& spec) {
+  const std::string name =
+      number == 0 ? std::string("a message of unknown number") : "message " + std::to_string(number);
+  return "vantrel-area: " + name + ": " + text + "; vantrel-area check " + spec + "\n";
+}
+
+// Called after each message of a long command with how many of how many
+// are done; none yet.
+using Step = std::function<void(int64_t done, int64_t total)>;
+
 // The area of the command, open; none after the complaint, with the exit
 // code in `code`.
 std::optional<Area> OpenFor(const Arguments& args, std::ostream& err, int& code) {
@@ -138,31 +166,109 @@ int Create(const Arguments& args, std::ostream& err) {
   return CloseFor(*area, err);
 }
 
-int List(const Arguments& args, std::ostream& out, std::ostream& err) {
+// The number of the first of the last `count` messages of the area, found
+// from its end; 0 when the area holds none.
+int32_t FirstOfLast(Area& area, int32_t count) {
+  MessageBase& base = area.Base();
+  base.SeekFrom(base.GetHighestNumber());
+  if (!base.PositionValid()) base.SeekPrevious();
+  int32_t first = 0;
+  int32_t seen = 0;
+  int32_t below = INT32_MAX;  // numbers only fall: a damaged area cannot make this repeat
+  while (seen < count && base.PositionValid()) {
+    base.ReadHeader();
+    const int32_t number = base.GetMsgNumber();
+    if (number >= below) break;
+    below = number;
+    if (!base.GetDeletedFlag()) {
+      first = number;
+      ++seen;
+    }
+    base.SeekPrevious();
+  }
+  // The iteration that follows reads these messages again and names what
+  // it cannot read there.
+  base.TakeReadFaults();
+  return first;
+}
+
+int List(const Arguments& args, std::ostream& out, std::ostream& err, const Step& step) {
   int code = kExitFailed;
   std::optional<Area> area = OpenFor(args, err, code);
   if (!area) return code;
-  std::vector<MessageView> messages;
-  // Each step leaves the message's header loaded in the area.
-  for (auto it = area->Headers().begin(); it != std::default_sentinel; ++it) {
-    messages.push_back(ViewHeader(area->Base()));
+  int32_t from = args.from;
+  if (args.last > 0) from = std::max(from, FirstOfLast(*area, args.last));
+  const bool json = args.json || args.jsonLines;
+  JsonStream stream(out, args.jsonLines);
+  if (!json) out << ListHeading();
+  const int64_t total = area->Count();
+  size_t shown = 0;
+  int damaged = 0;
+  MessageRange headers = area->Headers(from);
+  for (MessageIterator it = headers.begin();; ++it) {
+    for (const ReadFault& fault : it.Faults()) {
+      err << FaultLine(fault.number, FaultText(fault, args.spec), args.spec);
+      ++damaged;
+    }
+    if (it == std::default_sentinel) break;
+    // Each step leaves the message's header loaded in the area.
+    const MessageView view = ViewHeader(area->Base());
+    if (json) {
+      stream.AddHeader(view);
+    } else {
+      out << ListRow(view);
+    }
+    ++shown;
+    if (step) step(static_cast<int64_t>(shown) + damaged, total);
+    if (args.limit > 0 && shown >= static_cast<size_t>(args.limit)) break;
   }
-  out << (args.json ? ListJson(messages) : ListText(messages));
-  return kExitOk;
+  if (json) {
+    stream.Finish();
+  } else {
+    out << ListTotal(shown);
+  }
+  return damaged > 0 ? kExitFailed : kExitOk;
 }
 
 int Read(const Arguments& args, std::ostream& out, std::ostream& err) {
   int code = kExitFailed;
   std::optional<Area> area = OpenFor(args, err, code);
   if (!area) return code;
-  if (!area->Read(args.number).Ok()) {
-    return Fail(err, "area " + args.spec + " holds no message " + std::to_string(args.number));
+  // One message with --json is one object, as it always was; several are
+  // an array.
+  const bool json = args.json || args.jsonLines;
+  const bool oneObject = args.json && args.numbers.size() == 1;
+  JsonStream stream(out, args.jsonLines);
+  int result = kExitOk;
+  size_t shown = 0;
+  for (const int32_t number : args.numbers) {
+    const StatusOr<Message> read = area->Read(number);
+    if (!read.Ok()) {
+      const Status& why = read.GetStatus();
+      if (why.IsNotFound()) {
+        Fail(err, "area " + args.spec + " holds no message " + std::to_string(number));
+      } else if (why.IsDamaged() || why.Code() == StatusCode::kIOError) {
+        err << FaultLine(number, FaultText(why, args.spec), args.spec);
+      } else {
+        Report(err, "cannot read message " + std::to_string(number), why, args.spec);
+      }
+      result = kExitFailed;
+      continue;
+    }
+    // Read leaves the message's header loaded in the area.
+    MessageView view = ViewHeader(area->Base());
+    ViewText(area->Base(), view);
+    if (oneObject) {
+      out << MessageJson(view, read->written);
+    } else if (json) {
+      stream.AddMessage(view, read->written);
+    } else {
+      out << (shown > 0 ? "\n" : "") << MessageText(view);
+    }
+    ++shown;
   }
-  // Read leaves the message's header loaded in the area.
-  MessageView view = ViewHeader(area->Base());
-  ViewText(area->Base(), view);
-  out << (args.json ? MessageJson(view) : MessageText(view));
-  return kExitOk;
+  if (json && !oneObject) stream.Finish();
+  return result;
 }
 
 int Delete(const Arguments& args, std::ostream& err) {
@@ -248,7 +354,7 @@ int Post(const Arguments& args, std::istream& in, std::ostream& out, std::ostrea
   return kExitOk;
 }
 
-int Copy(const Arguments& args, std::ostream& out, std::ostream& err) {
+int Copy(const Arguments& args, std::ostream& out, std::ostream& err, const Step& step) {
   int code = kExitFailed;
   std::optional<Area> source = OpenFor(args, err, code);
   if (!source) return code;
@@ -259,18 +365,26 @@ int Copy(const Arguments& args, std::ostream& out, std::ostream& err) {
     return Report(err, "cannot open area " + args.target, target.GetStatus(), args.target);
   }
   const std::string& targetSpec = args.target;
-  const auto cause = [&targetSpec](const Status& status) {
-    if (status.AreaCode() == 0) return status.Text();
+  CopyRun run;
+  run.options.kind = args.copyKind;
+  run.skipDamaged = args.skipDamaged;
+  run.cause = [&targetSpec](const Status& status) {
+    if (status.IsDamaged()) return FaultText(status, targetSpec);
+    if (status.AreaCode() == 0) return Shown(status.Text());
     return Cause(status.AreaCode(), targetSpec);
   };
-  if (!CopyMessages(*source, *target, out, err, cause)) return kExitFailed;
+  run.fault = [&args](const ReadFault& fault) { return FaultText(fault, args.spec); };
+  run.step = step;
+  if (!CopyMessages(*source, *target, out, err, run)) return kExitFailed;
   return CloseFor(*target, err);
 }
 
 int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
   const AreaCheck check = CheckMessageArea(args.spec, args.repair);
-  for (const std::string& problem : check.problems) out << problem << "\n";
-  for (const std::string& repair : check.repairs) out << "repaired: " << repair << "\n";
+  // The problems name what the area holds (file names among them), so
+  // they are shown with their control characters as '.'.
+  for (const std::string& problem : check.problems) out << Shown(problem) << "\n";
+  for (const std::string& repair : check.repairs) out << "repaired: " << Shown(repair) << "\n";
   if (check.status != 0) {
     return Fail(err, "cannot check area " + args.spec + ": " + Cause(check.status, args.spec));
   }
@@ -281,7 +395,9 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (!args.repair) return kExitFailed;
   // What the repair left is looked at afresh.
   const AreaCheck after = CheckMessageArea(args.spec, false);
-  for (const std::string& problem : after.problems) out << "not repaired: " << problem << "\n";
+  for (const std::string& problem : after.problems) {
+    out << "not repaired: " << Shown(problem) << "\n";
+  }
   if (!after.Clean()) return kExitFailed;
   out << "area " << args.spec << " is clean\n";
   return kExitOk;
@@ -308,7 +424,7 @@ int RunCommand(const Arguments& args, std::istream& in, std::ostream& out, std::
     case Command::kCreate:
       return Create(args, err);
     case Command::kList:
-      return List(args, out, err);
+      return List(args, out, err, Step());
     case Command::kRead:
       return Read(args, out, err);
     case Command::kPost:
@@ -320,7 +436,7 @@ int RunCommand(const Arguments& args, std::istream& in, std::ostream& out, std::
     case Command::kLastRead:
       return LastRead(args, out, err);
     case Command::kCopy:
-      return Copy(args, out, err);
+      return Copy(args, out, err, Step());
   }
   return kExitUsage;
 }
