@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,14 @@
 #include "areas/noting_base.h"
 #include "testkit/fault_platform.h"
 #include "testkit/temp_dir.h"
+
+namespace vantrel {
+// What a failed comparison of two messages shows.
+void PrintTo(const Message& m, std::ostream* os) {
+  *os << "message " << m.number << " from \"" << m.from << "\" subject \"" << m.subject << "\", "
+      << m.controlLines.size() << " control lines, " << m.lines.size() << " lines";
+}
+}  // namespace vantrel
 
 namespace vantrel::testing {
 namespace {
@@ -155,6 +164,103 @@ TEST_P(AreaDamageTest, AnIterationOverAReadableAreaEndsOk) {
   EXPECT_EQ(subjects.size(), 4u);
   EXPECT_TRUE(again.status().Ok()) << again.status().ToString();
 }
+
+// The faults the formats note themselves: a read error injected at each
+// read of the files, through the platform test double. A result is then
+// the whole message or a failure, never a blank or short message with
+// success; an iteration gives only whole messages and tells when it passed
+// over one.
+class AreaReadFaultTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  AreaReadFaultTest() : scoped_(platform_), cwd_(dir_.path()) {}
+
+  void SetUp() override {
+    auto created = Area::Create(Spec());
+    ASSERT_TRUE(created.Ok()) << created.GetStatus().ToString();
+    for (int i = 1; i <= 3; ++i) {
+      auto number = created->Save(Numbered(i));
+      ASSERT_TRUE(number.Ok()) << number.GetStatus().ToString();
+      auto read = created->Read(*number);
+      ASSERT_TRUE(read.Ok());
+      clean_.push_back(*read);
+    }
+  }
+
+  std::string Spec() const { return GetParam() + "mail"; }
+
+  TempDir dir_;
+  FaultPlatform platform_;
+  ScopedPlatform scoped_;
+  ScopedCurrentDir cwd_;
+  std::vector<Message> clean_;
+};
+
+TEST_P(AreaReadFaultTest, AReadErrorAtEachReadIsAFailureOrTheWholeMessage) {
+  platform_.kinds = kOpRead | kOpOpen | kOpSize;
+  platform_.code = kDosGeneralFailure;
+  platform_.Reset();
+  {
+    auto area = Area::Open(Spec());
+    ASSERT_TRUE(area.Ok());
+    ASSERT_TRUE(area->Read(clean_[1].number).Ok());
+  }
+  const int operations = platform_.count;
+  ASSERT_GT(operations, 0);
+  for (int n = 1; n <= operations; ++n) {
+    SCOPED_TRACE("operation " + std::to_string(n) + " of " + std::to_string(operations));
+    platform_.Reset();
+    platform_.failAt = n;
+    auto area = Area::Open(Spec());
+    if (!area.Ok()) continue;  // the open itself failed, and said so
+    const StatusOr<Message> got = area->Read(clean_[1].number);
+    platform_.failAt = 0;
+    if (got.Ok()) {
+      EXPECT_EQ(*got, clean_[1]);
+    } else {
+      EXPECT_TRUE(got.GetStatus().Code() == StatusCode::kIOError || got.GetStatus().IsDamaged() ||
+                  got.GetStatus().IsNotFound())
+          << got.GetStatus().ToString();
+      if (platform_.fired) {
+        EXPECT_FALSE(got.GetStatus().IsNotFound()) << "a read error is no absence";
+      }
+    }
+  }
+}
+
+TEST_P(AreaReadFaultTest, AReadErrorDuringAnIterationGivesOnlyWholeMessages) {
+  platform_.kinds = kOpRead;
+  platform_.code = kDosGeneralFailure;
+  auto area = Area::Open(Spec());
+  ASSERT_TRUE(area.Ok());
+  platform_.Reset();
+  for (const Message& m : area->Messages()) EXPECT_FALSE(m.subject.empty());
+  const int reads = platform_.count;
+  ASSERT_GT(reads, 0);
+  for (int n = 1; n <= reads; ++n) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads));
+    auto opened = Area::Open(Spec());
+    ASSERT_TRUE(opened.Ok());
+    platform_.Reset();
+    platform_.failAt = n;
+    MessageRange range = opened->Messages();
+    size_t given = 0;
+    for (const Message& m : range) {
+      ++given;
+      bool known = false;
+      for (const Message& c : clean_) known = known || c == m;
+      EXPECT_TRUE(known) << "message " << m.number << " given changed";
+    }
+    platform_.failAt = 0;
+    if (given < clean_.size()) {
+      EXPECT_FALSE(range.status().Ok()) << "a message left out unsaid";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, AreaReadFaultTest, ::testing::Values("J", "S", "F"),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                           return param.param;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, AreaDamageTest, ::testing::Values("J", "S", "F"),
                          [](const ::testing::TestParamInfo<std::string>& param) {
