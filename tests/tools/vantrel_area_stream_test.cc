@@ -279,23 +279,52 @@ TEST_F(VantrelAreaStreamTest, ATextLineThatWouldTurnIntoAControlLineIsRefused) {
   EXPECT_EQ(Tool({"count", spec}).out, "0\n");
 }
 
-// A JAM area of three messages whose second header lost its signature.
-class VantrelAreaDamagedTest : public VantrelAreaStreamTest {
+// An area of three messages whose second is damaged as each format can be:
+// a JAM header that lost its signature, a Squish index entry that points
+// past the end of the data file, a *.MSG file cut inside its header.
+class VantrelAreaDamagedTest : public VantrelAreaStreamTest,
+                               public ::testing::WithParamInterface<char> {
  protected:
   void SetUp() override {
+    spec = Spec(GetParam(), "damaged");
     Fill(spec, 3);
-    Patch(base + ".jhr", HeaderOffset(1), "XAM");
+    const ProcessResult listed = Tool({"list", spec, "--json"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    for (const Json& m : Json::parse(listed.out)) numbers.push_back(m["number"].get<int>());
+    ASSERT_EQ(numbers.size(), 3u);
+    const std::string path = dir.Join("damaged");
+    switch (GetParam()) {
+      case 'J':
+        base = path;
+        Patch(path + ".jhr", HeaderOffset(1), "XAM");
+        break;
+      case 'S':
+        Patch(path + ".sqi", 12, std::string("\x00\xff\xff\x7f", 4));
+        break;
+      case 'F': {
+        const std::string file = path + "/" + std::to_string(numbers[1]) + ".msg";
+        WriteFileBytes(file, ReadFileBytes(file).substr(0, 100));
+        break;
+      }
+    }
+    // The area's own check sees the damage.
+    const ProcessResult check = Tool({"check", spec});
+    ASSERT_EQ(check.exitCode, 1) << check.out << check.err;
   }
+
+  std::string Damaged() const { return "message " + std::to_string(numbers[1]) + ": damaged ("; }
+
+  std::vector<int> numbers;
 };
 
-TEST_F(VantrelAreaDamagedTest, ListNamesTheDamagedMessageAndShowsTheOthers) {
+TEST_P(VantrelAreaDamagedTest, ListNamesTheDamagedMessageAndShowsTheOthers) {
   for (const char* form : {"", "--json", "--json-lines"}) {
     SCOPED_TRACE(form);
     std::vector<std::string> args = {"list", spec};
     if (*form != '\0') args.push_back(form);
     const ProcessResult r = Tool(args);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(Has(r.err, "message 2: damaged (")) << r.err;
+    EXPECT_TRUE(Has(r.err, Damaged())) << r.err;
     EXPECT_TRUE(Has(r.err, "; vantrel-area check " + spec + "\n")) << r.err;
     EXPECT_TRUE(Has(r.out, "Message 1")) << r.out;
     EXPECT_TRUE(Has(r.out, "Message 3")) << r.out;
@@ -303,25 +332,32 @@ TEST_F(VantrelAreaDamagedTest, ListNamesTheDamagedMessageAndShowsTheOthers) {
   }
 }
 
-TEST_F(VantrelAreaDamagedTest, ReadOfTheDamagedMessageSaysSo) {
-  const ProcessResult r = Tool({"read", spec, "2"});
+TEST_P(VantrelAreaDamagedTest, ReadOfTheDamagedMessageSaysSo) {
+  const ProcessResult r = Tool({"read", spec, std::to_string(numbers[1])});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(Has(r.err, "message 2: damaged (")) << r.err;
+  EXPECT_TRUE(Has(r.err, Damaged())) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(Tool({"read", spec, "3"}).exitCode, 0);
+  EXPECT_EQ(Tool({"read", spec, std::to_string(numbers[2])}).exitCode, 0);
 }
 
-TEST_F(VantrelAreaDamagedTest, CopyStopsAtTheDamagedMessageUnlessToldToSkipIt) {
-  const ProcessResult stopped = Tool({"copy", spec, Spec('S', "stopped")});
+TEST_P(VantrelAreaDamagedTest, CopyStopsAtTheDamagedMessageUnlessToldToSkipIt) {
+  // Into a format other than the source's.
+  const char other = GetParam() == 'J' ? 'S' : 'J';
+  const ProcessResult stopped = Tool({"copy", spec, Spec(other, "stopped")});
   EXPECT_EQ(stopped.exitCode, 1);
-  EXPECT_TRUE(Has(stopped.err, "copied 1 of 3; stopped at message 2: damaged (")) << stopped.err;
+  EXPECT_TRUE(Has(stopped.err, "copied 1 of 3; stopped at " + Damaged())) << stopped.err;
 
-  const ProcessResult skipped = Tool({"copy", spec, Spec('S', "skipped"), "--skip-damaged"});
+  const ProcessResult skipped = Tool({"copy", spec, Spec(other, "skipped"), "--skip-damaged"});
   EXPECT_EQ(skipped.exitCode, 1);
-  EXPECT_TRUE(Has(skipped.err, "message 2: damaged (")) << skipped.err;
+  EXPECT_TRUE(Has(skipped.err, Damaged())) << skipped.err;
   EXPECT_TRUE(Has(skipped.out, "copied 2 of 3 messages\n")) << skipped.out;
-  EXPECT_EQ(Tool({"count", Spec('S', "skipped")}).out, "2\n");
+  EXPECT_EQ(Tool({"count", Spec(other, "skipped")}).out, "2\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, VantrelAreaDamagedTest, ::testing::Values('J', 'S', 'F'),
+                         [](const ::testing::TestParamInfo<char>& param) {
+                           return std::string(1, param.param);
+                         });
 
 }  // namespace
 }  // namespace vantrel::testing
