@@ -249,18 +249,18 @@ void MessageIterator::Settle() {
     if (number > current_.number && !base.GetDeletedFlag()) {
       Message msg = TakeMessage(base, withText_);
       std::vector<ReadFault> faults = base.TakeReadFaults();
-      const bool damaged = !FaultStatus(faults, number).Ok();
-      for (ReadFault& fault : faults) {
-        if (fault.number == 0) fault.number = number;
-      }
-      Keep(std::move(faults));
-      if (!damaged) {
+      if (faults.empty()) {
         current_ = std::move(msg);
         generation_ = shared_->generation;
         return;
       }
-      // Passed over: the iteration goes on above it.
-      current_.number = number;
+      // Whatever reading this message met is this message's. Its header's
+      // number may be as damaged as the rest, so the iteration does not
+      // move its place on by it: the next step goes on from the position.
+      for (ReadFault& fault : faults) {
+        if (fault.number == 0) fault.number = number;
+      }
+      Keep(std::move(faults));
     } else {
       Keep(base.TakeReadFaults());
     }

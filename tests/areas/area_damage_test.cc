@@ -144,6 +144,25 @@ TEST_P(AreaDamageTest, IterationsPassOverWhatCannotBeReadAndNameIt) {
   }
 }
 
+TEST_P(AreaDamageTest, AFaultWithoutANumberIsTheMessageBeingRead) {
+  noting_->faults = {{numbers_[3], {kMessageDamaged, "subfield length", NotingBase::Where::kAtHeader,
+                                    false}}};
+  EXPECT_TRUE(area_->Read(numbers_[3]).GetStatus().IsDamaged());
+  EXPECT_TRUE(area_->Read(numbers_[2]).Ok());
+  MessageRange range = area_->Messages();
+  std::vector<int32_t> named;
+  std::vector<std::string> subjects;
+  for (MessageIterator it = range.begin();; ++it) {
+    for (const ReadFault& f : it.Faults()) named.push_back(f.number);
+    if (it == std::default_sentinel) break;
+    subjects.push_back(it->subject);
+  }
+  EXPECT_EQ(subjects,
+            (std::vector<std::string>{"Message 1", "Message 2", "Message 3", "Message 5"}));
+  EXPECT_EQ(named, std::vector<int32_t>{numbers_[3]});
+  EXPECT_TRUE(range.status().IsDamaged());
+}
+
 TEST_P(AreaDamageTest, AnIterationOverAReadableAreaEndsOk) {
   MessageRange range = area_->Messages();
   EXPECT_EQ(Subjects(range), (std::vector<std::string>{"Message 1", "Message 2", "Message 3",

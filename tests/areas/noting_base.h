@@ -24,6 +24,9 @@ class NotingBase final : public MessageBase {
     uint16_t code = kMessageDamaged;
     std::string what;
     Where where = Where::kAtHeader;
+    // Noted with the message's number, or with 0 as a format that cannot
+    // tell it does.
+    bool numbered = true;
   };
 
   explicit NotingBase(std::unique_ptr<MessageBase> inner) : inner_(std::move(inner)) {}
@@ -36,7 +39,7 @@ class NotingBase final : public MessageBase {
     Pass();
     const int32_t number = inner_->GetMsgNumber();
     if (auto it = faults.find(number); it != faults.end() && inner_->PositionValid()) {
-      NoteReadFault(number, it->second.code, it->second.what);
+      NoteReadFault(it->second.numbered ? number : 0, it->second.code, it->second.what);
     }
   }
   void SeekFrom(int32_t n) override {
