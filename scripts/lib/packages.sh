@@ -6,7 +6,7 @@ VANTREL_PACKAGES=(
   nlohmann-json3-dev
   clang libclang-rt-14-dev
   faketime crashmail jamnntpd strace util-linux
-  mandoc dpkg-dev fakeroot
+  mandoc build-essential dpkg-dev debhelper lintian
 )
 
 ensure_packages() {

@@ -161,7 +161,7 @@ StatusOr<Area> Area::Create(const std::string& spec, AreaLimits limits) {
     if (Status s = MakeArea(shared->base, spec); !s.Ok()) return s;
     // Creating over an existing area would start its numbering afresh under
     // the feet of every program that uses it.
-    if (shared->base->AreaExists()) {
+    if (FindAreaFormat(spec[0])->holdsArea(*shared->base)) {
       DisposeMessageArea(shared->base);
       return Status::AlreadyExists("area " + spec + " already exists");
     }
@@ -252,6 +252,7 @@ Status Area::Delete(int32_t number) {
     }
   }
   base.DeleteMessage();
+  const uint16_t cause = FindAreaFormat(shared_->spec[0])->lastStatus(base);
   // DeleteMessage reports nothing; the area itself tells whether it worked:
   // the index no longer names the message (marked deleted is not enough),
   // a *.MSG message has lost its file.
@@ -259,7 +260,7 @@ Status Area::Delete(int32_t number) {
   base.ReadHeader();
   const bool stillThere =
       oneFilePerMessage ? !base.GetDeletedFlag() : base.GetMsgNumber() == number;
-  if (stillThere) return Status::IOError("could not delete " + what, 0);
+  if (stillThere) return Status::IOError("could not delete " + what, cause);
   return Status::Success();
 }
 
@@ -275,11 +276,12 @@ Status Area::SetLastRead(int32_t user, int32_t number) {
     return Status::InvalidArgument("user and message numbers are not negative");
   }
   shared_->base->SetLastRead(user, number);
+  const uint16_t cause = FindAreaFormat(shared_->spec[0])->lastStatus(*shared_->base);
   // SetLastRead reports nothing; reading the number back tells.
   if (shared_->base->GetLastRead(user) != number) {
     return Status::IOError("could not store the last-read message of user " +
                                std::to_string(user) + " in area " + shared_->spec,
-                           0);
+                           cause);
   }
   return Status::Success();
 }

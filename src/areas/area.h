@@ -6,6 +6,11 @@
 // the search for an addressee, rewriting a header). Areas are shared with
 // other programs at the same moment: each operation takes the area as it is
 // on disk then.
+//
+// What may be shared: an Area (with its iterations and its Base()) is used
+// by one thread at a time; give each thread an Area of its own. Any number
+// of processes and threads may have the same message area open at once,
+// each through its own Area: the area locks keep their changes apart.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "area_limits.h"
+#include "export.h"
 #include "message.h"
 #include "message_base.h"
 #include "status.h"
@@ -58,7 +64,7 @@ struct IterationState;
 // An iteration keeps its area open (it shares the area with the Area it
 // came from), so a loop over `Area::Open(spec)->Messages()` is safe; it
 // ends early when the area is closed with Area::Close.
-class MessageIterator {
+class VANTREL_EXPORT MessageIterator {
  public:
   using iterator_category = std::input_iterator_tag;
   using value_type = Message;
@@ -115,7 +121,7 @@ class MessageRange {
   bool withText_;
 };
 
-class Area {
+class VANTREL_EXPORT Area {
  public:
   // Opens an existing area. A path longer than its format holds
   // (AreaPathLimit) is refused, never cut.

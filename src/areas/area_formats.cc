@@ -43,4 +43,12 @@ std::string AreaFormatLetters() {
   return out;
 }
 
+bool MakeFormatArea(const AreaFormat& format, std::unique_ptr<MessageBase>& area,
+                    const std::string& path) {
+  area = format.make();
+  if (!area) return false;
+  area->SetAreaPath(path);
+  return true;
+}
+
 }  // namespace vantrel

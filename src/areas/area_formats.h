@@ -3,6 +3,7 @@
 // question of what a type letter means, go through it.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 
@@ -19,5 +20,10 @@ const AreaFormat* FindAreaFormat(char typeLetter);
 const AreaFormat* FindAreaFormatBySettings(uint8_t settingsNumber);
 // "J (JAM), S (Squish), F (*.MSG)": the letters there are.
 std::string AreaFormatLetters();
+// A new object of the format's class with `path` given to it; false and no
+// object when the format's `make` gives none (memory ran out). Opens
+// nothing.
+bool MakeFormatArea(const AreaFormat& format, std::unique_ptr<MessageBase>& area,
+                    const std::string& path);
 
 }  // namespace vantrel

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "export.h"
+
 namespace vantrel {
 
 // J (JAM): 124 characters, the base path that leaves room for an extension.
@@ -13,6 +15,6 @@ namespace vantrel {
 // F (*.MSG): 110, the area directory before its closing backslash.
 // The letter in either case; 0 for a letter that selects no format. The
 // numbers come from the format registry.
-size_t AreaPathLimit(char typeLetter);
+VANTREL_EXPORT size_t AreaPathLimit(char typeLetter);
 
 }  // namespace vantrel

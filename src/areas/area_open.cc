@@ -14,10 +14,7 @@ bool MakeMessageArea(MessageArea& area, const std::string& spec) {
   // A path longer than the format holds is refused: a cut one names
   // another area.
   if (format == nullptr || spec.size() - 1 > format->pathLimit) return false;
-  area = format->make();
-  if (!area) return false;
-  area->SetAreaPath(spec.substr(1));
-  return true;
+  return MakeFormatArea(*format, area, spec.substr(1));
 }
 
 bool OpenMessageArea(MessageArea& area, const std::string& spec) {

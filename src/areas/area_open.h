@@ -8,6 +8,7 @@
 #include <string>
 
 #include "area_check.h"
+#include "export.h"
 #include "message_base.h"
 
 namespace vantrel {
@@ -17,29 +18,29 @@ using MessageArea = std::unique_ptr<MessageBase>;
 // Constructs the class the type letter selects and gives it the path;
 // opens nothing. A path longer than the format holds (AreaPathLimit) gives
 // false and no object.
-bool MakeMessageArea(MessageArea& area, const std::string& spec);
+VANTREL_EXPORT bool MakeMessageArea(MessageArea& area, const std::string& spec);
 // MakeMessageArea, then OpenArea; true when the area is open.
-bool OpenMessageArea(MessageArea& area, const std::string& spec);
+VANTREL_EXPORT bool OpenMessageArea(MessageArea& area, const std::string& spec);
 // CloseArea, then DisposeMessageArea; true when CloseArea returned 0.
-bool CloseMessageArea(MessageArea& area);
+VANTREL_EXPORT bool CloseMessageArea(MessageArea& area);
 // Destroys the object, if any, and clears the reference.
-void DisposeMessageArea(MessageArea& area);
+VANTREL_EXPORT void DisposeMessageArea(MessageArea& area);
 
 // The name of the format the type letter (either case) selects: "JAM",
 // "Squish", "*.MSG"; "" for a letter that selects none.
-const char* AreaFormatName(char typeLetter);
+VANTREL_EXPORT const char* AreaFormatName(char typeLetter);
 // The most characters of text one message of the letter's format holds,
 // control lines written into the text and line ends counted (Squish:
 // 34,000); 0 where the format sets no such limit.
-size_t AreaTextLimit(char typeLetter);
+VANTREL_EXPORT size_t AreaTextLimit(char typeLetter);
 // "" when the path of the area made by MakeMessageArea fits its format in
 // the form the format keeps it (Squish makes a relative path absolute
 // first), else why not.
-std::string AreaPathProblem(const MessageBase& area);
+VANTREL_EXPORT std::string AreaPathProblem(const MessageBase& area);
 
 // Checks the area named by `spec` (type letter, then the area path). With
 // `repair`, takes the area's lock and mends what the format can mend from
 // what is intact (counters, index); the problems found are still reported.
-AreaCheck CheckMessageArea(const std::string& spec, bool repair);
+VANTREL_EXPORT AreaCheck CheckMessageArea(const std::string& spec, bool repair);
 
 }  // namespace vantrel

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "export.h"
 #include "net_address.h"
 
 namespace vantrel {
@@ -42,7 +43,7 @@ inline constexpr std::array<Flag, 13> kAllFlags = {
 // "local", "hold", "received", "private", "crash", "direct", "killSent",
 // "sent", "fileAttach", "receiptRequest", "auditRequest", "isReceipt",
 // "fileRequest".
-const char* FlagName(Flag flag);
+VANTREL_EXPORT const char* FlagName(Flag flag);
 
 // A set of flags.
 class Flags {
@@ -116,6 +117,6 @@ struct Message {
 // Empty when the area kept all of it. For a copy between formats, which
 // must say what the target could not hold. Numbers, the kind and control
 // lines that the format added of its own are not differences.
-std::vector<std::string> MessageLosses(const Message& wanted, const Message& stored);
+VANTREL_EXPORT std::vector<std::string> MessageLosses(const Message& wanted, const Message& stored);
 
 }  // namespace vantrel

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "export.h"
+
 namespace vantrel {
 
 enum class StatusCode : uint8_t {
@@ -20,7 +22,7 @@ enum class StatusCode : uint8_t {
   kDamaged,          // what the area holds does not fit its format; Text() names what
 };
 
-class Status {
+class VANTREL_EXPORT Status {
  public:
   // Success.
   Status() = default;

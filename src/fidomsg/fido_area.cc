@@ -113,6 +113,15 @@ bool FidoMessageBase::AreaExists() {
   return DirExists(dir.empty() ? std::string(".") : dir);
 }
 
+bool FidoMessageBase::AreaDirHoldsEntries() {
+  if (!AreaExists()) return false;
+  std::vector<DirEntry> found;
+  const uint16_t rc = CurrentPlatform().FindFiles(
+      areaDir + "*", kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive, &found, false);
+  // A directory that cannot be read counts as holding something.
+  return rc != kDosNoMoreFiles || !found.empty();
+}
+
 uint16_t FidoMessageBase::RescanDirectory() {
   std::fill(numberMap.begin(), numberMap.end(), 0);
   std::vector<DirEntry> found;

@@ -1,21 +1,11 @@
 #include "fidomsg/fido_format.h"
 
-#include <new>
-
 #include "fidomsg/fido_check.h"
 #include "fidomsg/fido_message_base.h"
 
 namespace vantrel {
 
 namespace {
-
-std::unique_ptr<MessageBase> MakeFido() {
-  try {
-    return std::make_unique<FidoMessageBase>();
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
 
 std::string FidoPathProblem(const MessageBase&) { return ""; }
 
@@ -27,9 +17,24 @@ const char* FidoStatusText(uint16_t code) {
     case kFidoNoTempName:
     case kFidoCannotOpenTemp: return "no temporary file can be made in the area directory";
     case kFidoNothingToSave: return "no message is being built";
-    case kFidoAreaFull: return "the area holds message 31999, the highest *.MSG number";
+    case kFidoAreaFull: return "the area holds message 31,999, the highest number a *.MSG area takes";
     default: return nullptr;
   }
+}
+
+uint16_t FidoLastStatus(const MessageBase& area) {
+  return static_cast<const FidoMessageBase&>(area).LastStatus();
+}
+
+bool FidoHoldsArea(MessageBase& area) { return static_cast<FidoMessageBase&>(area).AreaDirHoldsEntries(); }
+
+// One file per message: a deleted message is a file gone, so nothing is
+// left to give back. Renumbering the files would break the reply links and
+// the users' last-read numbers, so a pack leaves the area as it is.
+PackResult PackFidoArea(const std::string&, bool, const ProgressSink&) {
+  PackResult result;
+  result.packable = false;
+  return result;
 }
 
 }  // namespace
@@ -45,10 +50,14 @@ const AreaFormat kFidoFormat = {
     .keepsMailKind = false,
     .addressLines = AddressLines::kWrittenForNetmail,
     .writesDirectFlagsLine = true,
-    .make = MakeFido,
+    .make = MakeAreaObject<FidoMessageBase>,
     .pathProblem = FidoPathProblem,
     .check = CheckFidoArea,
     .statusText = FidoStatusText,
+    .lastStatus = FidoLastStatus,
+    .holdsArea = FidoHoldsArea,
+    .pack = PackFidoArea,
+    .storedLimits = nullptr,
 };
 
 }  // namespace vantrel

@@ -20,7 +20,7 @@ namespace vantrel {
 inline constexpr uint16_t kFidoNoMessageFile = 200;    // the message to read does not exist
 inline constexpr uint16_t kFidoNoAreaDir = 500;        // the area directory does not exist
 inline constexpr uint16_t kFidoCannotOpenMessage = 1000;
-inline constexpr uint16_t kFidoNoTempName = 1001;      // no temporary file could be made
+inline constexpr uint16_t kFidoNoTempName = 1001;      // no free name for a temporary file
 inline constexpr uint16_t kFidoCannotOpenTemp = 1002;
 inline constexpr uint16_t kFidoNothingToSave = 1003;   // no message is being built
 inline constexpr uint16_t kFidoAreaFull = 1004;        // the next number would pass 31,999
@@ -44,6 +44,9 @@ class FidoMessageBase final : public MessageBase {
   uint16_t CloseArea() override;
   uint16_t CreateArea(uint16_t maxMessages, uint16_t keepDays) override;
   bool AreaExists() override;
+  // Whether the area directory exists and holds any entry (a message, the
+  // last-read file, anything else); an empty one may still become an area.
+  bool AreaDirHoldsEntries();
   void SetDestAddress(const NetAddress& addr) override;
   void SetOrigAddress(const NetAddress& addr) override;
   void SetFromName(const std::string& name) override;

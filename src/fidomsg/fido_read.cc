@@ -2,8 +2,11 @@
 // character and by line, moving through the numbers, the addressee search
 // and deleting.
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "fidomsg/fido_message_base.h"
+#include "msgbase/line_wrap.h"
 #include "support/coding.h"
 #include "support/file_access.h"
 #include "support/text_util.h"
@@ -12,7 +15,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr uint8_t kSoftLineEnd = 0x8D;
 constexpr size_t kControlLineLimit = 255;
 constexpr uint16_t kReadLineLimit = 254;
 
@@ -41,7 +43,16 @@ int FidoMessageBase::ByteAt(int32_t pos) {
   if (b >= 0) return b;
   uint8_t byte = 0;
   uint16_t got = 0;
-  if (!msgFile.Seek(pos) || !msgFile.Read(&byte, 1, got) || got != 1) return -1;
+  if (!msgFile.Seek(pos) || !msgFile.Read(&byte, 1, got)) {
+    NoteReadFault(currentNumber, LastFileError != kDosOk ? LastFileError : kDosGeneralFailure, "text");
+    return -1;
+  }
+  if (got != 1) {
+    // Past the end of the file is no byte; before the end the file was
+    // cut while it was read.
+    if (pos < msgFile.FileLen) NoteReadFault(currentNumber, kMessageDamaged, "text past the end of the file");
+    return -1;
+  }
   return byte;
 }
 
@@ -73,22 +84,33 @@ void FidoMessageBase::ReadHeader() {
       rc = OpenInArea(name, kOpenReadDenyNone, &f.handle, &size);
     }
     if (rc == kDosFileNotFound || rc == kDosPathNotFound) {
+      // Gone since the directory was read: another program deleted it.
       status = kFidoNoMessageFile;
     } else if (rc != kDosOk) {
       status = kFidoCannotOpenMessage;
+      NoteReadFault(currentNumber, rc, "message file");
+    } else if (size > static_cast<uint32_t>(INT32_MAX)) {
+      status = kFidoCannotOpenMessage;
+      NoteReadFault(currentNumber, kMessageDamaged, "message file past 2 GiB");
+    } else if (!msgFile.Adopt(std::move(f), static_cast<int32_t>(size))) {
+      status = kFidoCannotOpenMessage;
+      NoteReadFault(currentNumber, LastFileError != kDosOk ? LastFileError : kDosGeneralFailure,
+                    "message file");
     } else {
-      if (size > static_cast<uint32_t>(INT32_MAX) ||
-          !msgFile.Adopt(std::move(f), static_cast<int32_t>(size))) {
+      msgOpen = true;
+      fileEnd = static_cast<int32_t>(size);
+      // A file shorter than the header holds only the fields it reaches;
+      // the others read as zero, and the message is damaged.
+      uint16_t got = 0;
+      if (!msgFile.Read(headerBytes.data(), kFidoHeaderSize, got)) {
         status = kFidoCannotOpenMessage;
-      } else {
-        msgOpen = true;
-        fileEnd = static_cast<int32_t>(size);
-        // A file shorter than the header holds only the fields it reaches;
-        // the others read as zero.
-        uint16_t got = 0;
-        if (!msgFile.Read(headerBytes.data(), kFidoHeaderSize, got)) got = 0;
-        std::fill(headerBytes.begin() + got, headerBytes.end(), 0);
+        NoteReadFault(currentNumber, LastFileError != kDosOk ? LastFileError : kDosGeneralFailure,
+                      "header");
+        got = 0;
+      } else if (got < kFidoHeaderSize) {
+        NoteReadFault(currentNumber, kMessageDamaged, "file shorter than its header");
       }
+      std::fill(headerBytes.begin() + got, headerBytes.end(), 0);
     }
   }
   destAddr = NetAddress{defaultZone, GetU16(&headerBytes[kFidoDestNetOffset]),
@@ -116,7 +138,8 @@ void FidoMessageBase::ScanText() {
   std::string line;
   int32_t pos = kFidoHeaderSize;
   while (pos < fileEnd && textEnd == 0) {
-    if (ByteAt(pos) < 0) break;  // a read error: the text ends where reading stopped
+    // A read that fails (noted) ends the text where reading stopped.
+    if (ByteAt(pos) < 0) break;
     // The bytes from pos that the window holds, up to the end of the file.
     const int32_t offset = pos - msgFile.WindowStart;
     const int32_t run = std::min<int32_t>(msgFile.WindowLen - offset, fileEnd - pos);
@@ -289,64 +312,45 @@ char FidoMessageBase::ReadChar() {
 bool FidoMessageBase::AtTextEnd() { return atEnd; }
 
 std::string FidoMessageBase::ReadLine(uint16_t maxLen) {
-  // At least one character per line, so that every call moves on.
-  const size_t limit = std::clamp<uint16_t>(maxLen, 1, kReadLineLimit);
-  const int32_t entry = textPos;
-  bool continuing = wrapFlag;
+  // At least one character per line, so that every call moves on; a full
+  // line is cut at once, without looking at what follows it.
+  LineWrapper wrapper({std::clamp<size_t>(maxLen, 1, kReadLineLimit), true, false}, wrapFlag);
   wrapFlag = true;
-  std::string line;
   if (textPos >= fileEnd || textPos < 0) {
     atEnd = true;
-    return line;
+    return std::string();
   }
-  // A look-ahead of at most 255 bytes of the text.
+  // A look-ahead of at most 255 bytes of the text: straight from the window
+  // when it holds all of them, else byte by byte up to a read that fails.
+  const int32_t entry = textPos;
   const int32_t blockLen = std::min<int32_t>(fileEnd - textPos, 255);
-  size_t lastSpaceLen = std::string::npos;
-  int32_t afterLastSpace = 0;
-  bool finished = false;
-  int32_t i = 0;
-  // The block straight from the window when it holds all of it.
-  const uint8_t* block = nullptr;
+  std::array<uint8_t, 255> copy{};
+  std::span<const uint8_t> block;
+  bool readFailed = false;
   if (ByteAt(entry) >= 0 && msgFile.WindowByte(entry + blockLen - 1) >= 0) {
-    block = msgFile.buffer.data() + (entry - msgFile.WindowStart);
-  }
-  line.reserve(limit);
-  while (!finished && line.size() < limit) {
-    if (i == blockLen) {
-      finished = true;
-      break;
-    }
-    const int b = block != nullptr ? block[i] : ByteAt(entry + i);
-    if (b < 0) {
-      atEnd = true;
-      break;
-    }
-    ++i;
-    if (b == 0 || b == kLF) continue;
-    if (b == kCR) {
-      finished = true;
-      wrapFlag = false;
-    } else if (b == kSoftLineEnd) {
-      finished = true;
-    } else if (b == ' ' && line.empty() && continuing) {
-      continuing = false;  // one blank carried over from the cut line
-    } else {
-      line.push_back(static_cast<char>(b));
-      if (b == ' ') {
-        lastSpaceLen = line.size();
-        afterLastSpace = entry + i;
+    block = std::span<const uint8_t>(msgFile.buffer.data() + (entry - msgFile.WindowStart),
+                                     static_cast<size_t>(blockLen));
+  } else {
+    int32_t got = 0;
+    for (; got < blockLen; ++got) {
+      const int b = ByteAt(entry + got);
+      if (b < 0) {
+        readFailed = true;
+        break;
       }
+      copy[static_cast<size_t>(got)] = static_cast<uint8_t>(b);
     }
+    block = std::span<const uint8_t>(copy.data(), static_cast<size_t>(got));
   }
-  textPos = entry + i;
-  if (!finished && !atEnd && lastSpaceLen != std::string::npos) {
-    // Cut after the last blank; the text after it starts the next line.
-    line.resize(lastSpaceLen);
-    textPos = afterLastSpace;
+  const size_t taken = wrapper.Take(block, entry);
+  if (!wrapper.Finished()) {
+    // The block is used up, or reading stopped: the line is what it holds.
+    if (readFailed) atEnd = true;
+    wrapper.EndOfText(entry + static_cast<int64_t>(taken));
   }
-  // Without a blank the word is broken at the limit, on a continuing line
-  // too.
-  return TrimRightChar(line, ' ');
+  textPos = static_cast<int32_t>(wrapper.NextPos());
+  wrapFlag = wrapper.Wrapped();
+  return wrapper.TakeLine();
 }
 
 int32_t FidoMessageBase::GetTextPosition() { return textPos; }

@@ -1,19 +1,13 @@
 #include "fidomsg/fido_records.h"
 
-#include "support/coding.h"
+#include <array>
+
+#include "support/record_fields.h"
 #include "support/text_util.h"
 
 namespace vantrel {
 
 namespace {
-
-void PutText(uint8_t* field, uint8_t size, const std::string& s) { StrToAsciiz(s, size, field); }
-
-std::string GetText(const uint8_t* field, uint8_t size) {
-  // The last byte of a field is its NUL: a field without one is read up to
-  // the character before it.
-  return AsciizToStr(field, static_cast<uint8_t>(size - 1));
-}
 
 // Characters from..to (1-based, inclusive) of t, which is long enough.
 std::string Chars(const std::string& t, size_t from, size_t to) { return t.substr(from - 1, to - from + 1); }
@@ -39,49 +33,59 @@ std::string SpacesToZeros(std::string s) {
 
 }  // namespace
 
+// The header's fields in file order, for Encode and Decode alike; the
+// named offsets the writer patches single fields at are where the table
+// puts them.
+constexpr auto RecordFields(RecordTag<FidoMessageHeader>) {
+  return std::tuple{
+      Asciiz(&FidoMessageHeader::fromName, kFidoNameSize),
+      Asciiz(&FidoMessageHeader::toName, kFidoNameSize),
+      Asciiz(&FidoMessageHeader::subject, kFidoSubjectSize),
+      Asciiz(&FidoMessageHeader::dateTime, kFidoDateSize),
+      &FidoMessageHeader::timesRead,
+      &FidoMessageHeader::destNode,
+      &FidoMessageHeader::origNode,
+      &FidoMessageHeader::cost,
+      &FidoMessageHeader::origNet,
+      &FidoMessageHeader::destNet,
+      &FidoMessageHeader::destZone,
+      &FidoMessageHeader::origZone,
+      &FidoMessageHeader::destPoint,
+      &FidoMessageHeader::origPoint,
+      &FidoMessageHeader::replyTo,
+      &FidoMessageHeader::attribute,
+      &FidoMessageHeader::nextReply,
+  };
+}
+static_assert(RecordSize<FidoMessageHeader>() == kFidoHeaderSize);
+// The named offsets, in the order of the fields.
+constexpr std::array<size_t, 17> kFidoNamedOffsets = {
+    kFidoFromOffset,
+    kFidoToOffset,
+    kFidoSubjectOffset,
+    kFidoDateOffset,
+    kFidoTimesReadOffset,
+    kFidoDestNodeOffset,
+    kFidoOrigNodeOffset,
+    kFidoCostOffset,
+    kFidoOrigNetOffset,
+    kFidoDestNetOffset,
+    kFidoDestZoneOffset,
+    kFidoOrigZoneOffset,
+    kFidoDestPointOffset,
+    kFidoOrigPointOffset,
+    kFidoReplyToOffset,
+    kFidoAttributeOffset,
+    kFidoNextReplyOffset,
+};
+static_assert(FieldOffsets<FidoMessageHeader>() == kFidoNamedOffsets);
+
 void Encode(const FidoMessageHeader& h, std::span<uint8_t, kFidoHeaderSize> out) {
-  uint8_t* p = out.data();
-  std::fill(out.begin(), out.end(), 0);
-  PutText(p + kFidoFromOffset, kFidoNameSize, h.fromName);
-  PutText(p + kFidoToOffset, kFidoNameSize, h.toName);
-  PutText(p + kFidoSubjectOffset, kFidoSubjectSize, h.subject);
-  PutText(p + kFidoDateOffset, kFidoDateSize, h.dateTime);
-  PutU16(p + kFidoTimesReadOffset, h.timesRead);
-  PutU16(p + kFidoDestNodeOffset, h.destNode);
-  PutU16(p + kFidoOrigNodeOffset, h.origNode);
-  PutU16(p + kFidoCostOffset, h.cost);
-  PutU16(p + kFidoOrigNetOffset, h.origNet);
-  PutU16(p + kFidoDestNetOffset, h.destNet);
-  PutU16(p + kFidoDestZoneOffset, h.destZone);
-  PutU16(p + kFidoOrigZoneOffset, h.origZone);
-  PutU16(p + kFidoDestPointOffset, h.destPoint);
-  PutU16(p + kFidoOrigPointOffset, h.origPoint);
-  PutU16(p + kFidoReplyToOffset, h.replyTo);
-  PutU16(p + kFidoAttributeOffset, h.attribute);
-  PutU16(p + kFidoNextReplyOffset, h.nextReply);
+  EncodeFields(h, out);
 }
 
 FidoMessageHeader DecodeFidoMessageHeader(std::span<const uint8_t, kFidoHeaderSize> in) {
-  const uint8_t* p = in.data();
-  FidoMessageHeader h;
-  h.fromName = GetText(p + kFidoFromOffset, kFidoNameSize);
-  h.toName = GetText(p + kFidoToOffset, kFidoNameSize);
-  h.subject = GetText(p + kFidoSubjectOffset, kFidoSubjectSize);
-  h.dateTime = GetText(p + kFidoDateOffset, kFidoDateSize);
-  h.timesRead = GetU16(p + kFidoTimesReadOffset);
-  h.destNode = GetU16(p + kFidoDestNodeOffset);
-  h.origNode = GetU16(p + kFidoOrigNodeOffset);
-  h.cost = GetU16(p + kFidoCostOffset);
-  h.origNet = GetU16(p + kFidoOrigNetOffset);
-  h.destNet = GetU16(p + kFidoDestNetOffset);
-  h.destZone = GetU16(p + kFidoDestZoneOffset);
-  h.origZone = GetU16(p + kFidoOrigZoneOffset);
-  h.destPoint = GetU16(p + kFidoDestPointOffset);
-  h.origPoint = GetU16(p + kFidoOrigPointOffset);
-  h.replyTo = GetU16(p + kFidoReplyToOffset);
-  h.attribute = GetU16(p + kFidoAttributeOffset);
-  h.nextReply = GetU16(p + kFidoNextReplyOffset);
-  return h;
+  return DecodeFields<FidoMessageHeader>(in);
 }
 
 std::string FidoHeaderDate(const std::string& dateText) {

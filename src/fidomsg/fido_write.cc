@@ -82,9 +82,11 @@ uint16_t FidoMessageBase::CreateTempFile() {
       tempOpen = true;
       return kDosOk;
     }
+    // The system's answer (access denied, a read-only file system) is the
+    // cause a sysop can act on.
     if (rc != kDosInvalidFunction) {
       lastStatus = rc;
-      return kFidoNoTempName;
+      return rc;
     }
   }
   // Else a named one: eight hexadecimal digits without an extension, so
@@ -107,7 +109,7 @@ uint16_t FidoMessageBase::CreateTempFile() {
     }
     if (rc != kDosOk) {
       lastStatus = rc;
-      return kFidoNoTempName;
+      return rc;
     }
     tempName = name;
     tempLeaf = name.substr(areaDir.size());

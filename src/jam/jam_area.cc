@@ -109,6 +109,8 @@ uint16_t JamMessageBase::OpenArea() {
   textWindowStart = -10;
   textWindowFill = 0;
   headerWindowFill = 0;
+  headerFileKnown = 0;
+  textFileKnown = 0;
   return rc;
 }
 
@@ -171,6 +173,12 @@ bool JamMessageBase::LockArea() {
       UnlockRange(headerFile, kLockOffset, kLockLength);
       return false;
     }
+    // A header file without its signature is no area (any more): a pack
+    // clears it in the file it replaced, so that nothing is stored there.
+    if (!std::equal(kJamSignature.begin(), kJamSignature.end(), raw.begin())) {
+      UnlockRange(headerFile, kLockOffset, kLockLength);
+      return false;
+    }
     headerInfo = DecodeJamHeaderInfo(raw);
     headerInfoAsStored = headerInfo;
     heldSizesKnown = false;  // other programs may have written before the lock
@@ -189,6 +197,28 @@ uint16_t JamMessageBase::JamStoreHeaderInfo(bool force) {
   headerInfoAsStored = headerInfo;
   deferredSaves = 0;  // their counters are stored now
   return kDosOk;
+}
+
+uint16_t JamMessageBase::JamRunChange(const std::function<uint16_t()>& body,
+                                      const std::function<void()>& takeBack, bool storeInfo) {
+  if (readOnlyCause != kDosOk) return readOnlyCause;
+  if (!LockArea()) return kJamLockFailed;
+  const JamHeaderInfo before = headerInfo;
+  uint16_t rc = body();
+  if (rc == kDosOk && storeInfo) {
+    // The counters are stored now, under the lock, so that a failure is
+    // this change's: what it wrote is taken back, and the old counters go
+    // back where the failed write may have left part of the new ones.
+    rc = JamStoreHeaderInfo(false);
+    if (rc != kDosOk) {
+      if (takeBack) takeBack();
+      headerInfo = before;
+      JamStoreHeaderInfo(true);
+    }
+  }
+  // A change stored whole stays made even when the lock's release fails.
+  UnlockArea();
+  return rc;
 }
 
 bool JamMessageBase::UnlockArea() {

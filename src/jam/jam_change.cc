@@ -70,17 +70,29 @@ void JamMessageBase::FindAddresseeNext() {
   while (currentNumber <= highest && !found && lastStatus == kDosOk) {
     int64_t record = 0;
     lastStatus = JamLocateIndex(record);
+    if (lastStatus != kDosOk) JamNoteFault(lastStatus, "index record");
     const JamIndexRecord* rec = lastStatus == kDosOk ? JamCurrentRecord() : nullptr;
     // Deleted records and headers are no messages, whatever name is
     // searched for, and a message without addressee is addressed to nobody.
+    // A header that cannot be read is passed over and noted.
     if (rec != nullptr && rec->HoldsMessage() &&
-        (rec->toCrc == scanNameCrc || rec->toCrc == scanAliasCrc) &&
-        JamReadHeaderAt(rec->headerOffset) == kDosOk && IsLiveHeader(header) &&
-        !GetReceivedFlag()) {
-      toName.clear();
-      JamWalkSubfields(kJamReceiverName);
-      const std::string have = UpperCase(toName);
-      found = !have.empty() && (have == wantAlias || have == wantName);
+        (rec->toCrc == scanNameCrc || rec->toCrc == scanAliasCrc)) {
+      uint16_t rc = kDosOk;
+      if (rec->headerOffset < kJamHeaderInfoSize) {
+        JamNoteFault(kMessageDamaged, "header offset inside the header info");
+      } else if (rc = JamReadHeaderAt(rec->headerOffset); rc != kDosOk) {
+        JamNoteFault(rc, "header");
+      } else if (headerBytes < kJamHeaderFixedSize) {
+        JamNoteFault(kMessageDamaged, "header past the end of the .jhr file");
+      } else if (header.signature != kJamSignature) {
+        JamNoteFault(kMessageDamaged, "header signature");
+      } else if (IsLiveHeader(header) && !GetReceivedFlag()) {
+        JamCheckHeaderRead(rec->headerOffset);
+        toName.clear();
+        JamWalkSubfields(kJamReceiverName);
+        const std::string have = UpperCase(toName);
+        found = !have.empty() && (have == wantAlias || have == wantName);
+      }
     }
     if (!found) ++currentNumber;
   }
@@ -134,16 +146,24 @@ uint16_t JamMessageBase::JamHeaderForChange(const JamIndexRecord& rec,
   return kDosOk;
 }
 
+uint16_t JamMessageBase::JamWriteFixedHeader(uint32_t offset, const JamMessageHeader& h) {
+  std::array<uint8_t, kJamHeaderFixedSize> raw{};
+  Encode(h, raw);
+  SeekChecked(headerFile, offset);
+  headerWindowFill = 0;  // what it held of that header is old now
+  return BlockWriteRetry(headerFile, raw.data(), kJamHeaderFixedSize) ? kDosOk : LastFileError;
+}
+
 uint16_t JamMessageBase::JamWriteHeaderOver(const JamIndexRecord& rec,
                                             const JamMessageHeader& onDisk) {
   // The header may have changed since it was read: only this object's own
   // changes go onto it, so that nothing another program wrote is undone.
   JamMessageHeader merged = headerAsRead ? MergeHeader(header, *headerAsRead, onDisk) : header;
-  std::array<uint8_t, kJamHeaderFixedSize> raw{};
-  Encode(merged, raw);
-  SeekChecked(headerFile, rec.headerOffset);
-  headerWindowFill = 0;  // what it held of that header is old now
-  if (!BlockWriteRetry(headerFile, raw.data(), kJamHeaderFixedSize)) return LastFileError;
+  if (const uint16_t rc = JamWriteFixedHeader(rec.headerOffset, merged); rc != kDosOk) {
+    // A write cut short leaves the header as it was, not half changed.
+    JamWriteFixedHeader(rec.headerOffset, onDisk);
+    return rc;
+  }
   header = merged;
   Encode(header, std::span<uint8_t, kJamHeaderFixedSize>(headerBuffer.data(), kJamHeaderFixedSize));
   headerAsRead = header;
@@ -151,64 +171,71 @@ uint16_t JamMessageBase::JamWriteHeaderOver(const JamIndexRecord& rec,
 }
 
 void JamMessageBase::RewriteHeader() {
-  if (readOnlyCause != kDosOk) {
-    lastStatus = readOnlyCause;
-    return;
-  }
-  if (!LockArea()) {
-    lastStatus = kJamLockFailed;
-    return;
-  }
-  int64_t record = 0;
-  if (const JamIndexRecord* rec = JamLocateForChange(record)) {
+  lastStatus = JamRunChange([&] {
+    int64_t record = 0;
+    const JamIndexRecord* rec = JamLocateForChange(record);
+    if (rec == nullptr) return lastStatus;
     std::optional<JamMessageHeader> onDisk;
-    lastStatus = JamHeaderForChange(*rec, onDisk);
-    if (lastStatus == kDosOk) lastStatus = JamWriteHeaderOver(*rec, *onDisk);
-  }
-  UnlockArea();
+    if (const uint16_t rc = JamHeaderForChange(*rec, onDisk); rc != kDosOk) return rc;
+    return JamWriteHeaderOver(*rec, *onDisk);
+  });
 }
 
 void JamMessageBase::DeleteMessage() {
-  if (readOnlyCause != kDosOk) {
-    lastStatus = readOnlyCause;
-    return;
-  }
-  if (!LockArea()) {
-    lastStatus = kJamLockFailed;
-    return;
-  }
+  // The header is marked first, then its index record cleared, then the
+  // counters stored; a step that fails takes back the ones before it, so
+  // that the message is either deleted and counted out or still there.
   int64_t record = 0;
-  const JamIndexRecord* rec = JamLocateForChange(record);
-  if (rec != nullptr && !rec->HoldsMessage()) {
-    // Deleted already, by this object or another program: the counters
-    // change no more.
-    header.attributes |= kJamDeleted;
-  } else if (rec != nullptr) {
-    const JamIndexRecord where = *rec;
-    std::optional<JamMessageHeader> onDisk;
-    lastStatus = JamHeaderForChange(where, onDisk);
-    // A header already marked deleted whose record still points at it is
-    // a delete that was cut short: it is finished from here.
-    if (lastStatus == kDosOk && (onDisk->attributes & kJamDeleted) == 0) {
-      const JamMessageHeader before = header;
-      header.attributes |= kJamDeleted;
-      lastStatus = JamWriteHeaderOver(where, *onDisk);
-      if (lastStatus != kDosOk) header = before;
-    } else if (lastStatus == kDosOk) {
-      header.attributes |= kJamDeleted;
-    }
-    if (lastStatus == kDosOk) {
-      // Only this message's record is written: the rest of the window may
-      // be older than what other programs have written since.
-      lastStatus = JamWriteIndexRecord(record, JamIndexRecord{kJamNoCrc, kJamNoCrc});
-    }
-    if (lastStatus == kDosOk) {
-      if (headerInfo.activeCount > 0) --headerInfo.activeCount;
-      ++headerInfo.modCounter;
-      lastStatus = JamStoreHeaderInfo(false);
-    }
-  }
-  UnlockArea();
+  JamIndexRecord where;
+  std::optional<JamMessageHeader> headerWas;  // the header on disk before the mark
+  bool indexTried = false;
+  const JamMessageHeader mine = header;
+  const std::optional<JamMessageHeader> mineAsRead = headerAsRead;
+  auto takeBack = [&] {
+    if (indexTried) JamWriteIndexRecord(record, where);
+    if (headerWas) JamWriteFixedHeader(where.headerOffset, *headerWas);
+    header = mine;
+    headerAsRead = mineAsRead;
+    Encode(header, std::span<uint8_t, kJamHeaderFixedSize>(headerBuffer.data(), kJamHeaderFixedSize));
+  };
+  lastStatus = JamRunChange(
+      [&] {
+        const JamIndexRecord* rec = JamLocateForChange(record);
+        if (rec == nullptr) return lastStatus;
+        if (!rec->HoldsMessage()) {
+          // Deleted already, by this object or another program: the
+          // counters change no more.
+          header.attributes |= kJamDeleted;
+          return kDosOk;
+        }
+        where = *rec;
+        std::optional<JamMessageHeader> onDisk;
+        if (const uint16_t rc = JamHeaderForChange(where, onDisk); rc != kDosOk) return rc;
+        // A header already marked deleted whose record still points at it
+        // is a delete that was cut short: it is finished from here.
+        if ((onDisk->attributes & kJamDeleted) == 0) {
+          header.attributes |= kJamDeleted;
+          if (const uint16_t rc = JamWriteHeaderOver(where, *onDisk); rc != kDosOk) {
+            header = mine;
+            return rc;
+          }
+          headerWas = onDisk;
+        } else {
+          header.attributes |= kJamDeleted;
+        }
+        // Only this message's record is written: the rest of the window may
+        // be older than what other programs have written since.
+        indexTried = true;
+        if (const uint16_t rc = JamWriteIndexRecord(record, JamIndexRecord{kJamNoCrc, kJamNoCrc});
+            rc != kDosOk) {
+          takeBack();
+          return rc;
+        }
+        if (headerInfo.activeCount > 0) --headerInfo.activeCount;
+        ++headerInfo.modCounter;
+        return kDosOk;
+      },
+      takeBack);
 }
 
 }  // namespace vantrel

@@ -1,22 +1,13 @@
 #include "jam/jam_format.h"
 
-#include <new>
-
 #include "jam/jam_check.h"
+#include "jam/jam_pack.h"
 #include "jam/jam_message_base.h"
 #include "jam/jam_status.h"
 
 namespace vantrel {
 
 namespace {
-
-std::unique_ptr<MessageBase> MakeJam() {
-  try {
-    return std::make_unique<JamMessageBase>();
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
 
 // The base path leaves room for the extension of each area file.
 std::string JamPathProblem(const MessageBase&) { return ""; }
@@ -33,6 +24,12 @@ const char* JamStatusText(uint16_t code) {
   }
 }
 
+uint16_t JamLastStatus(const MessageBase& area) {
+  return static_cast<const JamMessageBase&>(area).LastStatus();
+}
+
+bool JamHoldsArea(MessageBase& area) { return area.AreaExists(); }
+
 }  // namespace
 
 const AreaFormat kJamFormat = {
@@ -45,10 +42,14 @@ const AreaFormat kJamFormat = {
     .keepsMailKind = true,
     .addressLines = AddressLines::kHeaderFields,
     .writesDirectFlagsLine = false,
-    .make = MakeJam,
+    .make = MakeAreaObject<JamMessageBase>,
     .pathProblem = JamPathProblem,
     .check = CheckJamArea,
     .statusText = JamStatusText,
+    .lastStatus = JamLastStatus,
+    .holdsArea = JamHoldsArea,
+    .pack = PackJamArea,
+    .storedLimits = nullptr,
 };
 
 }  // namespace vantrel

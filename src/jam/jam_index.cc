@@ -17,7 +17,16 @@ constexpr int64_t kIndexWindowLead = 30;
 }  // namespace
 
 int64_t JamMessageBase::JamHighest() {
-  return static_cast<int64_t>(FileSizeOf(indexFile)) + JamBase() - 1;
+  uint16_t rc = kDosOk;
+  const uint32_t records = FileSizeOf(indexFile, &rc);
+  // Without the index's size no message can be told: a fault of them all.
+  if (rc != kDosOk) NoteReadFault(0, rc, "size of the .jdx file");
+  return static_cast<int64_t>(records) + JamBase() - 1;
+}
+
+void JamMessageBase::JamNoteFault(uint16_t code, const char* what) {
+  NoteReadFault(static_cast<int32_t>(std::clamp<int64_t>(currentNumber, 0, std::numeric_limits<int32_t>::max())),
+                code, what);
 }
 
 uint16_t JamMessageBase::JamLoadIndexWindow() {
@@ -41,7 +50,15 @@ uint16_t JamMessageBase::JamLocateIndex(int64_t& record) {
   if (JamInIndexWindow(record)) return kDosOk;
   indexWindowFirst = static_cast<int32_t>(
       std::clamp<int64_t>(record - kIndexWindowLead, 0, std::numeric_limits<int32_t>::max()));
-  return JamLoadIndexWindow();
+  uint16_t rc = JamLoadIndexWindow();
+  if (rc == kDosOk && !JamInIndexWindow(record) && record > indexWindowFirst &&
+      record <= std::numeric_limits<int32_t>::max()) {
+    // The read stopped short of the record: once more from the record
+    // itself, which tells whether the index holds it at all.
+    indexWindowFirst = static_cast<int32_t>(record);
+    rc = JamLoadIndexWindow();
+  }
+  return rc;
 }
 
 const JamIndexRecord* JamMessageBase::JamCurrentRecord() {
@@ -53,10 +70,31 @@ const JamIndexRecord* JamMessageBase::JamCurrentRecord() {
 bool JamMessageBase::JamCurrentHoldsMessage() {
   int64_t record = 0;
   lastStatus = JamLocateIndex(record);
+  if (lastStatus != kDosOk) {
+    JamNoteFault(lastStatus, "index record");
+    return false;
+  }
   const JamIndexRecord* rec = JamCurrentRecord();
-  if (rec == nullptr || !rec->HoldsMessage()) return false;
+  if (rec == nullptr) {
+    // Asked only of numbers the index file's size holds.
+    JamNoteFault(kMessageDamaged, "index record past the end of the .jdx file");
+    return false;
+  }
+  if (!rec->HoldsMessage()) return false;
+  if (rec->headerOffset < kJamHeaderInfoSize) {
+    JamNoteFault(kMessageDamaged, "header offset inside the header info");
+    return false;
+  }
   JamMessageHeader found;
-  return JamPeekHeader(rec->headerOffset, found) && IsLiveHeader(found);
+  if (const uint16_t rc = JamPeekHeader(rec->headerOffset, found); rc != kDosOk) {
+    JamNoteFault(rc, rc == kMessageDamaged ? "header past the end of the .jhr file" : "header");
+    return false;
+  }
+  if (found.signature != kJamSignature) {
+    JamNoteFault(kMessageDamaged, "header signature");
+    return false;
+  }
+  return IsLiveHeader(found);
 }
 
 uint16_t JamMessageBase::JamWriteIndexRecord(int64_t record, const JamIndexRecord& rec) {

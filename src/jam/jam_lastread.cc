@@ -67,18 +67,12 @@ int32_t JamMessageBase::GetLastRead(int32_t user) {
 }
 
 void JamMessageBase::SetLastRead(int32_t user, int32_t number) {
-  if (readOnlyCause != kDosOk) {
-    lastStatus = readOnlyCause;
-    return;
-  }
   // The record is looked up and added under the area lock, so that two
   // programs adding records at once never put them in the same place.
-  if (!LockArea()) {
-    lastStatus = kJamLockFailed;
-    return;
-  }
-  JamStoreLastRead(user, number);
-  UnlockArea();
+  lastStatus = JamRunChange([&] {
+    JamStoreLastRead(user, number);
+    return lastStatus;
+  });
 }
 
 void JamMessageBase::JamStoreLastRead(int32_t user, int32_t number) {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -126,7 +128,10 @@ class JamMessageBase final : public MessageBase {
   void SetTextPosition(int32_t p) override;
   int32_t GetHighestActiveNumber() override;
 
-  // I/O error number of the last file step of an operation without a result.
+  // I/O error number of the last file step of an operation without a result;
+  // after ReadHeader of a header that is not one of this area's (no
+  // signature, an offset outside the header file), kMessageDamaged. Every
+  // message that cannot be read whole is also kept as a read fault.
   uint16_t LastStatus() const { return lastStatus; }
 
  private:
@@ -170,8 +175,18 @@ class JamMessageBase final : public MessageBase {
     return record >= indexWindowFirst && record < int64_t{indexWindowFirst} + indexWindowCount;
   }
   // True when the index record of currentNumber points at a header that is
-  // a stored message (signature present, not marked deleted).
+  // a stored message (signature present, not marked deleted). What cannot
+  // be read or does not fit is noted as a read fault of that number.
   bool JamCurrentHoldsMessage();
+  // Notes a read fault of message currentNumber.
+  void JamNoteFault(uint16_t code, const char* what);
+  // True when `file` is known to reach `end` bytes; its size is asked only
+  // when `known` (the size last seen) falls short. A failed query is noted
+  // as a fault of message currentNumber.
+  bool JamFileReaches(FileVar& file, uint32_t& known, uint64_t end, const char* sizeWhat);
+  // Checks the header just read (header, headerBytes) against the area:
+  // its number, its subfields and its text inside their files.
+  void JamCheckHeaderRead(uint32_t offset);
   // Empties the index and header windows, so that what follows reads the
   // files as they stand now.
   void JamForgetWindows();
@@ -180,9 +195,10 @@ class JamMessageBase final : public MessageBase {
   // Fills the header window from offset start of the header file.
   uint16_t JamFillHeaderWindow(uint32_t start);
   // The fixed header at offset, through the header window, without
-  // touching the message held in headerBuffer; false when the file holds
-  // no whole fixed header there.
-  bool JamPeekHeader(uint32_t offset, JamMessageHeader& out);
+  // touching the message held in headerBuffer: the DOS code of a read that
+  // failed, or kMessageDamaged when the file holds no whole fixed header
+  // there.
+  uint16_t JamPeekHeader(uint32_t offset, JamMessageHeader& out);
   // Walks the subfields of the header just read; `only` limits the walk to
   // one id (the addressee search), -1 takes every id.
   void JamWalkSubfields(int only);
@@ -201,8 +217,26 @@ class JamMessageBase final : public MessageBase {
   // it, else through JamReadCharSlow.
   char JamTakeChar();
   char JamReadCharSlow();
+  // Fills the text window from a little before textPos.
+  void JamFillTextWindow();
+  // The text window ends before the text at textPos: the text ends there,
+  // a fault of the message unless its read failed (noted already).
+  void JamTextCutShort();
+  // The text bytes from textPos on that are at hand (control lines, then
+  // the text window), empty at the text's end.
+  std::span<const uint8_t> JamTextSpan();
   bool JamAtTextEnd() const;
   uint16_t JamWriteIndexRecord(int64_t record, const JamIndexRecord& rec);
+  // ---- Changing the area.
+  // Runs a change of the area: refused on an area opened for reading only
+  // (the answer the writable open got) and without the area lock. `body`
+  // runs under the lock and leaves the area as it was when it fails; the
+  // header info it changed is then stored (unless `storeInfo` is false: a
+  // save inside a lock the caller holds). When that store fails, `takeBack`
+  // undoes what the body wrote and the header info goes back as it was.
+  // The status of the change.
+  uint16_t JamRunChange(const std::function<uint16_t()>& body,
+                        const std::function<void()>& takeBack = {}, bool storeInfo = true);
   // ---- Changing a stored message (jam_change.cc), under the lock.
   // The index record of currentNumber; null, with lastStatus set, when it
   // cannot be had.
@@ -216,6 +250,8 @@ class JamMessageBase final : public MessageBase {
   uint16_t JamHeaderForChange(const JamIndexRecord& rec, std::optional<JamMessageHeader>& onDisk);
   // Writes this object's changes to the header onto onDisk at rec's place.
   uint16_t JamWriteHeaderOver(const JamIndexRecord& rec, const JamMessageHeader& onDisk);
+  // Writes the fixed header h at offset of the header file.
+  uint16_t JamWriteFixedHeader(uint32_t offset, const JamMessageHeader& h);
   int32_t JamFindLastRead(FileVar& file, int32_t user);
   // SetLastRead's work, under the area lock.
   void JamStoreLastRead(int32_t user, int32_t number);
@@ -306,6 +342,12 @@ class JamMessageBase final : public MessageBase {
   uint32_t headerWindowStart = 0;
   uint32_t headerWindowFill = 0;
   bool headerWindowAtEnd = false;  // the window's read reached the end of the file
+  // The sizes of the header and text files as last seen, so that checking
+  // a header's lengths against them costs a size query only when a header
+  // reaches further (another program appended since). A file another
+  // program cut meanwhile shows when the text or header is read.
+  uint32_t headerFileKnown = 0;
+  uint32_t textFileKnown = 0;
   std::vector<JamIndexRecord> indexWindow;
   std::vector<uint8_t> textBuffer;
   uint16_t lastStatus = 0;

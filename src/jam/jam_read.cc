@@ -2,12 +2,12 @@
 // for the reader), and its text character by character and line by line.
 // Every length and offset taken from the area is bounded before use.
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <limits>
 
 #include "jam/jam_message_base.h"
 #include "jam/unix_time.h"
+#include "msgbase/line_wrap.h"
 #include "support/coding.h"
 #include "support/text_util.h"
 
@@ -20,7 +20,6 @@ constexpr uint32_t kTextWindowSize = 4001;
 constexpr int32_t kTextWindowLead = 80;
 constexpr uint16_t kControlLimit = 2000;
 constexpr uint32_t kValueMax = 255;
-constexpr char kSoftLineEnd = static_cast<char>(0x8D);
 
 // How many characters of a subfield's value are taken; 0 = not used.
 size_t ValueLimit(uint16_t id) {
@@ -59,32 +58,6 @@ const char* ControlPrefix(uint16_t id) {
   }
 }
 
-// The characters that go into a line as they are: all but NUL, LF, CR and
-// the soft line end.
-constexpr std::array<bool, 256> kPlainChar = [] {
-  std::array<bool, 256> plain{};
-  plain.fill(true);
-  for (const char c : {'\0', kLF, kCR, kSoftLineEnd}) plain[static_cast<uint8_t>(c)] = false;
-  return plain;
-}();
-
-// Copies the plain characters at the start of from[0, count) to `to`; how
-// many there were.
-size_t TakePlainRun(const uint8_t* from, size_t count, char* to) {
-  size_t n = 0;
-  while (n < count && kPlainChar[from[n]]) ++n;
-  std::memcpy(to, from, n);
-  return n;
-}
-
-// One past the last blank of s[0, count), or 0 when it holds none.
-size_t LastBlank(const char* s, size_t count) {
-  for (size_t i = count; i > 0; --i) {
-    if (s[i - 1] == ' ') return i;
-  }
-  return 0;
-}
-
 // The two digits of the last two decimal places of v.
 char TensDigit(uint16_t v) { return static_cast<char>('0' + v / 10 % 10); }
 char UnitDigit(uint16_t v) { return static_cast<char>('0' + v % 10); }
@@ -103,7 +76,7 @@ uint16_t JamMessageBase::JamFillHeaderWindow(uint32_t start) {
   return kDosOk;
 }
 
-bool JamMessageBase::JamPeekHeader(uint32_t offset, JamMessageHeader& out) {
+uint16_t JamMessageBase::JamPeekHeader(uint32_t offset, JamMessageHeader& out) {
   auto inWindow = [&] {
     return offset >= headerWindowStart &&
            uint64_t{offset} + kJamHeaderFixedSize <= uint64_t{headerWindowStart} + headerWindowFill;
@@ -116,11 +89,50 @@ bool JamMessageBase::JamPeekHeader(uint32_t offset, JamMessageHeader& out) {
       const uint64_t end = uint64_t{offset} + kJamHeaderBufferSize;
       start = end > headerWindow.size() ? static_cast<uint32_t>(end - headerWindow.size()) : 0;
     }
-    if (JamFillHeaderWindow(start) != kDosOk || !inWindow()) return false;
+    if (const uint16_t rc = JamFillHeaderWindow(start); rc != kDosOk) return rc;
+    if (!inWindow() && start != offset) {
+      // Not whole in a window placed for stepping backwards: read from the
+      // header itself, which tells whether the file holds it.
+      if (const uint16_t rc = JamFillHeaderWindow(offset); rc != kDosOk) return rc;
+    }
+    if (!inWindow()) return kMessageDamaged;
   }
   out = DecodeJamMessageHeader(std::span<const uint8_t, kJamHeaderFixedSize>(
       headerWindow.data() + (offset - headerWindowStart), kJamHeaderFixedSize));
-  return true;
+  return kDosOk;
+}
+
+bool JamMessageBase::JamFileReaches(FileVar& file, uint32_t& known, uint64_t end, const char* sizeWhat) {
+  if (end <= known) return true;
+  uint16_t rc = kDosOk;
+  const uint32_t size = FileSizeOf(file, &rc);
+  if (rc != kDosOk) {
+    JamNoteFault(rc, sizeWhat);
+    return true;  // the fault is noted; nothing more is known
+  }
+  known = size;
+  return end <= known;
+}
+
+void JamMessageBase::JamCheckHeaderRead(uint32_t offset) {
+  if (int64_t{header.messageNumber} != currentNumber) JamNoteFault(kMessageDamaged, "header number");
+  // The subfields the header claims, within what a reader takes of them,
+  // and all of them in the file.
+  // The read itself shows the ones a reader takes; the file's size is
+  // asked only of subfields longer than that.
+  const uint64_t claimed = kJamHeaderFixedSize + uint64_t{std::min(header.subfieldLength, kJamSubfieldRoom)};
+  bool subfieldsCut = headerBytes < claimed;
+  if (!subfieldsCut && header.subfieldLength > kJamSubfieldRoom) {
+    subfieldsCut = !JamFileReaches(headerFile, headerFileKnown,
+                                   uint64_t{offset} + kJamHeaderFixedSize + header.subfieldLength,
+                                   "size of the .jhr file");
+  }
+  if (subfieldsCut) JamNoteFault(kMessageDamaged, "subfields past the end of the .jhr file");
+  const uint64_t textEndAt = uint64_t{header.textOffset} + header.textLength;
+  if (textEndAt > std::numeric_limits<int32_t>::max() ||
+      !JamFileReaches(textFile, textFileKnown, textEndAt, "size of the .jdt file")) {
+    JamNoteFault(kMessageDamaged, "text past the end of the .jdt file");
+  }
 }
 
 uint16_t JamMessageBase::JamReadHeaderAt(uint32_t offset) {
@@ -248,10 +260,14 @@ void JamMessageBase::ReadHeader() {
   if (!PositionValid()) return;
   int64_t record = 0;
   lastStatus = JamLocateIndex(record);
-  if (lastStatus != kDosOk) return;
+  if (lastStatus != kDosOk) {
+    JamNoteFault(lastStatus, "index record");
+    return;
+  }
   const JamIndexRecord* rec = JamCurrentRecord();
   if (rec == nullptr) {
     lastStatus = kDosReadPastEnd;
+    JamNoteFault(kMessageDamaged, "index record past the end of the .jdx file");
     return;
   }
   if (!rec->HoldsMessage()) {
@@ -264,8 +280,37 @@ void JamMessageBase::ReadHeader() {
     headerBytes = 0;
     return;
   }
-  lastStatus = JamReadHeaderAt(rec->headerOffset);
-  if (lastStatus != kDosOk) return;
+  // What is not a whole header of this area reads as no header at all:
+  // the fault says what is wrong.
+  auto damaged = [&](const char* what) {
+    JamNoteFault(kMessageDamaged, what);
+    lastStatus = kMessageDamaged;
+    std::fill(headerBuffer.begin(), headerBuffer.begin() + kJamHeaderFixedSize, 0);
+    header = JamMessageHeader{};
+    headerAsRead = header;
+    headerBytes = 0;
+  };
+  if (rec->headerOffset < kJamHeaderInfoSize) {
+    damaged("header offset inside the header info");
+    return;
+  }
+  const uint32_t offset = rec->headerOffset;
+  lastStatus = JamReadHeaderAt(offset);
+  if (lastStatus != kDosOk) {
+    JamNoteFault(lastStatus, "header");
+    return;
+  }
+  if (headerBytes < kJamHeaderFixedSize) {
+    damaged("header past the end of the .jhr file");
+    return;
+  }
+  if (header.signature != kJamSignature) {
+    damaged("header signature");
+    return;
+  }
+  // A header marked deleted is no message: what it points at no longer
+  // needs to be there.
+  if ((header.attributes & kJamDeleted) == 0) JamCheckHeaderRead(offset);
   DateTimeRec written;
   UnixToDateTime(header.dateWritten, written);
   // MM-DD-YY and HH:MM, as the date masks "MM-DD-YY" and "HH:II" give them.
@@ -315,6 +360,22 @@ char JamMessageBase::ReadChar() { return JamTakeChar(); }
 
 bool JamMessageBase::AtTextEnd() { return JamAtTextEnd(); }
 
+void JamMessageBase::JamFillTextWindow() {
+  textWindowStart = std::max(textPos - kTextWindowLead, 0);
+  uint16_t got = 0;
+  SeekChecked(textFile, static_cast<uint32_t>(textWindowStart));
+  lastStatus = BlockReadRetry(textFile, textBuffer.data(), kTextWindowSize, got) ? kDosOk
+                                                                               : LastFileError;
+  textWindowFill = std::min<uint16_t>(got, kTextWindowSize);
+  if (lastStatus != kDosOk) JamNoteFault(lastStatus, "text");
+}
+
+void JamMessageBase::JamTextCutShort() {
+  // The text file ends before the text does: a NUL is its last character.
+  textEnd = std::min(textEnd, textPos);
+  if (lastStatus == kDosOk) JamNoteFault(kMessageDamaged, "text past the end of the .jdt file");
+}
+
 char JamMessageBase::JamReadCharSlow() {
   const int32_t start = TextStart(header);
   if (textPos < 0) {
@@ -329,128 +390,61 @@ char JamMessageBase::JamReadCharSlow() {
   }
   if (textPos == std::numeric_limits<int32_t>::max()) return 0;
   if (textPos < textWindowStart || int64_t{textPos} >= int64_t{textWindowStart} + textWindowFill) {
-    textWindowStart = std::max(textPos - kTextWindowLead, 0);
-    uint16_t got = 0;
-    SeekChecked(textFile, static_cast<uint32_t>(textWindowStart));
-    lastStatus = BlockReadRetry(textFile, textBuffer.data(), kTextWindowSize, got) ? kDosOk
-                                                                                 : LastFileError;
-    textWindowFill = std::min<uint16_t>(got, kTextWindowSize);
+    JamFillTextWindow();
   }
   const int32_t at = textPos - textWindowStart;
   char c = 0;
   if (at < textWindowFill) {
     c = static_cast<char>(textBuffer[static_cast<size_t>(at)]);
   } else {
-    // The text file ends before the text does: this is the last character.
-    textEnd = std::min(textEnd, textPos);
+    JamTextCutShort();
   }
   ++textPos;
   return c;
 }
 
-std::string JamMessageBase::ReadLine(uint16_t maxLen) {
-  // A line always holds at least one character, so that every call moves
-  // on, and at most 255.
-  const size_t limit = std::clamp<uint16_t>(maxLen, 1, 255);
-  const bool continued = wrapFlag;
-  wrapFlag = true;
-  char line[256];
-  size_t length = 0;
-  bool breakKnown = false;
-  size_t breakLength = 0;
-  int32_t breakPos = 0;
-  bool droppedBlank = false;
-  bool ended = false;
-  char c = 0;
-  int32_t before = textPos;  // position of the character in c
+std::span<const uint8_t> JamMessageBase::JamTextSpan() {
   const int32_t start = TextStart(header);
-  auto next = [&]() {
-    before = textPos;
-    // Inside the text and inside the text window: the byte itself.
-    const int64_t at = int64_t{textPos} - textWindowStart;
-    if (textPos >= start && textPos <= textEnd && at >= 0 && at < textWindowFill) {
-      c = static_cast<char>(textBuffer[static_cast<size_t>(at)]);
-      ++textPos;
-      return true;
-    }
-    if (JamAtTextEnd()) return false;
-    c = JamTakeChar();
-    return true;
-  };
-  // Takes the plain characters that follow straight from the control
-  // lines or the text window, as far as the line has room, without the
-  // checks a single character needs; what ends the run goes through next().
-  auto takeRun = [&]() {
-    if (length == 0 && continued && !droppedBlank) return;  // a leading blank may still go
-    const size_t room = limit - length;
+  if (textPos < 0) {
+    if (textPos < -static_cast<int32_t>(controlLength)) textPos = -static_cast<int32_t>(controlLength);
     if (textPos < 0) {
-      const int64_t at = int64_t{controlLength} + textPos;
-      if (at < 0) return;
-      const int64_t stop = std::min<int64_t>(controlLength, at + static_cast<int64_t>(room));
-      const size_t taken = TakePlainRun(controlBuffer.data() + at, static_cast<size_t>(stop - at), line + length);
-      if (const size_t blank = LastBlank(line + length, taken); blank > 0) {
-        breakKnown = true;
-        breakLength = length + blank;
-        breakPos = static_cast<int32_t>(at + static_cast<int64_t>(blank) - controlLength);
-        if (breakPos == 0) breakPos = start;
-      }
-      length += taken;
-      textPos = static_cast<int32_t>(at + static_cast<int64_t>(taken) - controlLength);
-      if (textPos == 0) textPos = start;
-      return;
+      return std::span<const uint8_t>(controlBuffer.data() + (controlLength + textPos),
+                                      static_cast<size_t>(-textPos));
     }
-    const int64_t at = int64_t{textPos} - textWindowStart;
-    if (textPos < start || at < 0) return;
-    const int64_t stop = std::min<int64_t>(std::min<int64_t>(textWindowFill, int64_t{textEnd} + 1 - textWindowStart),
-                                           at + static_cast<int64_t>(room));
-    if (stop <= at) return;
-    const size_t taken = TakePlainRun(textBuffer.data() + at, static_cast<size_t>(stop - at), line + length);
-    if (const size_t blank = LastBlank(line + length, taken); blank > 0) {
-      breakKnown = true;
-      breakLength = length + blank;
-      breakPos = static_cast<int32_t>(textWindowStart + at + static_cast<int64_t>(blank));
-    }
-    length += taken;
-    textPos = static_cast<int32_t>(textWindowStart + at + static_cast<int64_t>(taken));
-  };
-  takeRun();
-  bool fromText = next();
-  while (fromText && length < limit && !ended) {
-    if (c == 0 || c == kLF) {
-      // dropped
-    } else if (c == kCR) {
-      ended = true;
-      wrapFlag = false;
-    } else if (c == kSoftLineEnd) {
-      ended = true;
-    } else if (c == ' ' && continued && length == 0 && !droppedBlank) {
-      droppedBlank = true;
-    } else {
-      line[length++] = c;
-      if (c == ' ') {
-        breakKnown = true;
-        breakLength = length;
-        breakPos = textPos;
-      }
-    }
-    if (!ended) {
-      if (length < limit) takeRun();
-      fromText = next();
-    }
+    textPos = start;
   }
-  if (!ended && fromText) {
-    // The limit was reached and one more character read.
-    if (breakKnown) {
-      length = breakLength;
-      textPos = breakPos;
-    } else {
-      // No blank to cut at: the line keeps its characters and the extra
-      // one starts the next line.
-      textPos = before;
-    }
+  if (JamAtTextEnd()) return {};
+  if (textPos < textWindowStart || int64_t{textPos} >= int64_t{textWindowStart} + textWindowFill) {
+    JamFillTextWindow();
   }
-  while (length > 0 && line[length - 1] == ' ') --length;  // trailing blanks
-  return std::string(line, length);
+  const int32_t at = textPos - textWindowStart;
+  if (at >= textWindowFill) {
+    static constexpr uint8_t kNul = 0;
+    JamTextCutShort();
+    return std::span<const uint8_t>(&kNul, 1);
+  }
+  const int64_t count = std::min<int64_t>(textWindowFill - at, int64_t{textEnd} + 1 - textPos);
+  return std::span<const uint8_t>(textBuffer.data() + at, static_cast<size_t>(count));
+}
+
+std::string JamMessageBase::ReadLine(uint16_t maxLen) {
+  LineWrapper wrapper({std::clamp<size_t>(maxLen, 1, 255), true, true}, wrapFlag);
+  // The control lines and the text run on into each other: the position
+  // after the last control character is the text's start.
+  const int32_t start = TextStart(header);
+  auto position = [start](int64_t p) { return p == 0 ? start : static_cast<int32_t>(p); };
+  while (!wrapper.Finished()) {
+    const std::span<const uint8_t> bytes = JamTextSpan();
+    if (bytes.empty()) {
+      wrapper.EndOfText(textPos);
+      break;
+    }
+    const int32_t at = textPos;
+    textPos = position(int64_t{at} + static_cast<int64_t>(wrapper.Take(bytes, at)));
+  }
+  textPos = position(wrapper.NextPos());
+  wrapFlag = wrapper.Wrapped();
+  return wrapper.TakeLine();
 }
 
 }  // namespace vantrel

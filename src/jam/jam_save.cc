@@ -127,7 +127,6 @@ uint16_t JamMessageBase::SaveMessage() {
   }
   // A text that could not be kept whole is never stored.
   if (textStatus != kDosOk) return textStatus;
-  if (readOnlyCause != kDosOk) return readOnlyCause;
 
   header.signature = kJamSignature;
   // SetEchoFlag marks echomail when SetMailKind chose no kind for the
@@ -168,30 +167,21 @@ uint16_t JamMessageBase::SaveMessage() {
   // Inside a lock the caller holds, the counters are stored when that lock
   // is released (UnlockArea), once for all the saves made under it.
   const bool deferred = lockDepth > 0;
-  if (rc == kDosOk && !LockArea()) rc = kJamLockFailed;
+  JamAppendSizes sizes;
   if (rc == kDosOk) {
-    JamAppendSizes sizes;
-    rc = JamAppendMessage(sizes);
-    if (rc == kDosOk && deferred) {
-      if (deferredSaves == 0) deferredFrom = sizes;
-      ++deferredSaves;
-      ++headerInfo.activeCount;
-      ++headerInfo.modCounter;
-    } else if (rc == kDosOk) {
-      const JamHeaderInfo before = headerInfo;
-      ++headerInfo.activeCount;
-      ++headerInfo.modCounter;
-      // The counters are stored now, under the lock, so that a failure is
-      // this save's: the message is taken back and the old counters put
-      // back where the failed write may have left part of the new ones.
-      rc = JamStoreHeaderInfo(false);
-      if (rc != kDosOk) {
-        JamTakeBack(sizes);
-        headerInfo = before;
-        JamStoreHeaderInfo(true);
-      }
-    }
-    UnlockArea();
+    rc = JamRunChange(
+        [&] {
+          const uint16_t appended = JamAppendMessage(sizes);
+          if (appended != kDosOk) return appended;
+          if (deferred) {
+            if (deferredSaves == 0) deferredFrom = sizes;
+            ++deferredSaves;
+          }
+          ++headerInfo.activeCount;
+          ++headerInfo.modCounter;
+          return kDosOk;
+        },
+        [&] { JamTakeBack(sizes); }, !deferred);
   }
   if (rc != kDosOk) {
     header.subfieldLength = subfieldsBefore;

@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "area_check.h"
+#include "area_pack.h"
 #include "message_base.h"
 
 namespace vantrel {
@@ -58,6 +60,32 @@ struct AreaFormat {
   // ("no index file (.sqi)"); nullptr for the shared DOS codes and for
   // codes the format does not use.
   const char* (*statusText)(uint16_t code);
+  // The code of the last operation without a result of its own (delete,
+  // storing a last-read number) of an object made by `make`; 0 when it
+  // worked.
+  uint16_t (*lastStatus)(const MessageBase& area);
+  // Whether something lies at the path of an object made by `make` that
+  // creating the area there would start afresh: the area's files (JAM,
+  // Squish), any entry of the directory (*.MSG, where an existing empty
+  // directory becomes the area). A create is refused then.
+  bool (*holdsArea)(MessageBase& area);
+  // Rewrites the area at `path` without the space of its deleted messages
+  // (`dryRun`: only tells what it would give back), under the area lock.
+  PackResult (*pack)(const std::string& path, bool dryRun, const ProgressSink& progress);
+  // The purge limits the area at `path` keeps itself; nullptr where the
+  // format keeps none.
+  uint16_t (*storedLimits)(const std::string& path, StoredLimits* limits);
 };
+
+// A format's `make`: a new object of its class T, nullptr when memory runs
+// out (nothing is thrown across the message-base interface).
+template <class T, class Base = MessageBase>
+std::unique_ptr<Base> MakeAreaObject() noexcept {
+  try {
+    return std::make_unique<T>();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 }  // namespace vantrel

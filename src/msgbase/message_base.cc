@@ -24,9 +24,7 @@ int32_t MessageBase::GetHighestActiveNumber() {
 }
 
 void MessageBase::NoteReadFault(int32_t number, uint16_t code, std::string what) {
-  for (const ReadFault& fault : readFaults_) {
-    if (fault.number == number && fault.code == code && fault.what == what) return;
-  }
+  if (!readFaultKeys_.emplace(number, code, what).second) return;
   readFaults_.push_back(ReadFault{number, code, std::move(what)});
 }
 

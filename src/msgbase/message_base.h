@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "export.h"
 #include "net_address.h"
 
 namespace vantrel {
@@ -35,7 +38,7 @@ struct ReadFault {
   std::string what;
 };
 
-class MessageBase {
+class VANTREL_EXPORT MessageBase {
  public:
   MessageBase() = default;
   virtual ~MessageBase() = default;
@@ -158,7 +161,10 @@ class MessageBase {
   // among them. The cursor operations keep their results (a seek passes over
   // a message it cannot read, a text read ends); this is where a caller
   // learns what they could not read.
-  std::vector<ReadFault> TakeReadFaults() { return std::move(readFaults_); }
+  std::vector<ReadFault> TakeReadFaults() {
+    readFaultKeys_.clear();
+    return std::exchange(readFaults_, {});
+  }
   bool HasReadFaults() const { return !readFaults_.empty(); }
 
  protected:
@@ -171,6 +177,8 @@ class MessageBase {
 
  private:
   std::vector<ReadFault> readFaults_;
+  // The faults kept, for finding one noted again without a search.
+  std::set<std::tuple<int32_t, uint16_t, std::string>> readFaultKeys_;
 };
 
 }  // namespace vantrel

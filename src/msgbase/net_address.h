@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "export.h"
+
 namespace vantrel {
 
 struct NetAddress {
@@ -16,14 +18,14 @@ struct NetAddress {
 };
 
 // zone:net/node, with ".point" only when the point is not 0.
-std::string FormatAddress(const NetAddress& addr);
+VANTREL_EXPORT std::string FormatAddress(const NetAddress& addr);
 // zone:net/node.point, always with the point.
-std::string FormatAddressFull(const NetAddress& addr);
+VANTREL_EXPORT std::string FormatAddressFull(const NetAddress& addr);
 // zone:net/node, never the point.
-std::string FormatAddressShort(const NetAddress& addr);
+VANTREL_EXPORT std::string FormatAddressShort(const NetAddress& addr);
 // Reads any of the forms with parts left out (taken from def, the point 0);
 // true when every zone, net and node text given was a number. addr is
 // filled in every case.
-bool ParseAddress(const std::string& text, const NetAddress& def, NetAddress& addr);
+VANTREL_EXPORT bool ParseAddress(const std::string& text, const NetAddress& def, NetAddress& addr);
 
 }  // namespace vantrel

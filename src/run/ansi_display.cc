@@ -1,6 +1,7 @@
 #include "run/ansi_display.h"
 
 #include "run/bbs_codes.h"
+#include "run/caller_text.h"
 #include "run/display_text.h"
 #include "run/run_helpers.h"
 #include "support/text_util.h"
@@ -90,7 +91,8 @@ void WriteAnsiDisplay(RunIo& io, const StatsConfig& config, const FrontDoorState
   file.Create(Check::kUnguarded);
   std::optional<BbsCodes> codes = CodesForBbs(config.bbsType);
   if (codes && codes->opening) file.WriteLine(*codes->opening, Check::kGuarded);
-  for (const std::string& line : AnsiScreenLines(fd.ownLastCall, fd.totals.displayCounts))
+  const LastCallRecord shown = ShownLastCall(fd.ownLastCall, config.bbsType);
+  for (const std::string& line : AnsiScreenLines(shown, fd.totals.displayCounts))
     file.WriteLine(line, Check::kGuarded);
   if (codes) {
     file.WriteLine(codes->ansiClosing, Check::kGuarded);

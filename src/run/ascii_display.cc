@@ -1,6 +1,7 @@
 #include "run/ascii_display.h"
 
 #include "run/bbs_codes.h"
+#include "run/caller_text.h"
 #include "run/display_text.h"
 #include "run/run_helpers.h"
 #include "support/text_util.h"
@@ -63,7 +64,8 @@ void WriteAsciiDisplay(RunIo& io, const StatsConfig& config, const FrontDoorStat
   file.Create(Check::kUnguarded);
   std::optional<BbsCodes> codes = CodesForBbs(config.bbsType);
   if (codes && codes->opening) file.WriteLine(*codes->opening, Check::kGuarded);
-  for (const std::string& line : AsciiScreenLines(fd.ownLastCall, fd.totals.displayCounts))
+  const LastCallRecord shown = ShownLastCall(fd.ownLastCall, config.bbsType);
+  for (const std::string& line : AsciiScreenLines(shown, fd.totals.displayCounts))
     file.WriteLine(line, Check::kGuarded);
   if (codes) file.WriteLine(codes->asciiClosing, Check::kGuarded);
   file.Close(Check::kGuarded);

@@ -15,6 +15,10 @@ struct BbsCodes {
   std::string asciiClosing;
   std::string featureText;
   uint32_t featurePause;  // milliseconds before the feature text
+  // The characters that begin one of the program's own codes in a display
+  // file (the pipe colour codes "|07", the @-codes "@X1F" and "@CLS@", the
+  // %-codes "%CL"); control characters come on top of these.
+  std::string codeIntroducers;
 };
 
 // The codes of bbsType 1 to 10; nullopt for any other value.

@@ -11,6 +11,7 @@
 #include "run/stats_config.h"
 #include "support/coding.h"
 #include "support/cp437.h"
+#include "support/dos_error_text.h"
 #include "support/file_access.h"
 #include "support/path_tests.h"
 #include "support/platform.h"
@@ -41,17 +42,6 @@ struct Options {
   bool force = false;
   std::vector<std::string> settings;
 };
-
-std::string DosErrorText(uint16_t code) {
-  switch (code) {
-    case kDosFileNotFound: return "file not found";
-    case kDosPathNotFound: return "path not found";
-    case kDosAccessDenied: return "access denied";
-    case kDosDiskFull: return "disk full";
-    case kDosShortWrite: return "disk full (short write)";
-    default: return "DOS error " + std::to_string(code);
-  }
-}
 
 // Parses the command line; an empty error means success.
 std::string ParseArgs(const std::vector<std::string>& args, Options& o) {

@@ -1,11 +1,14 @@
 #include "run/daily_report.h"
 
+#include "areas/area_formats.h"
 #include "areas/area_limits.h"
 #include "areas/area_open.h"
 #include "run/display_text.h"
 #include "run/failure_text.h"
+#include "run/report_check.h"
 #include "run/run_helpers.h"
 #include "support/clock_text.h"
+#include "support/cp437.h"
 #include "support/text_util.h"
 
 namespace vantrel::run {
@@ -31,9 +34,7 @@ void WriteBody(MessageBase& area, const CallCounts& c, const std::string& report
                  rule2back);
   area.WriteLine(" ");
   area.WriteLine(" ");
-  // A line of the message is one text of at most 255 characters; only a
-  // long stored date can reach that.
-  area.WriteLine(Cut255(" Report For Date              - " + reportDate));
+  area.WriteLine(ReportDateLine(reportDate));
   area.WriteLine(" Total calls in today         - " + ReportCount(c.callsIn));
   area.WriteLine(" Total calls out today        - " + ReportCount(c.callsOut));
   area.WriteLine(" Total BBS calls today        - " + ReportCount(c.bbsCalls));
@@ -60,6 +61,28 @@ void WriteClosing(MessageBase& area, const ReportHeader& header, const StatsConf
   }
 }
 
+// What the area's status code means: the format's own meaning where it
+// has one ("the area's counts do not match its index"), else the DOS one.
+std::string AreaStatusText(char letter, uint16_t code) {
+  const AreaFormat* format = FindAreaFormat(letter);
+  const char* own = format != nullptr && format->statusText != nullptr ? format->statusText(code)
+                                                                      : nullptr;
+  return own != nullptr ? std::string(own) + " (error " + std::to_string(code) + ")"
+                        : DosErrorText(code);
+}
+
+// What a sysop runs on an area that refused the report.
+std::string RepairHint(const std::string& spec) {
+  return "; run vantrel-area check --repair " + Cp437ToLocale(spec);
+}
+
+// Codes that say the area is busy or may not be written, not that it is
+// damaged: a repair is no help there.
+bool NotDamage(uint16_t rc) {
+  return rc == kDosAccessDenied || rc == kDosWriteProtected || rc == kDosSharingViolation ||
+         rc == kDosLockViolation;
+}
+
 // Opens the area as OpenMessageArea does; on failure the area is disposed
 // of and the result says why, else it is empty.
 std::string OpenReportArea(Platform& p, MessageArea& area, const std::string& spec) {
@@ -71,8 +94,9 @@ std::string OpenReportArea(Platform& p, MessageArea& area, const std::string& sp
   if (rc == 0) return "";
   const bool exists = area->AreaExists();
   DisposeMessageArea(area);
-  return named + PathWithCause(p, path, exists ? DosErrorText(rc)
-                                               : "no such area; vantrel-area create makes one");
+  if (!exists) return named + PathWithCause(p, path, "no such area; vantrel-area create makes one");
+  return named + PathWithCause(p, path, AreaStatusText(spec[0], rc)) +
+         (NotDamage(rc) ? "" : RepairHint(spec));
 }
 
 }  // namespace
@@ -116,8 +140,8 @@ void ComposeDailyReport(MessageBase& area, const StatsConfig& config, const Call
   area.SetDestAddress(h.destAddress);
 }
 
-void PostDailyReport(RunIo& io, const StatsConfig& config, const CallTotals& totals,
-                     const std::string& reportDate, ReportHeader& h) {
+ReportOutcome PostDailyReport(RunIo& io, const StatsConfig& config, const CallTotals& totals,
+                              const std::string& reportDate, ReportHeader& h, bool repost) {
   Platform& p = io.platform();
   if (config.areaKind == 3) h.echoFlag = true;
   h.origAddress = config.nodeAddress;
@@ -150,9 +174,14 @@ void PostDailyReport(RunIo& io, const StatsConfig& config, const CallTotals& tot
           " names no message-base format (1 *.MSG, 2 JAM, 3 Squish)";
   } else if (tooLong) {
     why = tooLongText;
-  } else {
-    why = OpenReportArea(p, area, h.areaSpec);
+  } else if (!repost) {
+    if (const int32_t number = FindPostedReport(h.areaSpec, h.origAddress, reportDate)) {
+      ShowStatus(io, "Report Already Posted   ");
+      Pause(p, 1000);
+      return {ReportState::kAlreadyPosted, number, ""};
+    }
   }
+  if (why.empty() && using_ != nullptr && !tooLong) why = OpenReportArea(p, area, h.areaSpec);
   if (!why.empty()) {
     ShowStatus(io, "Unable to open " + h.areaSpec);
     if (tooLong) {
@@ -160,20 +189,25 @@ void PostDailyReport(RunIo& io, const StatsConfig& config, const CallTotals& tot
       reason[0] = 'A';  // a sentence on the screen
       ShowProblem(io, reason);
     }
-    io.Report("daily report not posted: " + why);
+    why = "daily report not posted: " + why;
+    io.Report(why);
     Pause(p, 1000);
-    return;
+    return {ReportState::kNotPosted, 0, why};
   }
   ComposeDailyReport(*area, config, totals, reportDate, h);
 
-  uint16_t saved = area->SaveMessage();
+  const uint16_t saved = area->SaveMessage();
+  const int32_t number = saved == 0 ? area->GetMsgNumber() : 0;
   ShowStatus(io, saved == 0 ? "Message Saved           " : "Error saving message    ");
   if (saved != 0) {
-    io.Report("daily report not posted: saving it in area " + std::string(1, letter) +
-              PathWithCause(p, config.areaPath, DosErrorText(saved)));
+    why = "daily report not posted: saving it in area " + std::string(1, letter) +
+          PathWithCause(p, config.areaPath, AreaStatusText(letter, saved)) + RepairHint(h.areaSpec);
+    io.Report(why);
   }
   Pause(p, 1000);
   CloseMessageArea(area);
+  if (saved != 0) return {ReportState::kNotPosted, 0, why};
+  return {ReportState::kPosted, number, ""};
 }
 
 }  // namespace vantrel::run

@@ -8,6 +8,7 @@
 #include "msgbase/net_address.h"
 #include "run/frontdoor_files.h"
 #include "run/run_io.h"
+#include "run/run_outcome.h"
 #include "run/stats_config.h"
 
 namespace vantrel::run {
@@ -28,9 +29,13 @@ struct ReportHeader {
 void ResetReportHeader(ReportHeader& header);
 
 // Composes the report dated `reportDate`, saves it in the area and closes
-// the area; shows the outcome on the status line.
-void PostDailyReport(RunIo& io, const StatsConfig& config, const CallTotals& totals,
-                     const std::string& reportDate, ReportHeader& header);
+// the area; shows the outcome on the status line. Unless `repost`, an area
+// that holds this node's report of that day already among its newest
+// messages gets none: a run that ended between saving the report and
+// storing the day posts it only once.
+ReportOutcome PostDailyReport(RunIo& io, const StatsConfig& config, const CallTotals& totals,
+                              const std::string& reportDate, ReportHeader& header,
+                              bool repost = false);
 
 // Fills the new message of an open area: its control lines, the body and
 // closing lines, then the header values; saves nothing.

@@ -1,16 +1,10 @@
 #include "run/date_lock.h"
 
+#include "run/failure_text.h"
 #include "run/report_date.h"
 #include "support/file_access.h"
 
 namespace vantrel::run {
-
-namespace {
-
-constexpr uint32_t kLockOffset = 0;
-constexpr uint32_t kLockLength = 1;
-
-}  // namespace
 
 DecisionLock::DecisionLock(RunIo& io) : io_(io) {
   if (!io_.HasPending()) {
@@ -22,7 +16,10 @@ DecisionLock::DecisionLock(RunIo& io) : io_(io) {
       io_.platform().CloseFile(handle_);
       handle_ = kNoHandle;
     }
-    io_.Fail(rc, "locking ", name_);
+    io_.Fail(rc, "locking ", name_,
+             RefusesWriting(rc) && name_ == kReportLockFileName
+                 ? WorkFolderRefusal(io_.platform())
+                 : "");
   }
   io_.Finish(Check::kGuarded);
 }
@@ -55,7 +52,7 @@ uint16_t DecisionLock::LockWithRetries() {
   Platform& p = io_.platform();
   uint16_t rc = kDosLockViolation;
   for (int left = kRetryCount; left > 0 && rc == kDosLockViolation; --left) {
-    rc = p.LockRegion(handle_, kLockOffset, kLockLength);
+    rc = p.LockRegion(handle_, kReportLockOffset, kReportLockLength);
     if (rc == kDosLockViolation) p.SleepMs(kLockRetryDelay);
   }
   // A file system without locks counts as locked, as for the areas.
@@ -65,7 +62,7 @@ uint16_t DecisionLock::LockWithRetries() {
 void DecisionLock::Release(Check check) {
   if (!io_.HasPending() && handle_ != kNoHandle) {
     Platform& p = io_.platform();
-    uint16_t rc = p.UnlockRegion(handle_, kLockOffset, kLockLength);
+    uint16_t rc = p.UnlockRegion(handle_, kReportLockOffset, kReportLockLength);
     if (rc == kDosInvalidFunction) rc = kDosOk;
     const uint16_t closeRc = p.CloseFile(handle_);
     handle_ = kNoHandle;

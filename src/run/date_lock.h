@@ -4,6 +4,7 @@
 // find the old day and post the report twice.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "run/run_io.h"
@@ -11,6 +12,9 @@
 namespace vantrel::run {
 
 inline constexpr char kReportLockFileName[] = "vantrel.lck";
+// The byte of the lock file that the lock covers.
+inline constexpr uint32_t kReportLockOffset = 0;
+inline constexpr uint32_t kReportLockLength = 1;
 
 class DecisionLock {
  public:

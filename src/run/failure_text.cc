@@ -21,30 +21,6 @@ char DriveLetter(const std::string& path) {
 
 }  // namespace
 
-std::string DosErrorText(uint16_t code) {
-  switch (code) {
-    case kDosInvalidFunction: return "not supported here";
-    case kDosFileNotFound: return "no such file";
-    case kDosPathNotFound: return "no such directory";
-    case kDosTooManyOpenFiles: return "too many open files";
-    case kDosAccessDenied: return "access denied";
-    case kDosInvalidHandle: return "not open";
-    case kDosNotEnoughMemory: return "not enough memory";
-    case kDosInvalidDrive: return "no such drive";
-    case 17: return "not on the same file system";
-    case kDosWriteProtected: return "read-only file system";
-    case kDosGeneralFailure: return "input/output error";
-    case kDosSharingViolation: return "in use by another program";
-    case kDosLockViolation: return "locked by another program";
-    case kDosDiskFull: return "disk full";
-    case kDosFileExists: return "already exists";
-    case kDosInvalidParameter: return "invalid argument";
-    case kDosReadPastEnd: return "shorter than its record";
-    case kDosShortWrite: return "disk full (a write stored fewer bytes than asked)";
-    default: return "error " + std::to_string(code);
-  }
-}
-
 std::string LinuxPathOf(Platform& platform, const std::string& dosPath) {
   std::string host;
   if (platform.HostPath(dosPath, &host) != 0) return "";
@@ -78,6 +54,17 @@ uint16_t MissingPathCode(Platform& platform, const std::string& dosPath) {
   const uint16_t rc = platform.FindFiles(dosPath, 0x3F, &found, true);
   if (rc == kDosOk || rc == kDosNoMoreFiles) return kDosFileNotFound;
   return rc;
+}
+
+std::string WorkFolderRefusal(Platform& platform) {
+  std::string cwd;
+  const bool known = platform.GetCurrentDir(&cwd) == 0 && !cwd.empty();
+  std::string text = "the work folder ";
+  text.append(known ? cwd : std::string(1, '.'));
+  text.append(
+      " may not be written by this user; the run keeps vantrel.cfg, vantrel.dat and "
+      "vantrel.lck there: give it write access or run it in a folder it may write");
+  return text;
 }
 
 }  // namespace vantrel::run

@@ -6,13 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "support/dos_error_text.h"  // DosErrorText: the cause in words
 #include "support/platform.h"
 
 namespace vantrel::run {
-
-// What a DOS error code of the file services means: "no such file",
-// "access denied", ...; "error N" for a code without a name.
-std::string DosErrorText(uint16_t code);
 
 // The absolute Linux path that `dosPath` becomes, without a trailing
 // slash; empty when the path does not translate (a drive not mapped).
@@ -28,5 +25,10 @@ std::string PathWithCause(Platform& platform, const std::string& dosPath,
 // The code a missing file or directory is reported with: "no such file"
 // when its directory is there, else the directory's own error.
 uint16_t MissingPathCode(Platform& platform, const std::string& dosPath);
+
+// Why a file of the work folder (vantrel.cfg, vantrel.dat, vantrel.lck)
+// could not be made: "the work folder /srv/bbs may not be written by this
+// user; ...".
+std::string WorkFolderRefusal(Platform& platform);
 
 }  // namespace vantrel::run

@@ -126,7 +126,7 @@ std::string LastCallFileName(int task) {
 bool LocateFrontDoor(RunIo& io, FrontDoorState& fd) {
   std::string value = io.platform().GetEnv("FD").value_or("");
   fd.fdDirectory = Cut255(SetTrailingBackslash(Cut255(value), true));
-  return PathExists(Cut255(fd.fdDirectory + "SETUP.FD"));
+  return InputExists(io, Cut255(fd.fdDirectory + "SETUP.FD"));
 }
 
 void ReadSetup(RunIo& io, FrontDoorState& fd) {
@@ -146,7 +146,7 @@ void SumTaskCounters(RunIo& io, FrontDoorState& fd) {
   for (int task = 1; task <= kSummedTasks; ++task) {
     std::string fileName = LastCallFileName(task);
     std::string path = TaskFilePath(fd, fileName);
-    if (!PathExists(path)) continue;
+    if (!InputExists(io, path)) continue;
     ++found;
     ShowStatus(io, task == 1 ? "Reading LASTCALL.FD     " : "Reading " + fileName);
     Pause(io.platform(), 700);
@@ -165,7 +165,7 @@ void ReadOwnLastCall(RunIo& io, const StatsConfig& config, FrontDoorState& fd) {
   std::string fileName = LastCallFileName(config.taskNumber);
   if (fileName.empty()) return;
   std::string path = TaskFilePath(fd, fileName);
-  if (!PathExists(path)) return;
+  if (!InputExists(io, path)) return;
   ShowStatus(io, "Reading " + fileName + "      ", Check::kUnguarded);
   Pause(io.platform(), 700);
   LastCallRecord rec = ReadLastCallFile(io, path, Check::kUnguarded);

@@ -68,7 +68,10 @@ struct FrontDoorState {
   LastCallRecord ownLastCall;
 };
 
-// Reads FD into fdDirectory; true when SETUP.FD is there.
+// Reads FD into fdDirectory; true when SETUP.FD is there. Here and for the
+// last-call files only a missing file counts as absent: a search that
+// fails otherwise ends the run (InputExists), so that no screen and no
+// report is ever made without a file that is there but was not seen.
 bool LocateFrontDoor(RunIo& io, FrontDoorState& fd);
 // SETUP.FD's open, read and close are unguarded.
 void ReadSetup(RunIo& io, FrontDoorState& fd);

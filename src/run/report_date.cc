@@ -4,7 +4,6 @@
 #include "run/date_lock.h"
 #include "run/run_helpers.h"
 #include "support/clock_text.h"
-#include "support/path_tests.h"
 
 namespace vantrel::run {
 
@@ -33,17 +32,19 @@ std::string ReadReportDate(RunIo& io) {
 
 }  // namespace
 
-void DailyDecision(RunIo& io, const StatsConfig& config, const CallTotals& totals) {
+ReportOutcome DailyDecision(RunIo& io, const StatsConfig& config, const CallTotals& totals,
+                            bool repost) {
   Platform& p = io.platform();
   // A day already stored needs no lock: the date file is only ever put in
   // place whole, so it is read as one run or another left it.
-  if (PathExists(kReportDateFileName) && ReadReportDate(io) == LongDateText()) return;
+  if (InputExists(io, kReportDateFileName) && ReadReportDate(io) == LongDateText())
+    return {ReportState::kSameDay, 0, ""};
 
   // From here until the day is stored the decision is this run's alone; a
   // run that waited for it finds the day another run stored meanwhile.
   DecisionLock lock(io);
   std::string reportDate;
-  if (!PathExists(kReportDateFileName)) {
+  if (!InputExists(io, kReportDateFileName)) {
     reportDate = LongDateText();
     // Only a missing file is made: one that a failed existence test took
     // for missing keeps its day.
@@ -52,12 +53,12 @@ void DailyDecision(RunIo& io, const StatsConfig& config, const CallTotals& total
     lock.Release(Check::kGuarded);
     Pause(p, 1000);
     ShowStatus(io, "Daily report is not needed.  ");
-    return;
+    return {ReportState::kFirstRun, 0, ""};
   }
   reportDate = ReadReportDate(io);
   if (reportDate == LongDateText()) {
     lock.Release(Check::kGuarded);
-    return;
+    return {ReportState::kSameDay, 0, ""};
   }
 
   // The new date file is written before the report goes out, so that a
@@ -72,7 +73,7 @@ void DailyDecision(RunIo& io, const StatsConfig& config, const CallTotals& total
   Pause(p, 1000);
   ReportHeader header;
   ResetReportHeader(header);
-  PostDailyReport(io, config, totals, reportDate, header);
+  const ReportOutcome outcome = PostDailyReport(io, config, totals, reportDate, header, repost);
   // The day is stored whatever became of the report, taken anew after it.
   reportDate = LongDateText();
   if (reportDate == today) {
@@ -82,6 +83,7 @@ void DailyDecision(RunIo& io, const StatsConfig& config, const CallTotals& total
     WriteReportDate(late, reportDate, Placement::kReplace, true);
   }
   lock.Release(Check::kGuarded);
+  return outcome;
 }
 
 }  // namespace vantrel::run

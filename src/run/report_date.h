@@ -4,6 +4,7 @@
 
 #include "run/frontdoor_files.h"
 #include "run/run_io.h"
+#include "run/run_outcome.h"
 #include "run/stats_config.h"
 
 namespace vantrel::run {
@@ -15,7 +16,8 @@ inline constexpr char kReportDateFileName[] = "vantrel.dat";
 // today's text. The new file is written before the report is posted and
 // put in place after it; from the decision until then the run holds the
 // decision lock (date_lock.h), so a run started meanwhile finds the day
-// stored.
-void DailyDecision(RunIo& io, const StatsConfig& config, const CallTotals& totals);
+// stored. `repost`: the report is posted even when the area holds it.
+ReportOutcome DailyDecision(RunIo& io, const StatsConfig& config, const CallTotals& totals,
+                            bool repost = false);
 
 }  // namespace vantrel::run

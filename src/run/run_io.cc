@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "support/file_access.h"
+#include "support/path_tests.h"
 
 namespace vantrel::run {
 
@@ -17,16 +18,29 @@ constexpr int kTempAttempts = 20;  // names tried for a temporary file
 
 }  // namespace
 
-void RunIo::Fail(uint16_t code, const std::string& action, const std::string& path) {
+void RunIo::Fail(uint16_t code, const std::string& action, const std::string& path,
+                 const std::string& cause) {
   if (pending_ != 0 || code == 0) return;
   pending_ = code;
   action_ = action;
   path_ = path;
+  cause_ = cause;
 }
 
 void RunIo::Finish(Check check) {
   if (check == Check::kGuarded && pending_ != 0)
-    throw RunHalt{pending_, action_ + path_, action_, path_};
+    throw RunHalt{pending_, action_ + path_, action_, path_, cause_};
+}
+
+bool InputExists(RunIo& io, const std::string& path) {
+  // Like every existence test, this one works the same while an error is
+  // pending; only its own failure ends the run (with the first failure).
+  bool exists = false;
+  if (const uint16_t rc = LookUpPath(path, &exists)) {
+    io.Fail(rc, "looking for ", path);
+    io.Finish(Check::kGuarded);
+  }
+  return exists;
 }
 
 void RunIo::Report(const std::string& line) { platform_.StderrWrite("vantrel: " + line + "\n"); }
@@ -86,7 +100,7 @@ uint16_t RunFile::CreateBeside() {
   for (int attempt = 0; attempt < kTempAttempts && rc == kDosFileExists; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-    tempName_ = name_ + suffix;
+    tempName_ = placeName_ + suffix;
     rc = io_.platform().CreateNewFile(tempName_, &handle_);
   }
   if (rc != 0) tempName_.clear();
@@ -97,12 +111,22 @@ void RunFile::Create(Check check, Placement placement) {
   if (!io_.HasPending()) {
     Reset();
     placement_ = placement;
-    uint16_t rc = CreateBeside();
+    placeName_ = name_;
+    uint16_t rc = kDosOk;
+    if (placement == Placement::kReplace) {
+      // A file that is a symbolic link (a display file pointed into a
+      // shared menu folder) is replaced where the link points, so that the
+      // link stays and shows the new file.
+      std::string target;
+      rc = io_.platform().LinkTarget(name_, &target);
+      if (rc == kDosOk && !target.empty()) placeName_ = target;
+    }
+    if (rc == kDosOk) rc = CreateBeside();
     if (RefusesWriting(rc)) {
       // No file can be made beside it: the file itself is written.
       Platform& p = io_.platform();
-      rc = placement == Placement::kReplace ? p.CreateFile(name_, &handle_)
-                                            : p.CreateNewFile(name_, &handle_);
+      rc = placement == Placement::kReplace ? p.CreateFile(placeName_, &handle_)
+                                            : p.CreateNewFile(placeName_, &handle_);
     }
     Fail(rc, "creating ");
   }
@@ -126,8 +150,8 @@ const char* RunFile::PlacingText() const {
 
 uint16_t RunFile::PutInPlace() {
   Platform& p = io_.platform();
-  uint16_t rc = placement_ == Placement::kReplace ? p.ReplaceFile(tempName_, name_)
-                                                  : p.RenameFile(tempName_, name_);
+  uint16_t rc = placement_ == Placement::kReplace ? p.ReplaceFile(tempName_, placeName_)
+                                                  : p.RenameFile(tempName_, placeName_);
   if (rc == 0) tempName_.clear();
   return rc;
 }

@@ -27,6 +27,7 @@ struct RunHalt {
   std::string location;  // the step and its file: "reading C:\FD\SETUP.FD"
   std::string action;    // the step: "reading "
   std::string path;      // the file, as the run names it
+  std::string cause;     // what to say of it instead of the code's text; may be empty
 };
 
 class RunIo {
@@ -42,7 +43,14 @@ class RunIo {
   // Records a failure of the step `action` ("reading ", "creating ", ...)
   // on the file `path` unless one is pending already; the first failure is
   // the one reported.
-  void Fail(uint16_t code, const std::string& action, const std::string& path);
+  // `cause`, when given, is said of the file instead of the code's text
+  // (what the sysop should do about it).
+  void Fail(uint16_t code, const std::string& action, const std::string& path,
+            const std::string& cause = "");
+  // Says `cause` of the pending failure instead of its code's text.
+  void Explain(const std::string& cause) {
+    if (pending_ != 0) cause_ = cause;
+  }
   // After a guarded operation: ends the run when a code is pending.
   void Finish(Check check);
 
@@ -63,7 +71,15 @@ class RunIo {
   uint16_t pending_ = 0;
   std::string action_;
   std::string path_;
+  std::string cause_;
 };
+
+// Whether an input file of the run is there: only "no such file" and "no
+// such directory" mean that it is not; a search that fails in any other
+// way (a folder that may not be read, an I/O error) ends the run as
+// "looking for PATH", before anything is written from a file that was
+// merely not seen. A code pending before does not stop the search.
+bool InputExists(RunIo& io, const std::string& path);
 
 // How a file the run writes takes its place.
 enum class Placement {
@@ -115,7 +131,8 @@ class RunFile {
  private:
   // Closes the handle, if any, and starts at position 0.
   void Reset();
-  // Makes the temporary file beside the file; its name is kept.
+  // Makes the temporary file beside the file (beside the file a symbolic
+  // link names, for a file that is replaced); its name is kept.
   uint16_t CreateBeside();
   // Puts the closed temporary file in the place of the file.
   uint16_t PutInPlace();
@@ -125,6 +142,7 @@ class RunFile {
   void Abandon();
 
   Placement placement_ = Placement::kReplace;
+  std::string placeName_;  // where the new file goes: the file, or a link's target
   std::string tempName_;  // the temporary file until it is put in place
   bool sealed_ = false;   // closed by Seal, not yet put in place
 };

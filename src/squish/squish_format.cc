@@ -1,22 +1,13 @@
 #include "squish/squish_format.h"
 
-#include <new>
-
 #include "squish/squish_check.h"
+#include "squish/squish_pack.h"
 #include "squish/squish_message_base.h"
 #include "squish/squish_status.h"
 
 namespace vantrel {
 
 namespace {
-
-std::unique_ptr<MessageBase> MakeSquish() {
-  try {
-    return std::make_unique<SquishMessageBase>();
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
 
 // A relative path counts as the absolute base path the area keeps.
 std::string SquishPathProblem(const MessageBase& area) {
@@ -41,6 +32,12 @@ const char* SquishStatusText(uint16_t code) {
   }
 }
 
+uint16_t SquishLastStatus(const MessageBase& area) {
+  return static_cast<const SquishMessageBase&>(area).LastStatus();
+}
+
+bool SquishHoldsArea(MessageBase& area) { return area.AreaExists(); }
+
 }  // namespace
 
 const AreaFormat kSquishFormat = {
@@ -53,10 +50,14 @@ const AreaFormat kSquishFormat = {
     .keepsMailKind = false,
     .addressLines = AddressLines::kStored,
     .writesDirectFlagsLine = false,
-    .make = MakeSquish,
+    .make = MakeAreaObject<SquishMessageBase>,
     .pathProblem = SquishPathProblem,
     .check = CheckSquishArea,
     .statusText = SquishStatusText,
+    .lastStatus = SquishLastStatus,
+    .holdsArea = SquishHoldsArea,
+    .pack = PackSquishArea,
+    .storedLimits = SquishStoredLimits,
 };
 
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "msgbase/line_wrap.h"
 #include "squish/squish_message_base.h"
 
 namespace vantrel {
@@ -13,7 +14,6 @@ namespace vantrel {
 namespace {
 
 constexpr uint32_t kWindowSize = 65536;
-constexpr char kSoftReturn = static_cast<char>(0x8D);
 
 }  // namespace
 
@@ -227,93 +227,30 @@ bool SquishMessageBase::AtTextEnd() { return atTextEnd_; }
 std::string SquishMessageBase::ReadLine(uint16_t maxLen) {
   // A width of 0 would never take a character: every line holds at least one.
   const size_t width = maxLen == 0 ? 1 : maxLen;
-  const bool wasWrapped = wrapFlag;
-  wrapFlag = true;
-  std::string line;
-  size_t cutAt = std::string::npos;  // length of the line up to its last blank
-  uint32_t posAfterBlank = 0;
-  bool leadDropped = false;
-  bool ended = false;
-  // ReadChar over the buffer: a NUL or the end of what was read ends the
-  // text; i is the 0-based position of the next character.
+  LineWrapper wrapper({width, false, true}, wrapFlag);
+  // The text is the buffer up to its first NUL; i is the 0-based position
+  // of the next character.
   const uint8_t* buf = readBuffer_.data();
   const uint32_t end = readBytes_;
   uint32_t i = readPos_ == 0 ? end : readPos_ - 1;
-  auto next = [&]() -> char {
-    if (i >= end || buf[i] == 0) {
-      atTextEnd_ = true;
-      return '\0';
+  // Taken in spans of the line's width and the byte after it, so that
+  // finding the NUL never looks past the line.
+  const auto span = static_cast<uint32_t>(width + 1);
+  while (!wrapper.Finished()) {
+    if (i >= end) {
+      wrapper.EndOfText(i);
+      break;
     }
-    return static_cast<char>(buf[i++]);
-  };
-  auto ordinary = [](uint8_t b) {
-    return b != 0 && b != ' ' && b != kCR && b != kLF && b != static_cast<uint8_t>(kSoftReturn);
-  };
-  {
-    // The common line: plain characters and blanks up to a CR (or the end
-    // of the text) within the width. Taken in one piece with the same result
-    // as the character-by-character walk below.
-    const uint32_t start = i < end && wasWrapped && buf[i] == ' ' ? i + 1 : i;
-    uint32_t j = start;
-    while (j < end && j - start < width && buf[j] != kCR && buf[j] != 0 && buf[j] != kLF &&
-           buf[j] != static_cast<uint8_t>(kSoftReturn))
-      ++j;
-    const bool textEnds = j >= end || buf[j] == 0;
-    if (j - start < width && (textEnds || buf[j] == kCR)) {
-      line.assign(reinterpret_cast<const char*>(buf + start), j - start);
-      if (textEnds) {
-        atTextEnd_ = true;
-        readPos_ = j + 1;
-      } else {
-        wrapFlag = false;
-        readPos_ = j + 2;
-      }
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      return line;
-    }
+    const uint32_t stop = i + std::min(span, end - i);
+    const auto* nul = static_cast<const uint8_t*>(std::memchr(buf + i, 0, stop - i));
+    const uint32_t textStop = nul != nullptr ? static_cast<uint32_t>(nul - buf) : stop;
+    i += static_cast<uint32_t>(wrapper.Take(std::span<const uint8_t>(buf + i, textStop - i), i));
+    if (!wrapper.Finished() && nul != nullptr) wrapper.EndOfText(i);
   }
-  char c = next();
-  while (!atTextEnd_ && line.size() < width && !ended) {
-    if (c == kCR || c == kSoftReturn) {
-      ended = true;
-      wrapFlag = false;
-    } else if (c == '\0' || c == kLF) {
-      // dropped
-    } else if (c == ' ') {
-      if (wasWrapped && line.empty() && !leadDropped) {
-        leadDropped = true;
-      } else {
-        line.push_back(' ');
-        cutAt = line.size();
-        posAfterBlank = i + 1;
-      }
-    } else {
-      // This character and the ordinary ones after it, as far as the line
-      // has room.
-      const uint32_t from = i - 1;
-      size_t room = width - line.size() - 1;
-      while (room > 0 && i < end && ordinary(buf[i])) {
-        ++i;
-        --room;
-      }
-      line.append(reinterpret_cast<const char*>(buf + from), i - from);
-    }
-    if (!ended) c = next();
-  }
-  readPos_ = i + 1;
-  if (!ended && !atTextEnd_) {
-    // The line is full. It is cut after its last blank, or else (one long
-    // word, also one that continues a cut line) at the width, and the
-    // character read but not taken is read again next time.
-    if (cutAt != std::string::npos) {
-      line.resize(cutAt);
-      readPos_ = posAfterBlank;
-    } else {
-      --readPos_;
-    }
-  }
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
+  if (wrapper.MetTextEnd()) atTextEnd_ = true;
+  readPos_ = static_cast<uint32_t>(wrapper.NextPos()) + 1;
+  wrapFlag = wrapper.Wrapped();
+  return wrapper.TakeLine();
 }
 
 int32_t SquishMessageBase::GetTextPosition() { return static_cast<int32_t>(readPos_); }

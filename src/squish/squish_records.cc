@@ -2,151 +2,117 @@
 
 #include <algorithm>
 
-#include "support/coding.h"
+#include "support/record_fields.h"
 
 namespace vantrel {
 
-namespace {
+// The fields of each record in file order, for Encode and Decode alike.
 
-void PutAddress(uint8_t* p, const NetAddress& a) {
-  PutU16(p, a.zone);
-  PutU16(p + 2, a.net);
-  PutU16(p + 4, a.node);
-  PutU16(p + 6, a.point);
+constexpr auto RecordFields(RecordTag<NetAddress>) {
+  return std::tuple{
+      &NetAddress::zone,
+      &NetAddress::net,
+      &NetAddress::node,
+      &NetAddress::point,
+  };
 }
 
-NetAddress GetAddress(const uint8_t* p) {
-  NetAddress a;
-  a.zone = GetU16(p);
-  a.net = GetU16(p + 2);
-  a.node = GetU16(p + 4);
-  a.point = GetU16(p + 6);
-  return a;
+constexpr auto RecordFields(RecordTag<SquishBaseHeader>) {
+  return std::tuple{
+      &SquishBaseHeader::headerLength,
+      &SquishBaseHeader::reserved,
+      &SquishBaseHeader::messageCount,
+      &SquishBaseHeader::highestMessage,
+      &SquishBaseHeader::skipCount,
+      &SquishBaseHeader::highWater,
+      &SquishBaseHeader::nextUniqueId,
+      &SquishBaseHeader::baseName,
+      &SquishBaseHeader::firstFrame,
+      &SquishBaseHeader::lastFrame,
+      &SquishBaseHeader::firstFreeFrame,
+      &SquishBaseHeader::lastFreeFrame,
+      &SquishBaseHeader::endOfFile,
+      &SquishBaseHeader::maxMessages,
+      &SquishBaseHeader::keepDays,
+      &SquishBaseHeader::frameHeaderSize,
+      &SquishBaseHeader::reserved2,
+  };
 }
+static_assert(RecordSize<SquishBaseHeader>() == kSquishBaseHeaderSize);
 
-}  // namespace
+constexpr auto RecordFields(RecordTag<SquishFrameHeader>) {
+  return std::tuple{
+      &SquishFrameHeader::frameId,
+      &SquishFrameHeader::nextFrame,
+      &SquishFrameHeader::prevFrame,
+      &SquishFrameHeader::frameLength,
+      &SquishFrameHeader::messageLength,
+      &SquishFrameHeader::controlLength,
+      &SquishFrameHeader::frameType,
+      &SquishFrameHeader::reserved,
+  };
+}
+static_assert(RecordSize<SquishFrameHeader>() == kSquishFrameHeaderSize);
+
+constexpr auto RecordFields(RecordTag<SquishMessageHeader>) {
+  return std::tuple{
+      &SquishMessageHeader::attributes,
+      &SquishMessageHeader::from,
+      &SquishMessageHeader::to,
+      &SquishMessageHeader::subject,
+      &SquishMessageHeader::origAddress,
+      &SquishMessageHeader::destAddress,
+      &SquishMessageHeader::dateWritten,
+      &SquishMessageHeader::dateArrived,
+      &SquishMessageHeader::utcOffset,
+      &SquishMessageHeader::replyTo,
+      &SquishMessageHeader::replies,
+      &SquishMessageHeader::uniqueId,
+      &SquishMessageHeader::fidoDate,
+  };
+}
+static_assert(RecordSize<SquishMessageHeader>() == kSquishMessageHeaderSize);
+
+constexpr auto RecordFields(RecordTag<SquishIndexEntry>) {
+  return std::tuple{
+      &SquishIndexEntry::frameOffset,
+      &SquishIndexEntry::uniqueId,
+      &SquishIndexEntry::nameHash,
+  };
+}
+static_assert(RecordSize<SquishIndexEntry>() == kSquishIndexEntrySize);
 
 void Encode(const SquishBaseHeader& h, std::span<uint8_t, kSquishBaseHeaderSize> out) {
-  uint8_t* p = out.data();
-  PutU16(p, h.headerLength);
-  PutU16(p + 2, h.reserved);
-  PutU32(p + 4, h.messageCount);
-  PutU32(p + 8, h.highestMessage);
-  PutU32(p + 12, h.skipCount);
-  PutU32(p + 16, h.highWater);
-  PutU32(p + 20, h.nextUniqueId);
-  std::copy(h.baseName.begin(), h.baseName.end(), p + 24);
-  PutU32(p + 104, h.firstFrame);
-  PutU32(p + 108, h.lastFrame);
-  PutU32(p + 112, h.firstFreeFrame);
-  PutU32(p + 116, h.lastFreeFrame);
-  PutU32(p + 120, h.endOfFile);
-  PutU32(p + 124, h.maxMessages);
-  PutU16(p + 128, h.keepDays);
-  PutU16(p + 130, h.frameHeaderSize);
-  std::copy(h.reserved2.begin(), h.reserved2.end(), p + 132);
+  EncodeFields(h, out);
 }
 
 SquishBaseHeader DecodeSquishBaseHeader(std::span<const uint8_t, kSquishBaseHeaderSize> in) {
-  const uint8_t* p = in.data();
-  SquishBaseHeader h;
-  h.headerLength = GetU16(p);
-  h.reserved = GetU16(p + 2);
-  h.messageCount = GetU32(p + 4);
-  h.highestMessage = GetU32(p + 8);
-  h.skipCount = GetU32(p + 12);
-  h.highWater = GetU32(p + 16);
-  h.nextUniqueId = GetU32(p + 20);
-  std::copy(p + 24, p + 104, h.baseName.begin());
-  h.firstFrame = GetU32(p + 104);
-  h.lastFrame = GetU32(p + 108);
-  h.firstFreeFrame = GetU32(p + 112);
-  h.lastFreeFrame = GetU32(p + 116);
-  h.endOfFile = GetU32(p + 120);
-  h.maxMessages = GetU32(p + 124);
-  h.keepDays = GetU16(p + 128);
-  h.frameHeaderSize = GetU16(p + 130);
-  std::copy(p + 132, p + 256, h.reserved2.begin());
-  return h;
+  return DecodeFields<SquishBaseHeader>(in);
 }
 
 void Encode(const SquishFrameHeader& h, std::span<uint8_t, kSquishFrameHeaderSize> out) {
-  uint8_t* p = out.data();
-  PutU32(p, h.frameId);
-  PutU32(p + 4, h.nextFrame);
-  PutU32(p + 8, h.prevFrame);
-  PutU32(p + 12, h.frameLength);
-  PutU32(p + 16, h.messageLength);
-  PutU32(p + 20, h.controlLength);
-  PutU16(p + 24, h.frameType);
-  PutU16(p + 26, h.reserved);
+  EncodeFields(h, out);
 }
 
 SquishFrameHeader DecodeSquishFrameHeader(std::span<const uint8_t, kSquishFrameHeaderSize> in) {
-  const uint8_t* p = in.data();
-  SquishFrameHeader h;
-  h.frameId = GetU32(p);
-  h.nextFrame = GetU32(p + 4);
-  h.prevFrame = GetU32(p + 8);
-  h.frameLength = GetU32(p + 12);
-  h.messageLength = GetU32(p + 16);
-  h.controlLength = GetU32(p + 20);
-  h.frameType = GetU16(p + 24);
-  h.reserved = GetU16(p + 26);
-  return h;
+  return DecodeFields<SquishFrameHeader>(in);
 }
 
 void Encode(const SquishMessageHeader& h, std::span<uint8_t, kSquishMessageHeaderSize> out) {
-  uint8_t* p = out.data();
-  PutU32(p, h.attributes);
-  std::copy(h.from.begin(), h.from.end(), p + 4);
-  std::copy(h.to.begin(), h.to.end(), p + 40);
-  std::copy(h.subject.begin(), h.subject.end(), p + 76);
-  PutAddress(p + 148, h.origAddress);
-  PutAddress(p + 156, h.destAddress);
-  PutU32(p + 164, h.dateWritten);
-  PutU32(p + 168, h.dateArrived);
-  PutU16(p + 172, h.utcOffset);
-  PutU32(p + 174, h.replyTo);
-  for (size_t i = 0; i < h.replies.size(); ++i) PutU32(p + 178 + 4 * i, h.replies[i]);
-  PutU32(p + 214, h.uniqueId);
-  std::copy(h.fidoDate.begin(), h.fidoDate.end(), p + 218);
+  EncodeFields(h, out);
 }
 
 SquishMessageHeader DecodeSquishMessageHeader(
     std::span<const uint8_t, kSquishMessageHeaderSize> in) {
-  const uint8_t* p = in.data();
-  SquishMessageHeader h;
-  h.attributes = GetU32(p);
-  std::copy(p + 4, p + 40, h.from.begin());
-  std::copy(p + 40, p + 76, h.to.begin());
-  std::copy(p + 76, p + 148, h.subject.begin());
-  h.origAddress = GetAddress(p + 148);
-  h.destAddress = GetAddress(p + 156);
-  h.dateWritten = GetU32(p + 164);
-  h.dateArrived = GetU32(p + 168);
-  h.utcOffset = GetU16(p + 172);
-  h.replyTo = GetU32(p + 174);
-  for (size_t i = 0; i < h.replies.size(); ++i) h.replies[i] = GetU32(p + 178 + 4 * i);
-  h.uniqueId = GetU32(p + 214);
-  std::copy(p + 218, p + 238, h.fidoDate.begin());
-  return h;
+  return DecodeFields<SquishMessageHeader>(in);
 }
 
 void Encode(const SquishIndexEntry& e, std::span<uint8_t, kSquishIndexEntrySize> out) {
-  uint8_t* p = out.data();
-  PutU32(p, e.frameOffset);
-  PutU32(p + 4, e.uniqueId);
-  PutU32(p + 8, e.nameHash);
+  EncodeFields(e, out);
 }
 
 SquishIndexEntry DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEntrySize> in) {
-  const uint8_t* p = in.data();
-  SquishIndexEntry e;
-  e.frameOffset = GetU32(p);
-  e.uniqueId = GetU32(p + 4);
-  e.nameHash = GetU32(p + 8);
-  return e;
+  return DecodeFields<SquishIndexEntry>(in);
 }
 
 uint32_t SquishNameHash(const std::string& name) {

@@ -9,8 +9,8 @@
 
 namespace vantrel {
 
-uint8_t OpenMode = 2;
-uint16_t LastFileError = 0;
+thread_local constinit uint8_t OpenMode = 2;
+thread_local constinit uint16_t LastFileError = 0;
 
 FileVar::~FileVar() {
   if (IsOpen()) CurrentPlatform().CloseFile(handle);

@@ -19,11 +19,12 @@ inline constexpr int kRetryCount = 150;
 inline constexpr uint32_t kLockRetryDelay = 100;  // milliseconds
 
 // Passed to the system as the access-and-sharing mode of every open of an
-// existing file; set just before the open. Process-wide, initially 2.
-extern uint8_t OpenMode;
+// existing file; set just before the open. Each thread has its own, so
+// areas used in different threads do not disturb each other; initially 2.
+extern thread_local constinit uint8_t OpenMode;
 // Code of the last attempt of AssignFileChecked, ResetRetry, BlockReadRetry
-// or BlockWriteRetry (0 after success). Process-wide.
-extern uint16_t LastFileError;
+// or BlockWriteRetry (0 after success), of this thread.
+extern thread_local constinit uint16_t LastFileError;
 
 // A file variable: the name it is bound to, the handle while open, its record
 // size and its own position (counted in records of recSize bytes). Closing

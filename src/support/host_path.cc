@@ -3,17 +3,24 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
 #include "support/platform.h"
+#include "support/posix_platform.h"
 
 namespace vantrel {
 namespace {
 
-bool Exists(const std::string& path) {
+// Whether the path names an entry: 0 with *exists set, or the error of a
+// look-up that cannot tell (a folder that may not be searched, an I/O
+// error). Only a missing entry or directory is "does not exist".
+uint16_t Exists(const std::string& path, bool* exists) {
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  *exists = ::lstat(path.c_str(), &st) == 0;
+  if (*exists || errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) return kDosOk;
+  return DosErrorFromErrno(errno);
 }
 
 // Only ASCII letters have a case: names are CP437 bytes, whatever character
@@ -56,14 +63,23 @@ std::string KeepBelowDriveRoot(const std::string& rest) {
   return out;
 }
 
-// The entry of `dir` that equals `name` without regard to case, if any.
-std::optional<std::string> FindNoCase(const std::string& dir, const std::string& name) {
+// The entry of `dir` that equals `name` without regard to case, if any. A
+// folder that cannot be read to its end is an error, not "no such name":
+// the name may stand there in another spelling.
+uint16_t FindNoCase(const std::string& dir, const std::string& name,
+                    std::optional<std::string>* found) {
+  found->reset();
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.empty() ? "." : dir.c_str()), ::closedir);
-  if (!d) return std::nullopt;
-  while (struct dirent* e = ::readdir(d.get())) {
-    if (EqualNoCase(name, e->d_name)) return std::string(e->d_name);
+  if (!d) return errno == ENOENT || errno == ENOTDIR ? kDosOk : DosErrorFromErrno(errno);
+  for (;;) {
+    errno = 0;
+    struct dirent* e = ::readdir(d.get());
+    if (e == nullptr) return errno == 0 ? kDosOk : DosErrorFromErrno(errno);
+    if (EqualNoCase(name, e->d_name)) {
+      *found = std::string(e->d_name);
+      return kDosOk;
+    }
   }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -88,7 +104,11 @@ uint16_t TranslateHostPath(const std::string& dosPath, const EnvLookup& env, std
       path = base == "/" ? "/" + rest : base + "/" + rest;
     }
   }
-  if (path.empty() || Exists(path)) {
+  bool exists = false;
+  if (!path.empty()) {
+    if (uint16_t rc = Exists(path, &exists)) return rc;
+  }
+  if (path.empty() || exists) {
     *host = path;
     return kDosOk;
   }
@@ -97,10 +117,14 @@ uint16_t TranslateHostPath(const std::string& dosPath, const EnvLookup& env, std
   size_t lastSlash = path.find_last_of('/');
   if (lastSlash != std::string::npos && lastSlash > 0 && lastSlash + 1 < path.size()) {
     std::string parent = path.substr(0, lastSlash);
-    if (Exists(parent)) {
+    bool parentExists = false;
+    if (uint16_t rc = Exists(parent, &parentExists)) return rc;
+    if (parentExists) {
       std::string last = path.substr(lastSlash + 1);
       std::optional<std::string> found;
-      if (foldLast && last != "." && last != "..") found = FindNoCase(parent, last);
+      if (foldLast && last != "." && last != "..") {
+        if (uint16_t rc = FindNoCase(parent, last, &found)) return rc;
+      }
       *host = parent + "/" + (found ? *found : last);
       return kDosOk;
     }
@@ -122,9 +146,15 @@ uint16_t TranslateHostPath(const std::string& dosPath, const EnvLookup& env, std
     if (!part.empty()) {
       std::string candidate = out + part;
       bool isLast = end == path.size();
-      if (resolving && (foldLast || !isLast) && part != "." && part != ".." && !Exists(candidate)) {
+      bool candidateExists = false;
+      if (resolving && (foldLast || !isLast) && part != "." && part != "..") {
+        if (uint16_t rc = Exists(candidate, &candidateExists)) return rc;
+      }
+      if (resolving && (foldLast || !isLast) && part != "." && part != ".." && !candidateExists) {
         std::string dir = out.empty() ? "." : out;
-        if (std::optional<std::string> found = FindNoCase(dir, part)) {
+        std::optional<std::string> found;
+        if (uint16_t rc = FindNoCase(dir, part, &found)) return rc;
+        if (found) {
           candidate = out + *found;
         } else {
           resolving = false;

@@ -16,7 +16,9 @@ using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
 // regard to ASCII case against its directory's entries. Components that
 // match nothing keep the spelling given, so new files take the name as
 // given. With foldLast false the last component is taken exactly as given
-// (an exclusive creation of a name the program made up).
+// (an exclusive creation of a name the program made up). A folder that
+// cannot be searched or read (access denied, an I/O error) is an error of
+// its own, never taken for a name that is not there.
 uint16_t TranslateHostPath(const std::string& dosPath, const EnvLookup& env, std::string* host,
                            bool foldLast = true);
 

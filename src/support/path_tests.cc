@@ -11,6 +11,15 @@ bool PathExists(const std::string& path) {
   return CurrentPlatform().FindFiles(path, 0x3F, &found, true) == kDosOk && !found.empty();
 }
 
+uint16_t LookUpPath(const std::string& path, bool* exists) {
+  std::vector<DirEntry> found;
+  const uint16_t rc = CurrentPlatform().FindFiles(path, 0x3F, &found, true);
+  *exists = rc == kDosOk && !found.empty();
+  if (rc == kDosOk || rc == kDosFileNotFound || rc == kDosPathNotFound || rc == kDosNoMoreFiles)
+    return kDosOk;
+  return rc;
+}
+
 std::string SetTrailingBackslash(const std::string& path, bool wanted) {
   std::string s = path;
   if (wanted) {

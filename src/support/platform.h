@@ -27,6 +27,7 @@ inline constexpr uint16_t kDosInvalidHandle = 6;
 inline constexpr uint16_t kDosNotEnoughMemory = 8;
 inline constexpr uint16_t kDosInvalidAccess = 12;
 inline constexpr uint16_t kDosInvalidDrive = 15;
+inline constexpr uint16_t kDosNotSameDevice = 17;
 inline constexpr uint16_t kDosNoMoreFiles = 18;
 inline constexpr uint16_t kDosWriteProtected = 19;
 inline constexpr uint16_t kDosGeneralFailure = 31;
@@ -102,6 +103,10 @@ class Platform {
                            uint32_t* written) = 0;
   virtual uint16_t FileSize(FileHandle handle, uint32_t* size) = 0;
   virtual uint16_t Truncate(FileHandle handle, uint32_t size) = 0;
+  // Puts what was written to the file on the disk before the call returns
+  // (so that a later rename that depends on it cannot outlive it in a power
+  // cut).
+  virtual uint16_t FlushFile(FileHandle /*handle*/) { return kDosOk; }
   // Region locks conflict with other processes' locks on the same bytes.
   virtual uint16_t LockRegion(FileHandle handle, uint32_t offset, uint32_t length) = 0;
   virtual uint16_t UnlockRegion(FileHandle handle, uint32_t offset, uint32_t length) = 0;
@@ -114,6 +119,15 @@ class Platform {
   // first, keeps `to`'s permission bits, and the directory entry is flushed
   // after. Both should name the same directory. On failure `from` stays.
   virtual uint16_t ReplaceFile(const std::string& from, const std::string& to) = 0;
+  // When `path` is a symbolic link: the host path of the file it finally
+  // names, the links followed (a relative target taken from the link's
+  // folder), so that a file replaced there keeps the link; a link to a file
+  // not yet made gives that file's path. Empty when `path` is no link.
+  virtual uint16_t LinkTarget(const std::string& path, std::string* target) = 0;
+  // Appends `text` to the file, made when missing, in one write: a log
+  // that several programs append to at once never gets mixed lines. A
+  // write that stores fewer bytes is kDosShortWrite.
+  virtual uint16_t AppendToFile(const std::string& path, const std::string& text) = 0;
   virtual uint16_t MakeDirectory(const std::string& path) = 0;
   virtual uint16_t RemoveDirectory(const std::string& path) = 0;
   // The current directory as a DOS-style path (with slashes as on the host).
@@ -176,6 +190,9 @@ class Platform {
   // The standard error stream: what went wrong, one line per failure, for
   // cron's mail or an error log. It is no part of the screen.
   virtual void StderrWrite(const std::string& text) = 0;
+  // True when the standard error stream is a terminal someone may watch (a
+  // progress line is shown there); false under cron, in a pipe or a file.
+  virtual bool StderrIsTerminal() { return false; }
 };
 
 // The platform that the support routines use. It is the real one unless a

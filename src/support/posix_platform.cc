@@ -188,6 +188,11 @@ uint16_t PosixPlatform::Truncate(FileHandle handle, uint32_t size) {
   return kDosOk;
 }
 
+uint16_t PosixPlatform::FlushFile(FileHandle handle) {
+  if (::fsync(handle) != 0) return DosErrorFromErrno(errno);
+  return kDosOk;
+}
+
 // Region locks are open-file-description locks: they belong to this open
 // file, survive the closing of other descriptors of the same file, and
 // conflict with the classic fcntl record locks of other programs.
@@ -273,6 +278,62 @@ uint16_t PosixPlatform::ReplaceFile(const std::string& from, const std::string& 
   return kDosOk;
 }
 
+uint16_t PosixPlatform::LinkTarget(const std::string& path, std::string* target) {
+  std::string host;
+  if (uint16_t rc = HostPath(path, &host)) return rc;
+  const std::string first = host;
+  // As many links as the kernel itself follows before it gives up (ELOOP).
+  constexpr int kMaxLinks = 40;
+  for (int links = 0;; ++links) {
+    struct stat st;
+    if (::lstat(host.c_str(), &st) != 0) {
+      // Not there (yet): a link to a file still to be made names that file.
+      if (errno == ENOENT || errno == ENOTDIR) break;
+      return DosErrorFromErrno(errno);
+    }
+    if (!S_ISLNK(st.st_mode)) break;
+    if (links == kMaxLinks) return kDosPathNotFound;
+    std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    ssize_t n = ::readlink(host.c_str(), to.data(), to.size());
+    if (n < 0) return DosErrorFromErrno(errno);
+    if (static_cast<size_t>(n) >= to.size()) return kDosPathNotFound;  // grew meanwhile
+    to.resize(static_cast<size_t>(n));
+    if (to.empty()) return kDosPathNotFound;
+    if (to[0] != '/') {
+      // A relative target is taken from the folder of the link.
+      size_t slash = host.find_last_of('/');
+      if (slash != std::string::npos) to = host.substr(0, slash + 1) + to;
+    }
+    host = to;
+  }
+  *target = host == first ? std::string() : host;
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::AppendToFile(const std::string& path, const std::string& text) {
+  std::string host;
+  if (uint16_t rc = HostPath(path, &host)) return rc;
+  int fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return errno == ENXIO ? kDosAccessDenied : PathError(errno, host);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kDosAccessDenied;
+  }
+  // One write: with O_APPEND the kernel puts it whole at the end, so lines
+  // of runs appending at the same moment never mix.
+  ssize_t n;
+  do {
+    n = ::write(fd, text.data(), text.size());
+  } while (n < 0 && errno == EINTR);
+  const int writeError = n < 0 ? errno : 0;
+  const bool closed = ::close(fd) == 0 || errno == EINTR;
+  if (writeError != 0) return DosErrorFromErrno(writeError);
+  if (static_cast<size_t>(n) < text.size()) return kDosShortWrite;
+  if (!closed) return DosErrorFromErrno(errno);
+  return kDosOk;
+}
+
 uint16_t PosixPlatform::MakeDirectory(const std::string& path) {
   std::string host;
   if (uint16_t rc = HostPath(path, &host)) return rc;
@@ -332,12 +393,23 @@ uint16_t PosixPlatform::FindFiles(const std::string& pattern, uint8_t attrMask,
   ::clock_gettime(CLOCK_REALTIME, &now);
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dirPath.c_str()), ::closedir);
   if (!d) return errno == ENOENT ? kDosPathNotFound : DosErrorFromErrno(errno);
-  while (struct dirent* ent = ::readdir(d.get())) {
+  for (;;) {
+    // A folder that cannot be read to its end, or an entry that cannot be
+    // looked at, fails the search: what it did not see may be there.
+    errno = 0;
+    struct dirent* ent = ::readdir(d.get());
+    if (ent == nullptr) {
+      if (errno != 0) return DosErrorFromErrno(errno);
+      break;
+    }
     std::string entryName = ent->d_name;
     if (entryName == "." || entryName == "..") continue;
     if (!WildcardMatch(name, entryName)) continue;
     struct stat st;
-    if (::fstatat(::dirfd(d.get()), ent->d_name, &st, 0) != 0) continue;
+    if (::fstatat(::dirfd(d.get()), ent->d_name, &st, 0) != 0) {
+      if (errno == ENOENT) continue;  // removed since it was listed, or a dangling link
+      return DosErrorFromErrno(errno);
+    }
     DirEntry e;
     e.name = entryName;
     e.attr = AttributesOf(entryName, st);
@@ -482,5 +554,7 @@ void PosixPlatform::StdoutBanner(const std::vector<std::string>& ansiLines,
 }
 void PosixPlatform::StdoutWrite(const std::string& text) { Console().StdoutWrite(text); }
 void PosixPlatform::StderrWrite(const std::string& text) { Console().StderrWrite(text); }
+
+bool PosixPlatform::StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 }  // namespace vantrel

@@ -27,11 +27,14 @@ class PosixPlatform : public Platform {
                    uint32_t* written) override;
   uint16_t FileSize(FileHandle handle, uint32_t* size) override;
   uint16_t Truncate(FileHandle handle, uint32_t size) override;
+  uint16_t FlushFile(FileHandle handle) override;
   uint16_t LockRegion(FileHandle handle, uint32_t offset, uint32_t length) override;
   uint16_t UnlockRegion(FileHandle handle, uint32_t offset, uint32_t length) override;
   uint16_t DeleteFile(const std::string& path) override;
   uint16_t RenameFile(const std::string& from, const std::string& to) override;
   uint16_t ReplaceFile(const std::string& from, const std::string& to) override;
+  uint16_t LinkTarget(const std::string& path, std::string* target) override;
+  uint16_t AppendToFile(const std::string& path, const std::string& text) override;
   uint16_t MakeDirectory(const std::string& path) override;
   uint16_t RemoveDirectory(const std::string& path) override;
   uint16_t GetCurrentDir(std::string* dir) override;
@@ -63,6 +66,7 @@ class PosixPlatform : public Platform {
                     const std::string& plainLine) override;
   void StdoutWrite(const std::string& text) override;
   void StderrWrite(const std::string& text) override;
+  bool StderrIsTerminal() override;
 
  private:
   TerminalConsole& Console();

@@ -3,29 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <new>
 
-#include "jam/jam_message_base.h"
+#include "areas/area_formats.h"
 #include "areas/area_limits.h"
+#include "jam/jam_message_base.h"
 #include "squish/squish_message_base.h"
 #include "testkit/fake_platform.h"
 #include "testkit/temp_dir.h"
-
-// Lets a test make the next allocations fail, to see a constructor that
-// cannot get its memory.
-namespace {
-int failAllocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (failAllocations > 0) throw std::bad_alloc();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace vantrel::testing {
 namespace {
@@ -157,14 +143,28 @@ TEST_F(AreaOpenTest, AFailedCloseStillReleasesTheArea) {
   EXPECT_EQ(area, nullptr);
 }
 
+// An object whose construction finds no memory.
+struct NoMemory {
+  NoMemory() { throw std::bad_alloc(); }
+};
+
 TEST_F(AreaOpenTest, NoMemoryForTheObjectGivesFalse) {
   CreateJam("stats");
+  // Every format's `make` gives no object, never an exception, when the
+  // construction runs out of memory.
+  EXPECT_EQ((MakeAreaObject<NoMemory, NoMemory>()), nullptr);
+  for (const AreaFormat* format : AreaFormats()) {
+    SCOPED_TRACE(format->name);
+    AreaFormat noMemory = *format;
+    noMemory.make = [] { return std::unique_ptr<MessageBase>(); };
+    MessageArea area;
+    EXPECT_FALSE(MakeFormatArea(noMemory, area, "stats"));
+    EXPECT_EQ(area, nullptr);
+    // The format's own entry makes the object.
+    EXPECT_TRUE(MakeFormatArea(*format, area, "stats"));
+    EXPECT_NE(area, nullptr);
+  }
   MessageArea area;
-  failAllocations = 1;
-  const bool made = MakeMessageArea(area, "Jstats");
-  failAllocations = 0;
-  EXPECT_FALSE(made);
-  EXPECT_EQ(area, nullptr);
   EXPECT_TRUE(OpenMessageArea(area, "Jstats"));
   EXPECT_TRUE(CloseMessageArea(area));
 }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "jam/interop_crashmail.h"
-#include "jam/interop_packet.h"
-#include "jam/interop_process.h"
+#include "testkit/crashmail.h"
+#include "testkit/packet.h"
+#include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel::testing {

@@ -87,7 +87,7 @@ TEST_F(FidoFaultTest, EachNamedFailureStoresNothing) {
     uint16_t want;
   };
   const Case cases[] = {
-      {"temporary file not creatable", kOpCreate, kDosAccessDenied, kFidoNoTempName},
+      {"temporary file not creatable", kOpCreate, kDosAccessDenied, kDosAccessDenied},
       {"window write-back fails", kOpWrite, kDosDiskFull, kDosDiskFull},
       {"rename refused", kOpRename, kDosAccessDenied, kDosAccessDenied},
   };

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "jam/interop_area.h"
-#include "jam/interop_crashmail.h"
-#include "jam/interop_process.h"
+#include "testkit/area_messages.h"
+#include "testkit/crashmail.h"
+#include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel::testing {

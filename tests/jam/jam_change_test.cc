@@ -8,7 +8,11 @@
 namespace vantrel::testing {
 namespace {
 
+using testing::FaultAction;
 using testing::FaultPlatform;
+using testing::kOpLock;
+using testing::kOpRead;
+using testing::kOpSize;
 using testing::kOpWrite;
 
 TEST(JamDelete, MarksHeaderAndIndexAndCountsOnce) {
@@ -263,6 +267,70 @@ TEST(JamDelete, AFailedDeleteIsReportedAndCompletedByTheNext) {
     EXPECT_NE(area.HeaderAt(offset).attributes & 0x80000000u, 0u);
     // The header info write that failed alone leaves the count to repair.
     EXPECT_EQ(area.Info().activeCount, failAt == writes ? 3u : 2u);
+  }
+}
+
+// Every operation of a delete fails once in turn, a write also after
+// storing half its bytes: a delete that answers 0 took effect with the
+// counters right; one that answers a failure left every file as it was.
+TEST(JamDelete, ADeleteTakesEffectWholeOrLeavesTheAreaAsItWas) {
+  struct Case {
+    const char* name;
+    uint32_t kinds;
+    FaultAction action;
+  };
+  const Case cases[] = {
+      {"a write fails", kOpWrite, FaultAction::kFail},
+      {"a write stores half", kOpWrite, FaultAction::kPartial},
+      {"a read fails", kOpRead, FaultAction::kFail},
+      {"the lock or its release fails", kOpLock, FaultAction::kFail},
+      {"a size query fails", kOpSize, FaultAction::kFail},
+  };
+  for (const Case& c : cases) {
+    int operations = 0;
+    for (int failAt = 0; failAt == 0 || failAt <= operations; ++failAt) {
+      SCOPED_TRACE(std::string(c.name) + ", operation " + std::to_string(failAt));
+      JamTestArea area;
+      FaultPlatform faults;
+      ScopedPlatform scoped(faults);
+      auto jam = area.Create();
+      for (int i = 0; i < 3; ++i) ASSERT_EQ(SaveSimple(*jam, {}), 0);
+      const uint32_t offset = area.Index()[1].headerOffset;
+      const std::string before[] = {area.Read(".jhr"), area.Read(".jdt"), area.Read(".jdx")};
+      jam->SetPosition(2);
+      jam->ReadHeader();
+      faults.Reset();
+      faults.kinds = c.kinds;
+      faults.failAt = failAt;
+      faults.action = c.action;
+      faults.code = kDosGeneralFailure;
+      jam->DeleteMessage();
+      const uint16_t status = jam->LastStatus();
+      faults.failAt = 0;
+      if (failAt == 0) {
+        operations = faults.count;
+        ASSERT_EQ(status, 0);
+      }
+      if (status == 0) {
+        EXPECT_FALSE(area.Index()[1].HoldsMessage());
+        EXPECT_NE(area.HeaderAt(offset).attributes & kJamDeleted, 0u);
+        EXPECT_EQ(area.Info().activeCount, 2u);
+        EXPECT_EQ(area.Info().modCounter, 4u);
+        EXPECT_EQ(jam->CountMessages(), 2);
+        EXPECT_TRUE(jam->GetDeletedFlag());
+      } else {
+        EXPECT_EQ(area.Read(".jhr"), before[0]);
+        EXPECT_EQ(area.Read(".jdt"), before[1]);
+        EXPECT_EQ(area.Read(".jdx"), before[2]);
+        EXPECT_EQ(jam->CountMessages(), 3);
+        EXPECT_FALSE(jam->GetDeletedFlag());
+        // Tried again, the delete is made.
+        jam->DeleteMessage();
+        EXPECT_EQ(jam->LastStatus(), 0);
+        EXPECT_EQ(area.Info().activeCount, 2u);
+        EXPECT_FALSE(area.Index()[1].HoldsMessage());
+      }
+    }
   }
 }
 

@@ -218,13 +218,6 @@ TEST(JamHeldLock, ASaveOfAnotherProcessBetweenTwoBatchesIsKept) {
   EXPECT_EQ(area.Info().modCounter, 7u);
 }
 
-// A platform whose lock pauses really pass, briefly, so that processes
-// contending for the lock take turns.
-class BriefSleepPlatform : public FakePlatform {
- public:
-  void SleepMs(uint32_t /*ms*/) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-};
-
 // Processes that each save in batches under a held lock, with the others'
 // saves between their batches: every batch starts from the files as the
 // others left them, so nothing overlaps and nothing is lost.

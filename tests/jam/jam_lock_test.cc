@@ -212,13 +212,6 @@ TEST(JamSave, AFailedSaveLeavesTheAreaAsItWas) {
   }
 }
 
-// A platform whose lock pauses really pass, briefly, so that processes
-// contending for the lock take turns.
-class BriefSleepPlatform : public FakePlatform {
- public:
-  void SleepMs(uint32_t /*ms*/) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-};
-
 TEST(JamConcurrency, SeveralProcessesSavingAtOnceLoseNothing) {
   constexpr int kProcesses = 6;
   constexpr int kMessages = 80;

@@ -14,40 +14,12 @@
 #include "jam/jam_message_base.h"
 #include "jam/jam_records.h"
 #include "support/coding.h"
+#include "testkit/area_files.h"
+#include "testkit/bytes.h"
 #include "testkit/fake_platform.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel::testing {
-
-// Little-endian bytes written out by hand for expectations and fixtures.
-class Bytes {
- public:
-  Bytes& U16(uint16_t v) {
-    bytes_ += static_cast<char>(v & 0xFF);
-    bytes_ += static_cast<char>(v >> 8);
-    return *this;
-  }
-  Bytes& U32(uint32_t v) {
-    U16(static_cast<uint16_t>(v & 0xFFFF));
-    return U16(static_cast<uint16_t>(v >> 16));
-  }
-  Bytes& Text(const std::string& s) {
-    bytes_ += s;
-    return *this;
-  }
-  Bytes& Zeros(size_t n) {
-    bytes_.append(n, '\0');
-    return *this;
-  }
-  // One subfield: id, idHigh 0, length, data.
-  Bytes& Subfield(uint16_t id, const std::string& data) {
-    return U16(id).U16(0).U32(static_cast<uint32_t>(data.size())).Text(data);
-  }
-  const std::string& str() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
 
 struct SubfieldSeen {
   uint16_t id;
@@ -59,27 +31,11 @@ inline std::ostream& operator<<(std::ostream& os, const SubfieldSeen& s) {
   return os << "{" << s.id << ", \"" << s.data << "\"}";
 }
 
-class JamTestArea {
+class JamTestArea : public AreaFiles {
  public:
   JamTestArea() : scoped_(platform) {}
 
-  TempDir dir;
   FakePlatform platform;
-
-  // The base path of the area (no extension).
-  std::string base() const { return dir.Join("area"); }
-  std::string File(const std::string& ext) const { return base() + ext; }
-  std::string Read(const std::string& ext) const { return ReadFileBytes(File(ext)); }
-  void Write(const std::string& ext, const std::string& bytes) const {
-    WriteFileBytes(File(ext), bytes);
-  }
-  // Overwrites bytes of an area file at offset.
-  void Patch(const std::string& ext, size_t offset, const std::string& bytes) const {
-    std::string all = Read(ext);
-    if (all.size() < offset + bytes.size()) all.resize(offset + bytes.size(), '\0');
-    all.replace(offset, bytes.size(), bytes);
-    Write(ext, all);
-  }
 
   std::unique_ptr<JamMessageBase> Make() const {
     auto jam = std::make_unique<JamMessageBase>();
@@ -109,12 +65,14 @@ class JamTestArea {
     return names;
   }
 
+  // The header info: the first 1,024 bytes of the header file, read alone
+  // (a test may have made that file gigabytes long).
   JamHeaderInfo Info() const {
-    const std::string raw = Read(".jhr");
-    EXPECT_GE(raw.size(), kJamHeaderInfoSize);
-    std::vector<uint8_t> bytes(raw.begin(), raw.begin() + std::min<std::ptrdiff_t>(std::ssize(raw), 1024));
+    const std::string raw = ReadFileRange(File(".jhr"), 0, kJamHeaderInfoSize);
+    EXPECT_EQ(raw.size(), kJamHeaderInfoSize);
+    std::vector<uint8_t> bytes(raw.begin(), raw.end());
     bytes.resize(kJamHeaderInfoSize, 0);
-    return DecodeJamHeaderInfo(std::span<const uint8_t, kJamHeaderInfoSize>(bytes.data(), 1024));
+    return DecodeJamHeaderInfo(std::span<const uint8_t, kJamHeaderInfoSize>(bytes.data(), kJamHeaderInfoSize));
   }
   std::vector<JamIndexRecord> Index() const {
     const std::string raw = Read(".jdx");
@@ -127,10 +85,11 @@ class JamTestArea {
   }
   // The fixed header at offset of the header file.
   JamMessageHeader HeaderAt(uint32_t offset) const {
-    const std::string raw = Read(".jhr");
-    EXPECT_LE(offset + 76, raw.size());
+    std::string raw = ReadFileRange(File(".jhr"), offset, 76);
+    EXPECT_EQ(raw.size(), 76u);
+    raw.resize(76, '\0');
     return DecodeJamMessageHeader(std::span<const uint8_t, 76>(
-        reinterpret_cast<const uint8_t*>(raw.data() + offset), 76));
+        reinterpret_cast<const uint8_t*>(raw.data()), 76));
   }
   // The subfields of the header at offset, in file order.
   std::vector<SubfieldSeen> SubfieldsAt(uint32_t offset) const {
@@ -150,7 +109,7 @@ class JamTestArea {
   // The stored text of the header at offset.
   std::string TextAt(uint32_t offset) const {
     const JamMessageHeader h = HeaderAt(offset);
-    return Read(".jdt").substr(h.textOffset, h.textLength);
+    return ReadFileRange(File(".jdt"), h.textOffset, h.textLength);
   }
 
  private:

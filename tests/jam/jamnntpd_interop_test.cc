@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "jam/interop_area.h"
-#include "jam/interop_crashmail.h"
-#include "jam/interop_jamnntpd.h"
-#include "jam/interop_nntp.h"
-#include "jam/interop_process.h"
 #include "support/cp437.h"
+#include "testkit/area_messages.h"
+#include "testkit/crashmail.h"
+#include "testkit/jamnntpd.h"
+#include "testkit/nntp.h"
+#include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel::testing {

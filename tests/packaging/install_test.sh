@@ -18,7 +18,8 @@ libdir=$(sed -n 's/^libdir=\${prefix}\///p' "$(find "$prefix" -name vantrel.pc)"
 [ -n "$libdir" ] || fail "no vantrel.pc with a libdir"
 for f in include/vantrel/area.h include/vantrel/message.h include/vantrel/status.h \
          include/vantrel/message_base.h include/vantrel/net_address.h include/vantrel/area_open.h \
-         include/vantrel/area_check.h include/vantrel/area_limits.h "$libdir/libvantrel-msgbase.a" "$libdir/libvantrel-msgbase.so" \
+         include/vantrel/area_check.h include/vantrel/area_limits.h include/vantrel/export.h \
+         include/vantrel/version.h "$libdir/libvantrel-msgbase.a" "$libdir/libvantrel-msgbase.so" \
          "$libdir/cmake/Vantrel/VantrelConfig.cmake" "$libdir/pkgconfig/vantrel.pc"; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done

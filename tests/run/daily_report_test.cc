@@ -314,7 +314,7 @@ TEST_F(DailyReport, AnAreaThatDoesNotOpenIsShownAndTheDayStillStored) {
     c.areaPath = k.areaPath;
     fresh.WriteConfig(c);
     WriteFileBytes(fresh.Host("work/vantrel.dat"), "Sunday December 20, 2026\r\n");
-    ASSERT_EQ(fresh.Run(), 0);
+    ASSERT_EQ(fresh.Run(), kExitReportNotPosted);
     std::vector<std::string> status = fresh.StatusTexts();
     ASSERT_GE(status.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(status.end() - 2, status.end()), k.statusTail);
@@ -358,7 +358,7 @@ TEST_F(DailyReport, AnAreaPathLongerThanItsFormatHoldsIsRefusedWithTheReasonNeve
     StoreDate("Sunday December 20, 2026\r\n");
     sandbox.WriteConfig(config);
     FakePlatform p;
-    ASSERT_EQ(sandbox.RunOn(p), 0) << p.stdoutText;
+    ASSERT_EQ(sandbox.RunOn(p), kExitReportNotPosted) << p.stdoutText;
     const std::vector<std::string> status = RunSandbox::StatusTexts(p);
     ASSERT_FALSE(status.empty());
     EXPECT_EQ(status.back(), k.status);

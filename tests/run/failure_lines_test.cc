@@ -81,16 +81,25 @@ const std::vector<LineCase>& Cases() {
       {"settings one byte short",
        [](RunSandbox& s, StatsConfig&) { s.WriteConfigBytes(std::string(664, '\x01')); }, 100,
        "vantrel: runtime error 100: reading vantrel.cfg ({work}/vantrel.cfg: shorter than its "
-       "record)\n"},
+       "record of 665 bytes; vantrel-config init --force writes the default settings, "
+       "vantrel-config show tells what the file holds)\n"},
+      {"settings that are a directory",
+       [](RunSandbox& s, StatsConfig&) {
+         std::filesystem::remove(s.Host("work/vantrel.cfg"));
+         std::filesystem::create_directory(s.Host("work/vantrel.cfg"));
+       },
+       5,
+       "vantrel: runtime error 5: opening vantrel.cfg ({work}/vantrel.cfg: a directory, not a "
+       "settings file; remove or rename it, and the run writes the default settings)\n"},
       {"FD not set",
-       [](RunSandbox& s, StatsConfig&) { s.platform.env.erase("FD"); }, 0,
+       [](RunSandbox& s, StatsConfig&) { s.platform.env.erase("FD"); }, kExitSetupNotFound,
        "vantrel: FD is not set: no SETUP.FD in the root directory, \\SETUP.FD (/SETUP.FD: no such "
        "file)\n"},
       {"no SETUP.FD in FD's directory",
-       [](RunSandbox& s, StatsConfig&) { std::filesystem::remove(s.Host("fd/SETUP.FD")); }, 0,
+       [](RunSandbox& s, StatsConfig&) { std::filesystem::remove(s.Host("fd/SETUP.FD")); }, kExitSetupNotFound,
        "vantrel: SETUP.FD not found: C:\\FD\\SETUP.FD ({root}/fd/SETUP.FD: no such file)\n"},
       {"FD on a drive that is not mapped",
-       [](RunSandbox& s, StatsConfig&) { s.platform.env["FD"] = "D:\\FD"; }, 0,
+       [](RunSandbox& s, StatsConfig&) { s.platform.env["FD"] = "D:\\FD"; }, kExitSetupNotFound,
        "vantrel: SETUP.FD not found: D:\\FD\\SETUP.FD: drive D: is not mapped (set "
        "VANTREL_DRIVE_D)\n"},
       {"no last-call file",
@@ -102,22 +111,22 @@ const std::vector<LineCase>& Cases() {
        "vantrel: no last-call file found in C:\\FD\\GONE\\ ({root}/fd/GONE: no such directory): "
        "every total is 0\n"},
       {"a report area that does not exist",
-       [](RunSandbox& s, StatsConfig& c) { ReportDue(s, c, "C:\\MAIL\\NONE"); }, 0,
+       [](RunSandbox& s, StatsConfig& c) { ReportDue(s, c, "C:\\MAIL\\NONE"); }, kExitReportNotPosted,
        "vantrel: daily report not posted: cannot open area JC:\\MAIL\\NONE ({root}/MAIL/NONE: no "
        "such area; vantrel-area create makes one)\n"},
       {"a report area on a drive that is not mapped",
-       [](RunSandbox& s, StatsConfig& c) { ReportDue(s, c, "H:\\MAIL\\DAILY"); }, 0,
+       [](RunSandbox& s, StatsConfig& c) { ReportDue(s, c, "H:\\MAIL\\DAILY"); }, kExitReportNotPosted,
        "vantrel: daily report not posted: cannot open area JH:\\MAIL\\DAILY: drive H: is not "
        "mapped (set VANTREL_DRIVE_H)\n"},
       {"no area path",
-       [](RunSandbox& s, StatsConfig& c) { ReportDue(s, c, ""); }, 0,
+       [](RunSandbox& s, StatsConfig& c) { ReportDue(s, c, ""); }, kExitReportNotPosted,
        "vantrel: daily report not posted: areaPath is empty\n"},
       {"a message-base type that names no format",
        [](RunSandbox& s, StatsConfig& c) {
          ReportDue(s, c, "C:\\MAIL\\DAILY");
          c.messageBaseType = 0;
        },
-       0,
+       kExitReportNotPosted,
        "vantrel: daily report not posted: messageBaseType 0 names no message-base format (1 "
        "*.MSG, 2 JAM, 3 Squish)\n"},
       {"an area path longer than its format holds",
@@ -125,7 +134,7 @@ const std::vector<LineCase>& Cases() {
          ReportDue(s, c, "C:\\" + std::string(78, 'q'));
          c.messageBaseType = 3;
        },
-       0,
+       kExitReportNotPosted,
        "vantrel: daily report not posted: area path too long: 81 characters; a Squish area holds "
        "at most 80\n"},
       {"a report that cannot be saved",
@@ -133,9 +142,9 @@ const std::vector<LineCase>& Cases() {
          CreateJamArea(s, "JC:\\MAIL\\DAILY");
          ReportDue(s, c, "C:\\MAIL\\DAILY");
        },
-       0,
+       kExitReportNotPosted,
        "vantrel: daily report not posted: saving it in area JC:\\MAIL\\DAILY ({root}/mail/DAILY: "
-       "disk full)\n",
+       "disk full); run vantrel-area check --repair JC:\\MAIL\\DAILY\n",
        true},
       {"a report that is saved",
        [](RunSandbox& s, StatsConfig& c) {
@@ -166,7 +175,9 @@ TEST(FailureLines, EveryFailureEndingWritesOneLineWithItsCause) {
     sandbox.WriteLastCall("LASTCALL.FD", SampleLastCall(1));
     sandbox.WriteConfig(c);
     k.arrange(sandbox, c);
-    if (std::filesystem::file_size(sandbox.Host("work/vantrel.cfg")) == 665) sandbox.WriteConfig(c);
+    const std::string cfg = sandbox.Host("work/vantrel.cfg");
+    if (std::filesystem::is_regular_file(cfg) && std::filesystem::file_size(cfg) == 665)
+      sandbox.WriteConfig(c);
     FullTextFile full;
     FakePlatform& p = k.fullTextFile ? full : sandbox.platform;
     const int exitCode = k.fullTextFile ? sandbox.RunOn(full) : sandbox.Run();
@@ -175,6 +186,72 @@ TEST(FailureLines, EveryFailureEndingWritesOneLineWithItsCause) {
     // Standard error is a stream of its own: nothing of it reaches the
     // screen or standard output.
     EXPECT_EQ(p.stdoutText.find("vantrel: "), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::run::testing
+
+namespace vantrel::run::testing {
+namespace {
+
+// A work folder in which the user the run runs as may make no file (as a
+// folder of another owner refuses it), while other folders work.
+class ReadOnlyWorkFolder : public FakePlatform {
+ public:
+  static bool InWork(const std::string& path) {
+    return path.find_first_of("\\/") == std::string::npos;
+  }
+  uint16_t CreateNewFile(const std::string& path, FileHandle* handle) override {
+    if (InWork(path)) {
+      *handle = kNoHandle;
+      return kDosAccessDenied;
+    }
+    return FakePlatform::CreateNewFile(path, handle);
+  }
+  uint16_t CreateFile(const std::string& path, FileHandle* handle) override {
+    if (InWork(path)) {
+      *handle = kNoHandle;
+      return kDosAccessDenied;
+    }
+    return FakePlatform::CreateFile(path, handle);
+  }
+  uint16_t OpenFile(const std::string& path, uint8_t openMode, FileHandle* handle) override {
+    if (InWork(path) && (openMode & 0x07) != 0) {
+      *handle = kNoHandle;
+      return kDosAccessDenied;
+    }
+    return FakePlatform::OpenFile(path, openMode, handle);
+  }
+};
+
+TEST(FailureLines, AWorkFolderTheRunMayNotWriteIsNamedAsSuch) {
+  struct Case {
+    const char* name;
+    bool settings;  // vantrel.cfg is there
+    std::string line;
+  };
+  const Case cases[] = {
+      {"no settings yet", false,
+       "vantrel: runtime error 5: creating vantrel.cfg ({work}/vantrel.cfg: the work folder "
+       "{work} may not be written by this user; the run keeps vantrel.cfg, vantrel.dat and "
+       "vantrel.lck there: give it write access or run it in a folder it may write)\n"},
+      {"the daily decision", true,
+       "vantrel: runtime error 5: locking vantrel.lck ({work}/vantrel.lck: the work folder "
+       "{work} may not be written by this user; the run keeps vantrel.cfg, vantrel.dat and "
+       "vantrel.lck there: give it write access or run it in a folder it may write)\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RunSandbox sandbox;
+    StatsConfig c = RunSandbox::SandboxConfig();
+    c.dailyReport = 1;
+    if (k.settings) sandbox.WriteConfig(c);
+    sandbox.WriteSetup();
+    sandbox.WriteLastCall("LASTCALL.FD", SampleLastCall(1));
+    ReadOnlyWorkFolder p;
+    EXPECT_EQ(sandbox.RunOn(p), kDosAccessDenied);
+    EXPECT_EQ(p.stderrText, Expand(k.line, sandbox));
   }
 }
 

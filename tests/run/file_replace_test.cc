@@ -53,6 +53,7 @@ std::vector<std::string> FilesBesidesLock(const RunSandbox& s) {
 
 struct Outcome {
   std::string config, ansi, ascii, date;
+  bool operator==(const Outcome&) const = default;
 };
 
 Outcome Contents(const RunSandbox& s) {
@@ -75,6 +76,7 @@ TEST(RunFileReplace, EveryFailedStepLeavesTheOldFileOrTheWholeNewOne) {
   Outcome before, after;
   std::vector<std::string> files;
   int steps = 0;
+  int sweepFrom = 0;
   {
     RunSandbox clean;
     Arrange(clean);
@@ -82,9 +84,14 @@ TEST(RunFileReplace, EveryFailedStepLeavesTheOldFileOrTheWholeNewOne) {
     files = clean.Files();
     FaultPlatform counting;
     counting.kinds = kFileSteps;
-    ASSERT_EQ(clean.RunOn(counting), 0) << counting.stdoutText;
+    ASSERT_EQ(clean.RunOn(counting), kExitReportNotPosted) << counting.stdoutText;
     after = Contents(clean);
     steps = counting.count;
+    // The run's last file steps are the sweep for leftovers under the lock,
+    // which ends nothing.
+    for (size_t i = 0; i < counting.log.size(); ++i) {
+      if (counting.log[i] == "open:vantrel.lck") sweepFrom = static_cast<int>(i) + 1;
+    }
     ASSERT_NE(after.ansi, before.ansi);
     ASSERT_NE(after.ascii, before.ascii);
     ASSERT_EQ(after.date, kToday);
@@ -110,11 +117,16 @@ TEST(RunFileReplace, EveryFailedStepLeavesTheOldFileOrTheWholeNewOne) {
       SCOPED_TRACE(std::string(k.name) + " at step " + std::to_string(n) + " " +
                    faults.log.at(static_cast<size_t>(n - 1)));
       ASSERT_TRUE(faults.fired);
+      const Outcome now = Contents(sandbox);
+      if (n >= sweepFrom) {
+        EXPECT_EQ(rc, kExitReportNotPosted);
+        EXPECT_TRUE(now == after);
+        continue;
+      }
       EXPECT_NE(rc, 0);
       EXPECT_NE(faults.stdoutText.find("Runtime error " + std::to_string(rc) + " ("),
                 std::string::npos)
           << faults.stdoutText;
-      const Outcome now = Contents(sandbox);
       EXPECT_EQ(now.config, before.config);
       EXPECT_TRUE(now.ansi == before.ansi || now.ansi == after.ansi) << now.ansi.size();
       EXPECT_TRUE(now.ascii == before.ascii || now.ascii == after.ascii) << now.ascii.size();
@@ -134,7 +146,7 @@ TEST(RunFileReplace, AKillAtAnyWriteOrRenameLeavesTheOldFileOrTheWholeNewOne) {
     before = Contents(clean);
     FaultPlatform counting;
     counting.kinds = kinds;
-    ASSERT_EQ(clean.RunOn(counting), 0);
+    ASSERT_EQ(clean.RunOn(counting), kExitReportNotPosted);
     after = Contents(clean);
     steps = counting.count;
   }
@@ -185,8 +197,9 @@ TEST(RunFileReplace, AFileTakenForMissingIsNeverOverwritten) {
     const std::vector<std::string> files = sandbox.Files();
     BlindFinds blind;
     blind.hidden = name;
+    // A search that fails is no "missing": the run ends there.
     EXPECT_EQ(sandbox.RunOn(blind), kDosAccessDenied);
-    EXPECT_NE(blind.stdoutText.find(std::string("Runtime error 5 (creating ") + name + ")"),
+    EXPECT_NE(blind.stdoutText.find(std::string("Runtime error 5 (looking for ") + name + ")"),
               std::string::npos)
         << blind.stdoutText;
     const Outcome now = Contents(sandbox);
@@ -220,7 +233,7 @@ TEST(RunFileReplace, WithoutRoomBesideTheFilesAreWrittenInPlace) {
   {
     RunSandbox clean;
     Arrange(clean);
-    ASSERT_EQ(clean.Run(), 0);
+    ASSERT_EQ(clean.Run(), kExitReportNotPosted);
     want = Contents(clean);
   }
   RunSandbox sandbox;
@@ -229,7 +242,7 @@ TEST(RunFileReplace, WithoutRoomBesideTheFilesAreWrittenInPlace) {
   const ino_t ansi = Inode(sandbox.Host("out/VANTREL.ANS"));
   const ino_t date = Inode(sandbox.Host("work/vantrel.dat"));
   NoRoomBeside platform;
-  ASSERT_EQ(sandbox.RunOn(platform), 0) << platform.stdoutText;
+  ASSERT_EQ(sandbox.RunOn(platform), kExitReportNotPosted) << platform.stdoutText;
   const Outcome now = Contents(sandbox);
   EXPECT_EQ(now.ansi, want.ansi);
   EXPECT_EQ(now.ascii, want.ascii);
@@ -244,7 +257,7 @@ TEST(RunFileReplace, AReplacedFileIsANewFileWithTheOldPermissions) {
   Arrange(sandbox);
   ASSERT_EQ(::chmod(sandbox.Host("out/VANTREL.ANS").c_str(), 0640), 0);
   const ino_t ansi = Inode(sandbox.Host("out/VANTREL.ANS"));
-  ASSERT_EQ(sandbox.Run(), 0);
+  ASSERT_EQ(sandbox.Run(), kExitReportNotPosted);
   struct stat st {};
   ASSERT_EQ(::stat(sandbox.Host("out/VANTREL.ANS").c_str(), &st), 0);
   EXPECT_NE(st.st_ino, ansi);

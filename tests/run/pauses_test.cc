@@ -37,7 +37,8 @@ void FrontDoor(RunSandbox& s) {
 
 const std::vector<PauseCase>& Cases() {
   static const std::vector<PauseCase> cases = {
-      {"SETUP.FD not found, with the beep", [](RunSandbox& s) { s.platform.env.erase("FD"); }, 0},
+      {"SETUP.FD not found, with the beep", [](RunSandbox& s) { s.platform.env.erase("FD"); },
+       kExitSetupNotFound},
       {"display files for a BBS with codes",
        [](RunSandbox& s) {
          FrontDoor(s);
@@ -75,7 +76,7 @@ const std::vector<PauseCase>& Cases() {
          s.WriteConfig(c);
          WriteFileBytes(s.Host("work/vantrel.dat"), "Sunday December 20, 2026\r\n");
        },
-       0},
+       kExitReportNotPosted},
       {"a runtime error after some pauses",
        [](RunSandbox& s) {
          FrontDoor(s);

@@ -24,10 +24,13 @@ TEST(ProgramArgs, HelpVersionAndRefusedArgumentsChangeNothing) {
   if (BuiltProgram("vantrel").empty()) GTEST_SKIP() << "VANTREL_BIN_DIR is not set";
   const std::string version = VANTREL_TEST_PACKAGE_VERSION;
   const ArgsCase cases[] = {
-      {"vantrel", {"--help"}, 0, "usage: vantrel [--help | --version]\n", ""},
-      {"vantrel", {"-h"}, 0, "usage: vantrel [--help | --version]\n", ""},
+      {"vantrel", {"--help"}, 0, "usage: vantrel [--verbose] [--log FILE] [--repost]", ""},
+      {"vantrel", {"-h"}, 0, "usage: vantrel [--verbose] [--log FILE] [--repost]", ""},
       {"vantrel", {"--version"}, 0, "vantrel " + version + "\n", ""},
-      {"vantrel", {"--verbose"}, 2, "", "usage: vantrel [--help | --version]"},
+      {"vantrel", {"--quiet"}, 2, "", "unexpected argument \"--quiet\"\nusage: vantrel"},
+      {"vantrel", {"--log"}, 2, "", "--log needs a file name\nusage: vantrel"},
+      {"vantrel", {"--log="}, 2, "", "--log needs a file name"},
+      {"vantrel", {"--verbose", "now"}, 2, "", "unexpected argument \"now\""},
       {"vantrel", {"run"}, 2, "", "unexpected argument \"run\""},
       {"vantrel", {"--help", "--version"}, 2, "", "usage: vantrel"},
       {"vantrel-config", {"--help"}, 0, "usage: vantrel-config show", ""},

@@ -31,9 +31,9 @@ class Program : public ::testing::Test {
   RunSandbox sandbox;
 };
 
-TEST_F(Program, FirstRunWithoutFrontDoorWritesTheDefaultsAndExitsZero) {
+TEST_F(Program, FirstRunWithoutFrontDoorWritesTheDefaultsAndExitsWithItsStatus) {
   ProgramResult r = Run({});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, kExitSetupNotFound);
   EXPECT_EQ(std::filesystem::file_size(sandbox.Host("work/vantrel.cfg")), 665u);
   EXPECT_NE(r.out.find("SETUP.FD Was Not Found"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("You must add SET FD=[Front Door Directory] to your AUTOEXEC.BAT"),

@@ -133,9 +133,10 @@ TEST_F(ReportDate, ADateFileThatCannotBeWrittenEndsTheRunBeforeTheReport) {
        "writing vantrel.dat", 0},
       {"the new file cannot be closed", DateFileFaults::kClose, kDosGeneralFailure,
        "closing vantrel.dat", 0},
-      // Only putting the finished file in place is left for after the report.
+      // Only putting the finished file in place is left for after the report;
+      // the runs after the first find the report in the area and post none.
       {"the new file cannot be put in place", DateFileFaults::kReplace, kDosGeneralFailure,
-       "replacing vantrel.dat", 3},
+       "replacing vantrel.dat", 1},
   };
   for (const PrepareCase& k : cases) {
     SCOPED_TRACE(k.name);

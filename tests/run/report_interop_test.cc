@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "jam/interop_jamnntpd.h"
-#include "jam/interop_nntp.h"
-#include "jam/interop_process.h"
+#include "testkit/jamnntpd.h"
+#include "testkit/nntp.h"
+#include "testkit/process.h"
 #include "report_over_days.h"
 
 namespace vantrel::run::testing {

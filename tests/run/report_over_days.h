@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "jam/interop_process.h"
+#include "testkit/process.h"
 #include "program_runner.h"
 #include "run_sandbox.h"
 

@@ -42,7 +42,7 @@ std::string DefaultRecordBytes() {
 TEST(RunStart, WithoutSettingsOrFrontDoorCreatesTheDefaultsAndEndsWithTheHint) {
   RunSandbox sandbox;
   sandbox.platform.env.erase("FD");
-  ASSERT_EQ(sandbox.Run(), 0);
+  ASSERT_EQ(sandbox.Run(), kExitSetupNotFound);
 
   EXPECT_EQ(sandbox.ConfigBytes(), DefaultRecordBytes());
   EXPECT_EQ(sandbox.Files(), std::vector<std::string>{"work/vantrel.cfg"});
@@ -65,7 +65,7 @@ TEST(RunStart, WithoutSettingsOrFrontDoorCreatesTheDefaultsAndEndsWithTheHint) {
 TEST(RunStart, DrawsTheBannerAndTheVersionInItsColours) {
   RunSandbox sandbox;
   sandbox.platform.env.erase("FD");
-  ASSERT_EQ(sandbox.Run(), 0);
+  ASSERT_EQ(sandbox.Run(), kExitSetupNotFound);
   FakePlatform& p = sandbox.platform;
   EXPECT_EQ(p.consoleLog.at(0), "clear");
   EXPECT_EQ(p.consoleLog.at(1), "cursor:off");
@@ -85,7 +85,7 @@ TEST(RunStart, FrontDoorDirectoryWithoutSetupTakesTheNotFoundEnding) {
   sandbox.WriteConfig(RunSandbox::SandboxConfig());
   const std::string config = sandbox.ConfigBytes();
   sandbox.WriteLastCall("LASTCALL.FD", SampleLastCall(1));
-  ASSERT_EQ(sandbox.Run(), 0);
+  ASSERT_EQ(sandbox.Run(), kExitSetupNotFound);
   EXPECT_EQ(sandbox.StatusTexts(), std::vector<std::string>{"SETUP.FD Was Not Found"});
   EXPECT_EQ(sandbox.ConfigBytes(), config);
   EXPECT_FALSE(HostFileExists(sandbox.Host("out/VANTREL.ANS")));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "run/frontdoor_files.h"
+#include "run/run_outcome.h"
 #include "run/stats_config.h"
 #include "testkit/fake_platform.h"
 #include "testkit/temp_dir.h"

@@ -13,42 +13,12 @@
 #include "squish/squish_message_base.h"
 #include "squish/squish_records.h"
 #include "support/coding.h"
+#include "testkit/area_files.h"
+#include "testkit/bytes.h"
 #include "testkit/fake_platform.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel::testing {
-
-// Little-endian bytes written out by hand for expectations and fixtures.
-class Bytes {
- public:
-  Bytes& U16(uint16_t v) {
-    bytes_ += static_cast<char>(v & 0xFF);
-    bytes_ += static_cast<char>(v >> 8);
-    return *this;
-  }
-  Bytes& U32(uint32_t v) {
-    U16(static_cast<uint16_t>(v & 0xFFFF));
-    return U16(static_cast<uint16_t>(v >> 16));
-  }
-  Bytes& Text(const std::string& s) {
-    bytes_ += s;
-    return *this;
-  }
-  // s NUL-padded to n bytes.
-  Bytes& Field(const std::string& s, size_t n) {
-    bytes_ += s;
-    bytes_.append(n - s.size(), '\0');
-    return *this;
-  }
-  Bytes& Zeros(size_t n) {
-    bytes_.append(n, '\0');
-    return *this;
-  }
-  const std::string& str() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
 
 // One message as a test builds it.
 struct TestMessage {
@@ -63,26 +33,12 @@ struct TestMessage {
   NetAddress dest{};
 };
 
-class SquishTestArea {
+class SquishTestArea : public AreaFiles {
  public:
   SquishTestArea() : scoped_(platform) { platform.SetClock(2026, 12, 22, 8, 30, 0); }
 
-  TempDir dir;
   FakePlatform platform;
 
-  std::string base() const { return dir.Join("area"); }
-  std::string File(const std::string& ext) const { return base() + ext; }
-  std::string Read(const std::string& ext) const { return ReadFileBytes(File(ext)); }
-  void Write(const std::string& ext, const std::string& bytes) const {
-    WriteFileBytes(File(ext), bytes);
-  }
-  // Overwrites bytes of an area file at offset.
-  void Patch(const std::string& ext, size_t offset, const std::string& bytes) const {
-    std::string all = Read(ext);
-    if (all.size() < offset + bytes.size()) all.resize(offset + bytes.size(), '\0');
-    all.replace(offset, bytes.size(), bytes);
-    Write(ext, all);
-  }
   // All three files, for comparing an area before and after.
   std::string Snapshot() const { return Read(".sqd") + "|" + Read(".sqi") + "|" + Read(".sql"); }
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "jam/interop_process.h"
+#include "testkit/process.h"
 #include "squish_test_area.h"
 
 namespace vantrel::testing {
@@ -28,12 +28,7 @@ class SquishToolTest : public ::testing::Test {
   std::string spec = "S";
 
   ProcessResult Tool(const std::vector<std::string>& args, const std::string& input = "") {
-    std::vector<std::string> argv = {BuiltProgram("vantrel-area")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ProcessOptions options;
-    options.workDir = t.dir.path();
-    options.input = input;
-    return RunProcess(argv, options);
+    return RunBuilt("vantrel-area", args, t.dir.path(), input);
   }
   int Post(const std::string& subject, const std::string& body) {
     const ProcessResult r = Tool({"post", spec, "--from", "Stats", "--to", "All", "--subject",

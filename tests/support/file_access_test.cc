@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -386,6 +387,36 @@ TEST_F(FileAccessTest, LockBelongsToTheOpenFileNotToTheProcess) {
   EXPECT_TRUE(ClassicLockRefused(P("area.jhr")));
   EXPECT_EQ(UnlockRange(locked, 0, 1), kDosOk);
   EXPECT_FALSE(ClassicLockRefused(P("area.jhr")));
+}
+
+// The open mode and the last error belong to the thread: an area used in
+// one thread keeps its own while another thread works on files.
+TEST_F(FileAccessTest, OpenModeAndLastErrorAreEachThreadsOwn) {
+  WriteFileBytes(P("there"), "x");
+  FileVar missing;
+  AssignFileChecked(missing, P("missing"));
+  OpenMode = kOpenReadDenyNone;
+  ASSERT_FALSE(ResetRetry(missing, 1));
+  ASSERT_EQ(LastFileError, kDosFileNotFound);
+
+  uint8_t modeSeen = 0;
+  uint16_t errorSeen = kDosOk, errorAfter = kDosFileNotFound;
+  std::thread other([&] {
+    modeSeen = OpenMode;
+    errorSeen = LastFileError;
+    FileVar f;
+    AssignFileChecked(f, P("there"));
+    OpenMode = kOpenReadWriteDenyNone;
+    if (ResetRetry(f, 1)) CloseFile(f);
+    errorAfter = LastFileError;
+  });
+  other.join();
+  // The other thread began with the initial values and changed only its own.
+  EXPECT_EQ(modeSeen, 2);
+  EXPECT_EQ(errorSeen, kDosOk);
+  EXPECT_EQ(errorAfter, kDosOk);
+  EXPECT_EQ(OpenMode, kOpenReadDenyNone);
+  EXPECT_EQ(LastFileError, kDosFileNotFound);
 }
 
 TEST_F(FileAccessTest, RecordPositionsBeyondFourGigabytesNeverWrapToTheStart) {

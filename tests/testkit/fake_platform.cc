@@ -1,6 +1,8 @@
 #include "testkit/fake_platform.h"
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace vantrel::testing {
 
@@ -51,6 +53,8 @@ void FakePlatform::SleepMs(uint32_t ms) {
   if (total >= 1000) AdvanceSeconds(total / 1000);
   clock.hundredths = static_cast<uint16_t>((total % 1000) / 10);
 }
+
+void BriefSleepPlatform::SleepMs(uint32_t /*ms*/) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 std::optional<std::string> FakePlatform::GetEnv(const std::string& name) {
   auto it = env.find(name);

@@ -74,6 +74,16 @@ class FakePlatform : public PosixPlatform {
                     const std::string& plainLine) override;
   void StdoutWrite(const std::string& text) override;
   void StderrWrite(const std::string& text) override { stderrText += text; }
+  // Whether standard error counts as a terminal (false: cron, a pipe).
+  bool stderrIsTerminal = false;
+  bool StderrIsTerminal() override { return stderrIsTerminal; }
+};
+
+// A fake platform whose pauses really pass, briefly (a millisecond each), so
+// that processes contending for an area's lock take turns.
+class BriefSleepPlatform : public FakePlatform {
+ public:
+  void SleepMs(uint32_t ms) override;
 };
 
 }  // namespace vantrel::testing

@@ -45,6 +45,7 @@ uint16_t FaultPlatform::CloseFile(FileHandle handle) {
 uint16_t FaultPlatform::ReadAt(FileHandle handle, uint32_t offset, void* buf, uint32_t n,
                                uint32_t* got) {
   if (Hit(kOpRead, "read:" + std::to_string(handle) + "@" + std::to_string(offset))) {
+    if (action == FaultAction::kShortRead) return FakePlatform::ReadAt(handle, offset, buf, n / 2, got);
     if (got) *got = 0;
     return code;
   }
@@ -127,6 +128,16 @@ uint16_t FaultPlatform::LinkFileIn(FileHandle dir, FileHandle handle, const std:
 uint16_t FaultPlatform::ReplaceFile(const std::string& from, const std::string& to) {
   if (Hit(kOpRename, "replace:" + from + ">" + to)) return code;
   return FakePlatform::ReplaceFile(from, to);
+}
+
+uint16_t FaultPlatform::LinkTarget(const std::string& path, std::string* target) {
+  if (Hit(kOpFind, "link-target:" + path)) return code;
+  return FakePlatform::LinkTarget(path, target);
+}
+
+uint16_t FaultPlatform::AppendToFile(const std::string& path, const std::string& text) {
+  if (Hit(kOpWrite, "append:" + path)) return code;
+  return FakePlatform::AppendToFile(path, text);
 }
 
 uint16_t FaultPlatform::MakeDirectory(const std::string& path) {

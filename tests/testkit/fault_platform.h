@@ -21,20 +21,21 @@ enum FaultOp : uint32_t {
   kOpCreate = 1u << 1,     // CreateFile, CreateNewFile(In), CreateUnnamedFileIn
   kOpClose = 1u << 2,
   kOpRead = 1u << 3,       // ReadAt
-  kOpWrite = 1u << 4,      // WriteAt
+  kOpWrite = 1u << 4,      // WriteAt, AppendToFile
   kOpSize = 1u << 5,       // FileSize
   kOpTruncate = 1u << 6,
   kOpLock = 1u << 7,       // LockRegion, UnlockRegion
   kOpDelete = 1u << 8,
   kOpRename = 1u << 9,     // RenameFile(In), ReplaceFile, LinkFileIn
   kOpDirectory = 1u << 10, // MakeDirectory, RemoveDirectory
-  kOpFind = 1u << 11,      // FindFiles
+  kOpFind = 1u << 11,      // FindFiles, LinkTarget
   kOpAll = 0xFFFFFFFFu,
 };
 
 enum class FaultAction {
   kFail,        // return `code` without doing anything
   kPartial,     // a write stores the first half of its bytes, then returns `code`
+  kShortRead,   // a read delivers at most the first half of the bytes asked, and succeeds
   kKill,        // the process kills itself with SIGKILL before the operation
 };
 
@@ -68,6 +69,8 @@ class FaultPlatform : public FakePlatform {
   uint16_t DeleteFile(const std::string& path) override;
   uint16_t RenameFile(const std::string& from, const std::string& to) override;
   uint16_t ReplaceFile(const std::string& from, const std::string& to) override;
+  uint16_t LinkTarget(const std::string& path, std::string* target) override;    // find
+  uint16_t AppendToFile(const std::string& path, const std::string& text) override;  // write
   uint16_t MakeDirectory(const std::string& path) override;
   uint16_t RemoveDirectory(const std::string& path) override;
   uint16_t FindFiles(const std::string& pattern, uint8_t attrMask,

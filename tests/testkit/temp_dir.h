@@ -27,6 +27,9 @@ class TempDir {
 std::string ReadFileBytes(const std::string& hostPath);
 void WriteFileBytes(const std::string& hostPath, const std::string& bytes);
 bool HostFileExists(const std::string& hostPath);
+// Up to `length` bytes from `offset` of the file (fewer at its end), for
+// files too large to read whole.
+std::string ReadFileRange(const std::string& hostPath, uint64_t offset, size_t length);
 
 // Changes the process's current directory for the lifetime of the object.
 class ScopedCurrentDir {

@@ -10,17 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "jam/interop_process.h"
+#include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel::testing {
 namespace {
 
 using Json = nlohmann::json;
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // The control lines of a read --json view: those kept apart and those in
 // the text, without their character 1.
@@ -57,12 +53,7 @@ class VantrelAreaCopyTest : public ::testing::Test {
   TempDir dir;
 
   ProcessResult Tool(const std::vector<std::string>& args, const std::string& input = "") {
-    std::vector<std::string> argv = {BuiltProgram("vantrel-area")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ProcessOptions options;
-    options.workDir = dir.path();
-    options.input = input;
-    return RunProcess(argv, options);
+    return RunBuilt("vantrel-area", args, dir.path(), input);
   }
 
   // Built by appending: g++ 12's Release build misreads a prefix

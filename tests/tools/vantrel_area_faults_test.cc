@@ -13,17 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "jam/interop_process.h"
+#include "testkit/bytes.h"
+#include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel::testing {
 namespace {
-
-uint32_t Le32(const std::string& bytes, size_t offset) {
-  uint32_t v = 0;
-  for (size_t i = 4; i-- > 0;) v = (v << 8) | static_cast<uint8_t>(bytes.at(offset + i));
-  return v;
-}
 
 std::string U32(uint32_t v) {
   std::string out;
@@ -37,10 +32,6 @@ void Patch(const std::string& path, size_t offset, const std::string& bytes) {
   WriteFileBytes(path, all);
 }
 
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 class VantrelAreaFaultsTest : public ::testing::Test {
  protected:
   TempDir dir;
@@ -48,12 +39,7 @@ class VantrelAreaFaultsTest : public ::testing::Test {
   std::string spec = "J" + base;
 
   ProcessResult Tool(const std::vector<std::string>& args, const std::string& input = "") {
-    std::vector<std::string> argv = {BuiltProgram("vantrel-area")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ProcessOptions options;
-    options.workDir = dir.path();
-    options.input = input;
-    return RunProcess(argv, options);
+    return RunBuilt("vantrel-area", args, dir.path(), input);
   }
   void Create() { ASSERT_EQ(Tool({"create", spec}).exitCode, 0); }
   ProcessResult Post(const std::string& to, const std::string& body = "text\n",

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "jam/interop_process.h"
+#include "testkit/bytes.h"
+#include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel::testing {
@@ -27,12 +28,6 @@ std::set<std::string> KeysOf(const Json& object) {
   return keys;
 }
 
-uint32_t Le32(const std::string& bytes, size_t offset) {
-  uint32_t v = 0;
-  for (size_t i = 4; i-- > 0;) v = (v << 8) | static_cast<uint8_t>(bytes.at(offset + i));
-  return v;
-}
-
 class VantrelAreaTest : public ::testing::Test {
  protected:
   TempDir dir;
@@ -41,13 +36,7 @@ class VantrelAreaTest : public ::testing::Test {
 
   ProcessResult Tool(const std::vector<std::string>& args, const std::string& input = "",
                      const std::vector<std::string>& env = {}) {
-    std::vector<std::string> argv = {BuiltProgram("vantrel-area")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ProcessOptions options;
-    options.workDir = dir.path();
-    options.input = input;
-    options.extraEnv = env;
-    return RunProcess(argv, options);
+    return RunBuilt("vantrel-area", args, dir.path(), input, env);
   }
 
   void Create() {

@@ -8,17 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "jam/interop_process.h"
+#include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel::testing {
 namespace {
 
 using Json = nlohmann::json;
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 class VantrelAreaTextTest : public ::testing::Test {
  protected:
@@ -34,12 +30,7 @@ class VantrelAreaTextTest : public ::testing::Test {
   }
 
   ProcessResult Tool(const std::vector<std::string>& args, const std::string& input = "") {
-    std::vector<std::string> argv = {BuiltProgram("vantrel-area")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ProcessOptions options;
-    options.workDir = dir.path();
-    options.input = input;
-    return RunProcess(argv, options);
+    return RunBuilt("vantrel-area", args, dir.path(), input);
   }
 
   int Count() {
@@ -117,6 +108,13 @@ TEST_F(VantrelAreaTextTest, ACharacterCodePage437LacksIsNamedWithItsLine) {
       {{"--subject", "5 \xE2\x82\xAC"}, "x\n", 2, "--subject: the character '\xE2\x82\xAC'"},
       {{"--kludge", "PID: a", "--kludge", "TZUTC: \xE2\x80\x94"}, "x\n", 2,
        "--kludge 2: the character '\xE2\x80\x94' (U+2014)"},
+      // Code page 437 keeps \xC3\xAC in the byte that also ends a line softly:
+      // stored, it would read back as two lines.
+      {{}, "ok\ncos\xC3\xAC \xC3\xA8\n", 1,
+       "line 2 of the message text: the character '\xC3\xAC' (U+00EC) is the soft line end in "
+       "code page 437 (see --transliterate)"},
+      {{"--subject", "cos\xC3\xAC"}, "x\n", 2,
+       "--subject: the character '\xC3\xAC' (U+00EC) is the soft line end"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"post", spec, "--from", "A", "--to", "B"};
@@ -145,6 +143,24 @@ TEST_F(VantrelAreaTextTest, TransliterateReplacesWhatCodePage437Lacks) {
   EXPECT_EQ(message["from"], "J\xC3\xBCrgen \"J\"");
   EXPECT_EQ(message["subject"], "EUR prices");
   EXPECT_EQ(message["lines"][0], "it's 5 EUR, caf\xC3\xA9");
+}
+
+TEST_F(VantrelAreaTextTest, TheSoftLineEndLetterIsTransliteratedAndReadsBackAsPosted) {
+  for (const char letter : {'J', 'S', 'F'}) {
+    spec = Spec(letter, std::string("soft") + letter);
+    ASSERT_EQ(Tool({"create", spec}).exitCode, 0);
+    const ProcessResult r = Tool({"post", spec, "--from", "A", "--to", "B", "--subject", "S",
+                                  "--transliterate"},
+                                 "cos\xC3\xAC \xC3\xA8 vero\nsecond\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // A *.MSG area numbers its first message 2.
+    const ProcessResult read = Tool({"read", spec, letter == 'F' ? "2" : "1", "--json"});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    const Json message = Json::parse(read.out);
+    ASSERT_GE(message["lines"].size(), 2u) << read.out;
+    EXPECT_EQ(message["lines"][0], "cosi \xC3\xA8 vero") << letter;
+    EXPECT_EQ(message["lines"][1], "second") << letter;
+  }
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ const std::map<std::string, CommandForm>& CommandForms() {
       {"lastread", {Command::kLastRead, 2, 3, {}}},
       {"check", {Command::kCheck, 1, 1, {"--repair"}}},
       {"copy", {Command::kCopy, 2, 2, {"--kind", "--skip-damaged"}}},
+      {"purge", {Command::kPurge, 1, 1, {"--keep-days", "--max-msgs", "--dry-run", "--quiet"}}},
+      {"pack", {Command::kPack, 1, 1, {"--dry-run", "--quiet"}}},
   };
   return forms;
 }
@@ -38,7 +40,8 @@ const std::map<std::string, CommandForm>& CommandForms() {
 // Options that stand alone; every other option takes the next argument.
 bool IsSwitch(const std::string& option) {
   return option == "--json" || option == "--json-lines" || option == "--private" ||
-         option == "--repair" || option == "--transliterate" || option == "--skip-damaged";
+         option == "--repair" || option == "--transliterate" || option == "--skip-damaged" ||
+         option == "--dry-run" || option == "--quiet";
 }
 
 // A whole decimal number within [0, max].
@@ -81,6 +84,8 @@ std::string UsageText() {
          "  vantrel-area lastread SPEC USER [NUMBER]\n"
          "  vantrel-area check SPEC [--repair]\n"
          "  vantrel-area copy SPEC TARGET [--kind local|echo|net] [--skip-damaged]\n"
+         "  vantrel-area purge SPEC [--keep-days N] [--max-msgs N] [--dry-run] [--quiet]\n"
+         "  vantrel-area pack SPEC [--dry-run] [--quiet]\n"
          "  vantrel-area --help | --version\n"
          "SPEC is a type letter and the area path, e.g. J/var/spool/fido/jam/stats\n"
          "For a *.MSG area (F, a directory) create makes the directory; --max-msgs and\n"
@@ -143,6 +148,13 @@ std::string HelpText() {
          "         message where the source keeps it (JAM; a netmail's address lines);\n"
          "         --kind gives it to the others, which are otherwise netmail when\n"
          "         addressed to a node and else local.\n"
+         "purge    deletes the oldest messages beyond the limits: those written more\n"
+         "         than --keep-days N days ago, then the lowest numbered beyond\n"
+         "         --max-msgs N (0 to 4294967295, 0 = no limit). Without them a Squish\n"
+         "         area's own limits apply. --dry-run tells what would go.\n"
+         "pack     gives back the space of deleted messages (JAM, Squish); numbers,\n"
+         "         unique ids and last-read records stay. --dry-run tells how much.\n"
+         "         --quiet (purge, pack) shows no progress line on a terminal.\n"
          "\n"
          "Exit status: 0 done, 1 the area or the operation failed, 2 bad arguments.\n";
 }
@@ -260,6 +272,20 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args) {
       if (auto it = options.find("--kludge"); it != options.end()) out.kludges = it->second;
       break;
     }
+    case Command::kPurge:
+      for (const auto& [name, target] : {std::pair{"--keep-days", &out.purgeKeepDays},
+                                         std::pair{"--max-msgs", &out.purgeMaxMessages}}) {
+        if (const std::string* text = option(name)) {
+          auto n = ParseNumber(*text, UINT32_MAX);
+          if (!n) return Refuse(std::string(name) + " wants a number from 0 to 4294967295");
+          *target = static_cast<uint32_t>(*n);
+        }
+      }
+      [[fallthrough]];
+    case Command::kPack:
+      out.dryRun = option("--dry-run") != nullptr;
+      out.quiet = option("--quiet") != nullptr;
+      break;
     case Command::kCopy:
       out.target = positionals[1];
       if (out.target.empty()) return Refuse("empty area spec");

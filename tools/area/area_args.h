@@ -13,7 +13,8 @@
 
 namespace vantrel::area_tool {
 
-enum class Command { kCreate, kList, kRead, kPost, kDelete, kCount, kLastRead, kCheck, kCopy };
+enum class Command { kCreate, kList, kRead, kPost, kDelete, kCount, kLastRead, kCheck, kCopy,
+                     kPurge, kPack };
 
 struct Arguments {
   Command command = Command::kList;
@@ -60,6 +61,13 @@ struct Arguments {
   std::vector<std::string> kludges;
   // replace characters code page 437 lacks by their nearest form
   bool transliterate = false;
+
+  // purge: the limits given (unset: the area's own)
+  std::optional<uint32_t> purgeKeepDays;
+  std::optional<uint32_t> purgeMaxMessages;
+  // purge, pack: tell without doing; no progress line
+  bool dryRun = false;
+  bool quiet = false;
 };
 
 struct ParseOutcome {

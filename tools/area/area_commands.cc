@@ -16,6 +16,7 @@
 #include "area/json_view.h"
 #include "area/message_view.h"
 #include "area/shown.h"
+#include "area/purge_command.h"
 #include "area/text_view.h"
 #include "areas/area.h"
 #include "areas/area_copy.h"
@@ -23,6 +24,7 @@
 #include "areas/area_limits.h"
 #include "areas/area_open.h"
 #include "msgbase/area_check.h"
+#include "support/dos_error_text.h"
 #include "support/file_access.h"
 #include "support/posix_platform.h"
 
@@ -50,25 +52,23 @@ bool LockWasRefused() { return watch != nullptr && watch->lastLockAnswer == kDos
 std::string Cause(uint16_t code, const std::string& spec) {
   const std::string tail = " (error " + std::to_string(code) + ")";
   const uint32_t lockSeconds = kRetryCount * kLockRetryDelay / 1000;
-  switch (code) {
-    case kDosFileNotFound: return "not found" + tail;
-    case kDosPathNotFound: return "path not found" + tail;
-    case kDosTooManyOpenFiles: return "too many open files" + tail;
-    case kDosAccessDenied:
-      if (LockWasRefused()) {
-        return "area locked by another program for " + std::to_string(lockSeconds) + " s" + tail;
-      }
-      return "access denied" + tail;
-    case kDosWriteProtected: return "read-only file system" + tail;
-    case kDosGeneralFailure: return "input/output error" + tail;
-    case kDosDiskFull:
-    case kDosShortWrite: return "disk full" + tail;
-    default: break;
+  if (code == kDosAccessDenied && LockWasRefused()) {
+    return "area locked by another program for " + std::to_string(lockSeconds) + " s" + tail;
   }
+  // A code the format gives a meaning of its own first, then the shared
+  // DOS codes.
   if (const AreaFormat* format = spec.empty() ? nullptr : FindAreaFormat(spec[0])) {
     if (const char* text = format->statusText(code)) return text + tail;
   }
+  if (const char* text = DosErrorName(code)) return text + tail;
   return "error " + std::to_string(code);
+}
+
+// ": CAUSE" for a change the area could not make, as `post` names it; ""
+// when the area gave no code.
+std::string CauseOf(const Status& status, const std::string& spec) {
+  if (status.AreaCode() != 0) return ": " + Cause(status.AreaCode(), spec);
+  return LockWasRefused() ? ": " + Cause(kDosAccessDenied, spec) : "";
 }
 
 int Fail(std::ostream& err, const std::string& why) {
@@ -126,11 +126,31 @@ std::string FaultLine(int32_t number, const std::string& text, const std::string
 // are done; none yet.
 using Step = std::function<void(int64_t done, int64_t total)>;
 
+// Whether the code an area that does not exist was opened with says only
+// that: no file or directory, or the format's own word for it. A system
+// error (access denied, a directory where a file belongs) is named instead.
+bool NothingThere(uint16_t code, const std::string& spec) {
+  if (code == kDosOk || code == kDosFileNotFound || code == kDosPathNotFound) return true;
+  if (const AreaFormat* format = FindAreaFormat(spec[0]); format && format->statusText(code)) {
+    return true;
+  }
+  return DosErrorName(code) == nullptr;
+}
+
+// What a sysop reads for an area that is not there, and how to make it.
+std::string NoSuchAreaText(const std::string& spec) {
+  return "no such area; vantrel-area create " + spec + " makes one";
+}
+
 // The area of the command, open; none after the complaint, with the exit
 // code in `code`.
 std::optional<Area> OpenFor(const Arguments& args, std::ostream& err, int& code) {
   StatusOr<Area> area = Area::Open(args.spec);
   if (area.Ok()) return std::move(area).Value();
+  if (area.GetStatus().IsNotFound() && NothingThere(area.GetStatus().AreaCode(), args.spec)) {
+    code = Fail(err, "cannot open area " + args.spec + ": " + NoSuchAreaText(args.spec));
+    return std::nullopt;
+  }
   code = Report(err, "cannot open area " + args.spec, area.GetStatus(), args.spec);
   return std::nullopt;
 }
@@ -278,10 +298,7 @@ int Delete(const Arguments& args, std::ostream& err) {
   const std::string what = "message " + std::to_string(args.number);
   const Status deleted = area->Delete(args.number);
   if (deleted.IsNotFound()) return Fail(err, "area " + args.spec + " holds no " + what);
-  if (!deleted.Ok()) {
-    return Fail(err, "could not delete " + what +
-                         (LockWasRefused() ? ": " + Cause(kDosAccessDenied, args.spec) : ""));
-  }
+  if (!deleted.Ok()) return Fail(err, "could not delete " + what + CauseOf(deleted, args.spec));
   return CloseFor(*area, err);
 }
 
@@ -301,9 +318,8 @@ int LastRead(const Arguments& args, std::ostream& out, std::ostream& err) {
     out << area->LastRead(args.user) << "\n";
     return kExitOk;
   }
-  if (!area->SetLastRead(args.user, args.number).Ok()) {
-    return Fail(err, "could not store the last-read message" +
-                         (LockWasRefused() ? ": " + Cause(kDosAccessDenied, args.spec) : ""));
+  if (const Status stored = area->SetLastRead(args.user, args.number); !stored.Ok()) {
+    return Fail(err, "could not store the last-read message" + CauseOf(stored, args.spec));
   }
   return kExitOk;
 }
@@ -437,6 +453,10 @@ int RunCommand(const Arguments& args, std::istream& in, std::ostream& out, std::
       return LastRead(args, out, err);
     case Command::kCopy:
       return Copy(args, out, err, Step());
+    case Command::kPurge:
+      return RunPurge(args, out, err);
+    case Command::kPack:
+      return RunPack(args, out, err);
   }
   return kExitUsage;
 }

@@ -55,11 +55,17 @@ std::string ByteText(char c) {
   return text;
 }
 
+// Code page 437 keeps the letter U+00EC in the byte that a message text
+// also uses as its soft line end: stored, it would end the line there.
+constexpr char kSoftLineEnd = static_cast<char>(0x8D);
+
 }  // namespace
 
 std::optional<std::string> ToCp437(const std::string& utf8, bool transliterate,
                                    std::string& problem) {
-  if (auto whole = Utf8ToCp437(utf8)) return whole;
+  if (auto whole = Utf8ToCp437(utf8); whole && whole->find(kSoftLineEnd) == std::string::npos) {
+    return whole;
+  }
   // Character by character, to name the one that does not go, or to
   // transliterate only those CP437 lacks.
   std::string out;
@@ -85,6 +91,14 @@ std::optional<std::string> ToCp437(const std::string& utf8, bool transliterate,
       problem = "the character " + named + " has no code page 437 form" +
                 (transliterate ? "" : " (see --transliterate)");
       return std::nullopt;
+    }
+    if (converted->find(kSoftLineEnd) != std::string::npos) {
+      if (!transliterate) {
+        problem = "the character '" + sequence + "' (" + CodePoint(sequence) +
+                  ") is the soft line end in code page 437 (see --transliterate)";
+        return std::nullopt;
+      }
+      converted = "i";
     }
     out += *converted;
     at += length;

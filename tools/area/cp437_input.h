@@ -12,7 +12,9 @@ namespace vantrel::area_tool {
 // `transliterate` replaced by glibc iconv's nearest form (’ to ', € to
 // EUR); one without such a form is refused all the same. On refusal
 // `problem` says which character: "the character '€' (U+20AC) has no code
-// page 437 form", "byte 0xFF is not UTF-8".
+// page 437 form", "byte 0xFF is not UTF-8". The letter whose CP437 byte is
+// also the soft line end of a text (U+00EC) is refused the same way, or
+// with `transliterate` written "i", so that a text reads back as given.
 std::optional<std::string> ToCp437(const std::string& utf8, bool transliterate,
                                    std::string& problem);
 

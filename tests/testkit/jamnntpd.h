@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
-#include "jam/interop_nntp.h"
-#include "jam/interop_process.h"
+#include "testkit/nntp.h"
+#include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel::testing {

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,44 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
   }
   if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   return result;
+}
+
+// Runs the built program `name` with args in `workDir`, `input` as its
+// standard input and `extraEnv` added to its environment.
+inline ProcessResult RunBuilt(const std::string& name, const std::vector<std::string>& args,
+                              const std::string& workDir, const std::string& input = "",
+                              const std::vector<std::string>& extraEnv = {}) {
+  std::vector<std::string> argv = {BuiltProgram(name)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ProcessOptions options;
+  options.workDir = workDir;
+  options.input = input;
+  options.extraEnv = extraEnv;
+  return RunProcess(argv, options);
+}
+
+// Runs argv with `dir` read-only to it: a read-only bind mount in a mount
+// namespace of its own (through unshare(1), as the mapped root of a user
+// namespace), so that every write below dir meets "read-only file system"
+// whoever runs the test. nullopt when the system grants no such namespace.
+inline std::optional<ProcessResult> RunWithReadOnlyDir(const std::string& dir,
+                                                       const std::vector<std::string>& argv,
+                                                       const ProcessOptions& options = {}) {
+  constexpr int kNoMount = 125;
+  std::vector<std::string> wrapped = {
+      "unshare", "--mount", "--map-root-user", "--propagation", "private", "/bin/sh", "-c",
+      "d=$1; shift; mount --bind \"$d\" \"$d\" 2>/dev/null && "
+      "mount -o remount,bind,ro \"$d\" 2>/dev/null || exit 125; exec \"$@\"",
+      "sh", dir};
+  wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+  ProcessResult result = RunProcess(wrapped, options);
+  if (result.exitCode == kNoMount || result.err.rfind("unshare:", 0) == 0) return std::nullopt;
+  return result;
+}
+
+// Whether text (a program's output, a file) holds part.
+inline bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
 }
 
 // A program running in the background, its standard output and error going

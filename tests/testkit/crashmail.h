@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "jam/interop_packet.h"
-#include "jam/interop_process.h"
+#include "testkit/packet.h"
+#include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel::testing {

@@ -1,0 +1,7 @@
+#include "msgbase/version.h"
+
+namespace vantrel {
+
+const char* Version() { return VANTREL_VERSION_STRING; }
+
+}  // namespace vantrel
