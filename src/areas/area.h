@@ -103,7 +103,7 @@ class VANTREL_EXPORT MessageIterator {
 // What Area::Messages and Area::Headers return; for range-based for. It
 // shares the area, which stays open as long as a range or an iterator
 // holds it.
-class MessageRange {
+class VANTREL_EXPORT MessageRange {
  public:
   MessageIterator begin() const;
   std::default_sentinel_t end() const { return {}; }
@@ -179,7 +179,7 @@ class VANTREL_EXPORT Area {
  private:
   explicit Area(std::shared_ptr<AreaState> shared);
   Status NotOpen() const;
-  friend Area AdoptOpenArea(std::unique_ptr<MessageBase> base, std::string spec);
+  friend VANTREL_EXPORT Area AdoptOpenArea(std::unique_ptr<MessageBase> base, std::string spec);
 
   std::shared_ptr<AreaState> shared_;
 };

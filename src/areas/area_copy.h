@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "area.h"
+#include "export.h"
 #include "message.h"
 
 namespace vantrel {
@@ -18,7 +19,7 @@ namespace vantrel {
 // The numbers the messages of a copy got in its target, for the reply
 // links of the messages after them. Sources give their messages in
 // ascending order, so the table is a sorted list: 8 bytes a message.
-class CopyNumbers {
+class VANTREL_EXPORT CopyNumbers {
  public:
   // Message `from` of the source is message `to` of the target.
   void Add(int32_t from, int32_t to);
@@ -51,14 +52,14 @@ struct CopiedMessage {
 // of its own from the header (the address lines of a netmail, the DIR of a
 // FLAGS line), which would otherwise stand twice. A destination of net 0
 // node 0 is no destination.
-Message ForTarget(Message msg, char targetLetter, const CopyOptions& options = {});
+VANTREL_EXPORT Message ForTarget(Message msg, char targetLetter, const CopyOptions& options = {});
 
 // Saves `msg`, read from another area, into `target`, reads it back and
 // tells what was lost. Its reply-to link is given the number the answered
 // message got (from `numbers`, to which this message is added); the links
 // to later answers are dropped, since readers link replies again from the
 // answers. A failed save or read-back is the result's status.
-StatusOr<CopiedMessage> CopyMessage(const Message& msg, Area& target, CopyNumbers& numbers,
+VANTREL_EXPORT StatusOr<CopiedMessage> CopyMessage(const Message& msg, Area& target, CopyNumbers& numbers,
                                     const CopyOptions& options = {});
 
 }  // namespace vantrel

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "jam/interop_process.h"
+#include "testkit/process.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel::testing {
