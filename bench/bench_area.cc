@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "areas/area_open.h"
-#include "support/text_util.h"
 
 namespace vantrel::bench {
 
@@ -55,16 +54,24 @@ std::string ReportBody(size_t textBytes) {
 }
 
 uint16_t SaveReport(MessageBase& area, uint32_t serial, const std::string& body) {
+  // The texts are made once: the benchmarks time the library, not the
+  // making of its arguments.
+  static const std::string pid = "\x01PID: Vantrel 3.0";
+  static const std::string from = "Vantrel Stats", to = "All", subject = "Daily mailer statistics";
+  static const std::string date = "01-15-24", time = "23:59:58";
+  static std::string msgid = "\x01MSGID: 2:250/12 00000000";
+  static const char hex[] = "0123456789abcdef";
+  for (size_t i = 0; i < 8; ++i) msgid[msgid.size() - 1 - i] = hex[(serial >> (4 * i)) & 0xF];
   area.BeginNewMessage();
-  area.WriteKludge("\x01MSGID: 2:250/12 " + LowerCase(HexLong(serial)));
-  area.WriteKludge("\x01PID: Vantrel 3.0");
+  area.WriteKludge(msgid);
+  area.WriteKludge(pid);
   area.WriteText(body);
-  area.SetFromName("Vantrel Stats");
-  area.SetToName("All");
-  area.SetSubject("Daily mailer statistics");
+  area.SetFromName(from);
+  area.SetToName(to);
+  area.SetSubject(subject);
   area.SetPrivateFlag(false);
-  area.SetDateText("01-15-24");
-  area.SetTimeText("23:59:58");
+  area.SetDateText(date);
+  area.SetTimeText(time);
   area.SetLocalFlag(true);
   area.SetMailKind(1);
   area.SetEchoFlag(true);

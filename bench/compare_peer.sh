@@ -1,43 +1,84 @@
 #!/usr/bin/env bash
-# Compares the JAM benchmarks with another library's benchmark program that
-# does the same work (a program printing "peer J save_short msgs/s N",
-# "save_long" and "read_all" lines for `round DIR 1`): both run one after
-# the other, ROUNDS times, and the median of the per-round ratios (this
-# project / the other) is printed for each case. The saves under one held
-# lock are set against the other's short save.
+# Compares the benchmarks of the three formats with another library's
+# benchmark program that does the same work (a program printing lines
+# "peer T save_short msgs/s N", "save_long" and "read_all" for `round DIR 1`,
+# T being J, S or F): both run one after the other, ROUNDS times, and the
+# median of the per-round ratios (this project / the other) is printed for
+# each case.
+#   JAM: short and long saves, short saves under one held lock (set against
+#   the other's short save), reading every message of an area kept open
+#   (against the other's kept open and reopened figures).
+#   Squish: short saves, reading an area kept open.
+#   *.MSG: short saves, reading an area opened (its directory scanned) on
+#   every pass, against the other's reopened figure.
 #   bench/compare_peer.sh BUILD_DIR PEER_PROGRAM [ROUNDS]
+#   BENCH_BIN=DIR takes the benchmark programs from DIR instead of
+#   BUILD_DIR/bin (an older build, for a before and after).
 set -euo pipefail
 build=${1:?usage: compare_peer.sh BUILD_DIR PEER_PROGRAM [ROUNDS]}
 peer=${2:?usage: compare_peer.sh BUILD_DIR PEER_PROGRAM [ROUNDS]}
 rounds=${3:-5}
+bin=${BENCH_BIN:-$build/bin}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# case name, our benchmark, the other's line (type, case, column: 5 for the
+# rate, "pass" for the figure after "open+close per pass")
+cases=(
+  "J.short  BM_JamSaveShort     J save_short 5"
+  "J.long   BM_JamSaveLong      J save_long 5"
+  "J.held   BM_JamSaveHeldLock  J save_short 5"
+  "J.read   BM_JamReadAll       J read_all 5"
+  "J.reopen BM_JamReadAll       J read_all pass"
+  "S.short  BM_SquishSaveShort  S save_short 5"
+  "S.read   BM_SquishReadAll    S read_all 5"
+  "F.short  BM_FidoSaveShort    F save_short 5"
+  "F.read   BM_FidoReadAll      F read_all pass"
+)
+
+# "msgs/s=69.8072k/s" -> 69807.2
+ours() {
+  awk -v name="$1" '$1 ~ "^"name"/" { for (i = 1; i <= NF; i++) if ($i ~ /^msgs\/s=/) {
+    v = $i; sub(/^msgs\/s=/, "", v); sub(/\/s$/, "", v); m = 1
+    if (v ~ /k$/) m = 1e3; if (v ~ /M$/) m = 1e6; sub(/[kM]$/, "", v); print v * m } }' "$work/ours"
+}
+theirs() {
+  awk -v type="$1" -v name="$2" -v col="$3" '$1 == "peer" && $2 == type && $3 == name {
+    if (col == "pass") { for (i = 1; i < NF; i++) if ($i == "pass") print $(i + 1) + 0 }
+    else print $col }' "$work/theirs"
+}
+
 echo "cores: $(nproc), load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf "%-5s %10s %10s %10s %10s | %10s %10s %10s %10s | %6s %6s %6s %6s %6s\n" round \
-  short long held read p.short p.long p.read p.reopen r.short r.long r.held r.read r.reop
+printf "%-6s" round
+for c in "${cases[@]}"; do set -- $c; printf " %20s" "$1"; done
+printf "\n"
 for r in $(seq 1 "$rounds"); do
-  "$build/bin/vantrel_bench" --benchmark_filter='BM_Jam' >"$work/ours" 2>/dev/null
+  {
+    "$bin/vantrel_bench" --benchmark_filter='BM_Jam'
+    "$bin/squish_bench" --benchmark_filter='BM_SquishSaveShort|BM_SquishReadAll'
+    "$bin/fidomsg_bench" --benchmark_filter='BM_FidoSaveShort|BM_FidoReadAll'
+  } >"$work/ours" 2>/dev/null
   mkdir -p "$work/peer"
   "$peer" round "$work/peer" 1 >"$work/theirs" 2>&1
   rm -rf "$work/peer"
-  # "msgs/s=69.8072k/s" -> 69807.2
-  ours() {
-    awk -v name="$1" '$1 ~ "^"name"/" { for (i = 1; i <= NF; i++) if ($i ~ /^msgs\/s=/) {
-      v = $i; sub(/^msgs\/s=/, "", v); sub(/\/s$/, "", v); m = 1
-      if (v ~ /k$/) m = 1e3; if (v ~ /M$/) m = 1e6; sub(/[kM]$/, "", v); print v * m } }' "$work/ours"
-  }
-  theirs() { awk -v name="$1" -v col="$2" '$1 == "peer" && $2 == "J" && $3 == name { print $col }' "$work/theirs"; }
-  s=$(ours BM_JamSaveShort); l=$(ours BM_JamSaveLong); h=$(ours BM_JamSaveHeldLock); d=$(ours BM_JamReadAll)
-  ps=$(theirs save_short 5); pl=$(theirs save_long 5); pd=$(theirs read_all 5)
-  po=$(awk '$1 == "peer" && $2 == "J" && $3 == "read_all" { for (i = 1; i < NF; i++) if ($i == "pass") print $(i + 1) + 0 }' "$work/theirs")
-  echo "$r $s $l $h $d $ps $pl $pd $po" >>"$work/table"
-  awk '{ printf "%-5s %10.0f %10.0f %10.0f %10.0f | %10.0f %10.0f %10.0f %10.0f | %6.2f %6.2f %6.2f %6.2f %6.2f\n",
-         $1, $2, $3, $4, $5, $6, $7, $8, $9, $2 / $6, $3 / $7, $4 / $6, $5 / $8, $5 / $9 }' <<<"$r $s $l $h $d $ps $pl $pd $po"
+  printf "%-6s" "$r"
+  line=""
+  for c in "${cases[@]}"; do
+    set -- $c
+    o=$(ours "$2"); t=$(theirs "$3" "$4" "$5")
+    ratio=$(awk -v o="${o:-0}" -v t="${t:-0}" 'BEGIN { if (t > 0) printf "%.3f", o / t; else print "nan" }')
+    printf " %8.0f/%-7.0f%4.2f" "${o:-0}" "${t:-0}" "$ratio"
+    line="$line $ratio"
+  done
+  printf "\n"
+  echo "$line" >>"$work/ratios"
 done
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-printf "median of per-round ratios: short %.2f  long %.2f  held lock %.2f  read (kept open) %.2f  read (reopened) %.2f\n" \
-  "$(awk '{ print $2 / $6 }' "$work/table" | median)" "$(awk '{ print $3 / $7 }' "$work/table" | median)" \
-  "$(awk '{ print $4 / $6 }' "$work/table" | median)" "$(awk '{ print $5 / $8 }' "$work/table" | median)" \
-  "$(awk '{ print $5 / $9 }' "$work/table" | median)"
+echo "median of per-round ratios (this project / the other):"
+i=1
+for c in "${cases[@]}"; do
+  set -- $c
+  printf "  %-9s %5.2f\n" "$1" "$(awk -v k="$i" '{ print $k }' "$work/ratios" | median)"
+  i=$((i + 1))
+done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

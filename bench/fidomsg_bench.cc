@@ -42,7 +42,9 @@ void BM_FidoSaveShort(benchmark::State& state) {
     state.PauseTiming();
     CloseMessageArea(area);
     saved += perArea;
-    std::filesystem::remove_all(path);
+    // The areas stay until the end (the scratch directory goes then):
+    // removing thousands of files between the rounds makes the file system
+    // slower at making the next ones, which is no cost of the saves.
     state.ResumeTiming();
   }
   state.counters["msgs/s"] = benchmark::Counter(static_cast<double>(saved), benchmark::Counter::kIsRate);

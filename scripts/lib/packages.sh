@@ -5,7 +5,7 @@ VANTREL_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   clang libclang-rt-14-dev
-  faketime crashmail jamnntpd strace util-linux
+  faketime crashmail jamnntpd strace util-linux time
   mandoc build-essential dpkg-dev debhelper lintian
 )
 

@@ -51,11 +51,10 @@ uint16_t FidoMessageBase::CreateInArea(const std::string& name, FileHandle* hand
 
 uint16_t FidoMessageBase::OpenInArea(const std::string& name, uint8_t mode, FileHandle* handle,
                                      uint32_t* size) {
-  if (areaHandle != kNoHandle) {
-    const uint16_t rc = CurrentPlatform().OpenFileIn(areaHandle, name, mode, handle, size);
-    if (rc != kDosFileNotFound) return rc;
-  }
-  // Not there as written (or no directory held): the name in another case.
+  // Through the held directory by the name the scan found: a file that is
+  // not there is gone, and no search in other cases follows.
+  if (areaHandle != kNoHandle) return CurrentPlatform().OpenFileIn(areaHandle, name, mode, handle, size);
+  // No directory held: the path, its name in whatever case.
   *size = 0;
   uint16_t rc = CurrentPlatform().OpenFile(areaDir + name, mode, handle);
   if (rc == kDosOk) rc = CurrentPlatform().FileSize(*handle, size);
@@ -83,10 +82,15 @@ void FidoMessageBase::SetAreaPath(const std::string& path) {
 uint16_t FidoMessageBase::OpenArea() {
   if (areaDirTooLong) return kDosPathNotFound;
   CloseAreaDirectory();
+  // The directory is held first and its names are read through it.
+  const uint16_t held = CurrentPlatform().OpenDirectory(SetTrailingBackslash(areaDir, false), &areaHandle);
   const uint16_t scan = RescanDirectory();
-  if (!AreaExists()) return kFidoNoAreaDir;
-  if (scan != kDosOk) return scan;
-  return CurrentPlatform().OpenDirectory(SetTrailingBackslash(areaDir, false), &areaHandle);
+  if (held != kDosOk) {
+    if (!AreaExists()) return kFidoNoAreaDir;
+    return scan != kDosOk ? scan : held;
+  }
+  if (scan != kDosOk) CloseAreaDirectory();
+  return scan;
 }
 
 uint16_t FidoMessageBase::CloseArea() {
@@ -122,8 +126,35 @@ bool FidoMessageBase::AreaDirHoldsEntries() {
   return rc != kDosNoMoreFiles || !found.empty();
 }
 
+std::string FidoMessageBase::MessageName(int32_t n) const {
+  if (!otherCaseNames.empty()) {
+    if (auto it = otherCaseNames.find(n); it != otherCaseNames.end()) return it->second;
+  }
+  return FidoFileName(n);
+}
+
 uint16_t FidoMessageBase::RescanDirectory() {
   std::fill(numberMap.begin(), numberMap.end(), 0);
+  highestMarked = -1;
+  otherCaseNames.clear();
+  if (areaHandle != kNoHandle) {
+    // The names alone, through the held directory.
+    std::vector<std::string> names;
+    const uint16_t rc = CurrentPlatform().ListFilesIn(areaHandle, &names);
+    for (const std::string& name : names) {
+      std::optional<int32_t> n = FidoNumberOfName(name);
+      if (!n) continue;
+      // Two spellings of one number: the area's own form is opened.
+      if (MessageExists(*n) && name != FidoFileName(*n)) continue;
+      if (name != FidoFileName(*n)) {
+        otherCaseNames[*n] = name;
+      } else {
+        otherCaseNames.erase(*n);
+      }
+      MarkNumber(*n, true);
+    }
+    return rc;
+  }
   std::vector<DirEntry> found;
   const uint16_t rc =
       CurrentPlatform().FindFiles(areaDir + "*.MSG", kAttrReadOnly | kAttrArchive, &found, false);
@@ -140,17 +171,25 @@ bool FidoMessageBase::MessageExists(int32_t n) const {
 }
 
 void FidoMessageBase::MarkNumber(int32_t n, bool present) {
+  if (!present) otherCaseNames.erase(n);
   if (n < 0 || static_cast<size_t>(n) / 8 >= numberMap.size()) return;
+  if (present && highestMarked >= 0 && n > highestMarked) highestMarked = n;
+  if (!present && n == highestMarked) highestMarked = -1;
   uint8_t& byte = numberMap[static_cast<size_t>(n) / 8];
   const uint8_t mask = static_cast<uint8_t>(1u << (n % 8));
   byte = present ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
 }
 
 int32_t FidoMessageBase::GetHighestNumber() {
+  if (highestMarked >= 0) return highestMarked;
+  highestMarked = 0;
   for (size_t i = numberMap.size(); i-- > 0;) {
-    if (numberMap[i] != 0) return static_cast<int32_t>(8 * i) + std::bit_width(numberMap[i]) - 1;
+    if (numberMap[i] != 0) {
+      highestMarked = static_cast<int32_t>(8 * i) + std::bit_width(numberMap[i]) - 1;
+      break;
+    }
   }
-  return 0;
+  return highestMarked;
 }
 
 int32_t FidoMessageBase::CountMessages() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -160,7 +161,10 @@ class FidoMessageBase final : public MessageBase {
   uint16_t RescanDirectory();
   bool MessageExists(int32_t n) const;
   void MarkNumber(int32_t n, bool present);
-  std::string MessagePath(int32_t n) const { return areaDir + FidoFileName(n); }
+  // The name of message n's file: as the last scan found it written (in
+  // another case than the area's own), else the area's own form.
+  std::string MessageName(int32_t n) const;
+  std::string MessagePath(int32_t n) const { return areaDir + MessageName(n); }
   // The file operations on names of the area directory: through the
   // directory held open by OpenArea, else by path.
   uint16_t CreateInArea(const std::string& name, FileHandle* handle);
@@ -175,7 +179,11 @@ class FidoMessageBase final : public MessageBase {
   bool Building() const { return tempOpen; }
   // Writes bytes at pos of the open file and, inside the header, into the
   // header copy; a failure is kept for SaveMessage and in lastStatus.
-  void WriteAt(int32_t pos, const std::string& bytes);
+  void WriteAt(int32_t pos, const std::string& bytes) { WriteAt(pos, bytes.data(), bytes.size()); }
+  void WriteAt(int32_t pos, const char* bytes, size_t count);
+  // A header field: at most maxChars characters of s, then a NUL.
+  void WriteField(int32_t pos, const std::string& s, size_t maxChars);
+  void WriteWord(int32_t pos, uint16_t v);
   void SetAttribute(uint16_t bit, bool on);
   // A control line that begins a line of its own.
   void WriteControlLine(const std::string& line);
@@ -216,6 +224,12 @@ class FidoMessageBase final : public MessageBase {
   std::string scanName2;
   uint8_t mailKind = 0;
   std::vector<uint8_t> numberMap;
+  // The highest number marked in numberMap, -1 until it is looked for.
+  int32_t highestMarked = -1;
+  // Names the last scan found in another case than FidoFileName gives.
+  std::map<int32_t, std::string> otherCaseNames;
+  // The number whose file ReadHeader holds open, 0 for none.
+  int32_t openNumber = 0;
   // The header bytes of the current message (zero where its file is
   // shorter), kept equal to what the setters write.
   std::array<uint8_t, kFidoHeaderSize> headerBytes{};

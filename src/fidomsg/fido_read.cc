@@ -77,7 +77,7 @@ void FidoMessageBase::ReadHeader() {
     f.recSize = 1;
     // For reading and writing (the flag setters write into the file), or
     // for reading only where writing is refused.
-    const std::string name = FidoFileName(currentNumber);
+    const std::string name = MessageName(currentNumber);
     uint32_t size = 0;
     uint16_t rc = OpenInArea(name, kOpenReadWriteDenyNone, &f.handle, &size);
     if (rc == kDosAccessDenied || rc == kDosWriteProtected) {
@@ -98,6 +98,7 @@ void FidoMessageBase::ReadHeader() {
                     "message file");
     } else {
       msgOpen = true;
+      openNumber = currentNumber;
       fileEnd = static_cast<int32_t>(size);
       // A file shorter than the header holds only the fields it reaches;
       // the others read as zero, and the message is damaged.
@@ -287,8 +288,19 @@ bool FidoMessageBase::GetFileRequestFlag() { return HasBit(headerBytes, kFidoFil
 bool FidoMessageBase::GetReceivedFlag() { return HasBit(headerBytes, kFidoReceived); }
 bool FidoMessageBase::GetPrivateFlag() { return HasBit(headerBytes, kFidoPrivate); }
 bool FidoMessageBase::GetDeletedFlag() {
-  return currentNumber < kFidoFirstNumber || currentNumber > kFidoLastNumber ||
-         !FileExists(MessagePath(currentNumber));
+  if (currentNumber < kFidoFirstNumber || currentNumber > kFidoLastNumber) return true;
+  // Its file, open since ReadHeader, was there when it was read.
+  if (msgOpen && openNumber == currentNumber) return false;
+  if (areaHandle != kNoHandle) {
+    FileHandle handle = kNoHandle;
+    uint32_t size = 0;
+    const uint16_t rc =
+        CurrentPlatform().OpenFileIn(areaHandle, MessageName(currentNumber), kOpenReadDenyNone, &handle, &size);
+    if (rc == kDosOk) CurrentPlatform().CloseFile(handle);
+    if (rc == kDosOk) return false;
+    if (rc == kDosFileNotFound || rc == kDosPathNotFound) return true;
+  }
+  return !FileExists(MessagePath(currentNumber));
 }
 bool FidoMessageBase::GetUnscannedFlag() { return true; }
 

@@ -5,6 +5,7 @@
 #include <random>
 
 #include <algorithm>
+#include <cstring>
 
 #include "fidomsg/fido_message_base.h"
 #include "support/coding.h"
@@ -21,28 +22,33 @@ constexpr int kTempNameAttempts = 100;
 
 uint16_t FileErrorOr(uint16_t fallback) { return LastFileError != kDosOk ? LastFileError : fallback; }
 
-std::string Word(uint16_t v) {
-  uint8_t bytes[2];
-  PutU16(bytes, v);
-  return std::string(reinterpret_cast<const char*>(bytes), 2);
-}
-
-std::string Field(const std::string& s, size_t maxChars) {
-  return s.substr(0, maxChars) + std::string(1, '\0');
-}
-
 }  // namespace
 
-void FidoMessageBase::WriteAt(int32_t pos, const std::string& bytes) {
+void FidoMessageBase::WriteWord(int32_t pos, uint16_t v) {
+  // Low byte first.
+  const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+  WriteAt(pos, bytes, 2);
+}
+
+void FidoMessageBase::WriteField(int32_t pos, const std::string& s, size_t maxChars) {
+  char field[256];
+  const size_t n = std::min({s.size(), maxChars, sizeof field - 1});
+  std::copy_n(s.data(), n, field);
+  field[n] = '\0';
+  WriteAt(pos, field, n + 1);
+}
+
+void FidoMessageBase::WriteAt(int32_t pos, const char* bytes, size_t count) {
   if (!tempOpen && !msgOpen) return;
-  if (bytes.empty()) return;
+  if (count == 0) return;
   // A header change is kept in the copy the getters read, whatever the file
   // does with it.
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const int64_t at = int64_t{pos} + static_cast<int64_t>(i);
-    if (at >= 0 && at < kFidoHeaderSize) headerBytes[static_cast<size_t>(at)] = static_cast<uint8_t>(bytes[i]);
+  const int64_t from = std::max<int64_t>(pos, 0);
+  const int64_t to = std::min<int64_t>(int64_t{pos} + static_cast<int64_t>(count), kFidoHeaderSize);
+  if (from < to) {
+    std::memcpy(headerBytes.data() + from, bytes + (from - pos), static_cast<size_t>(to - from));
   }
-  if (msgFile.Seek(pos) && msgFile.Write(bytes.data(), static_cast<uint16_t>(bytes.size()))) return;
+  if (msgFile.Seek(pos) && msgFile.Write(bytes, static_cast<uint16_t>(count))) return;
   const uint16_t rc = LastFileError != kDosOk ? LastFileError : kDosGeneralFailure;
   lastStatus = rc;
   if (tempOpen && writeError == kDosOk) writeError = rc;
@@ -137,17 +143,17 @@ uint16_t FidoMessageBase::NameTempFile(const std::string& name) {
   return RenameInArea(tempLeaf, name);
 }
 
-void FidoMessageBase::SetFromName(const std::string& name) { WriteAt(kFidoFromOffset, Field(name, 35)); }
-void FidoMessageBase::SetToName(const std::string& name) { WriteAt(kFidoToOffset, Field(name, 35)); }
+void FidoMessageBase::SetFromName(const std::string& name) { WriteField(kFidoFromOffset, name, 35); }
+void FidoMessageBase::SetToName(const std::string& name) { WriteField(kFidoToOffset, name, 35); }
 void FidoMessageBase::SetSubject(const std::string& subject) {
-  WriteAt(kFidoSubjectOffset, Field(subject, 71));
+  WriteField(kFidoSubjectOffset, subject, 71);
 }
-void FidoMessageBase::SetCost(uint16_t cost) { WriteAt(kFidoCostOffset, Word(cost)); }
+void FidoMessageBase::SetCost(uint16_t cost) { WriteWord(kFidoCostOffset, cost); }
 void FidoMessageBase::SetReplyTo(int32_t number) {
-  WriteAt(kFidoReplyToOffset, Word(static_cast<uint16_t>(number)));
+  WriteWord(kFidoReplyToOffset, static_cast<uint16_t>(number));
 }
 void FidoMessageBase::SetFirstReply(int32_t number) {
-  WriteAt(kFidoNextReplyOffset, Word(static_cast<uint16_t>(number)));
+  WriteWord(kFidoNextReplyOffset, static_cast<uint16_t>(number));
 }
 
 void FidoMessageBase::SetDateText(const std::string& date) {
@@ -167,7 +173,8 @@ void FidoMessageBase::SetAttribute(uint16_t bit, bool on) {
   const uint8_t mask = static_cast<uint8_t>(bit < 0x100 ? bit : bit >> 8);
   uint8_t byte = headerBytes[offset];
   byte = on ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
-  WriteAt(static_cast<int32_t>(offset), std::string(1, static_cast<char>(byte)));
+  const char c = static_cast<char>(byte);
+  WriteAt(static_cast<int32_t>(offset), &c, 1);
 }
 
 void FidoMessageBase::SetLocalFlag(bool on) { SetAttribute(kFidoLocal, on); }
@@ -189,14 +196,19 @@ void FidoMessageBase::SetDirectFlag(bool on) {
   directFlag = true;
 }
 
-void FidoMessageBase::WriteChar(char c) { WriteText(std::string(1, c)); }
+void FidoMessageBase::WriteChar(char c) {
+  if (!tempOpen) return;
+  WriteAt(textPos, &c, 1);
+  ++textPos;
+  lastTextChar = c;
+}
 
 void FidoMessageBase::WriteText(const std::string& s) {
   // Text goes only into a message being built, never into a stored one.
   if (!tempOpen || s.empty()) return;
   for (size_t done = 0; done < s.size();) {
     const size_t n = std::min<size_t>(s.size() - done, 0xFFFF);
-    WriteAt(textPos, s.substr(done, n));
+    WriteAt(textPos, s.data() + done, n);
     textPos += static_cast<int32_t>(n);
     done += n;
   }
@@ -212,10 +224,10 @@ void FidoMessageBase::WriteControlLine(const std::string& line) {
 
 void FidoMessageBase::SetDestAddress(const NetAddress& addr) {
   destAddr = addr;
-  WriteAt(kFidoDestNodeOffset, Word(addr.node));
-  WriteAt(kFidoDestNetOffset, Word(addr.net));
-  WriteAt(kFidoDestZoneOffset, Word(addr.zone));
-  WriteAt(kFidoDestPointOffset, Word(addr.point));
+  WriteWord(kFidoDestNodeOffset, addr.node);
+  WriteWord(kFidoDestNetOffset, addr.net);
+  WriteWord(kFidoDestZoneOffset, addr.zone);
+  WriteWord(kFidoDestPointOffset, addr.point);
   if (mailKind != 2) return;
   if (addr.point != 0) WriteControlLine("\x01" "TOPT " + LongToStr(addr.point));
   if (origAddr.zone > 1) {
@@ -225,10 +237,10 @@ void FidoMessageBase::SetDestAddress(const NetAddress& addr) {
 
 void FidoMessageBase::SetOrigAddress(const NetAddress& addr) {
   origAddr = addr;
-  WriteAt(kFidoOrigNodeOffset, Word(addr.node));
-  WriteAt(kFidoOrigNetOffset, Word(addr.net));
-  WriteAt(kFidoOrigZoneOffset, Word(addr.zone));
-  WriteAt(kFidoOrigPointOffset, Word(addr.point));
+  WriteWord(kFidoOrigNodeOffset, addr.node);
+  WriteWord(kFidoOrigNetOffset, addr.net);
+  WriteWord(kFidoOrigZoneOffset, addr.zone);
+  WriteWord(kFidoOrigPointOffset, addr.point);
   if (mailKind == 2 && addr.point != 0) WriteControlLine("\x01" "FMPT " + LongToStr(addr.point));
 }
 

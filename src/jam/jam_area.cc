@@ -164,14 +164,19 @@ uint16_t JamMessageBase::CreateArea(uint16_t /*maxMessages*/, uint16_t /*keepDay
 bool JamMessageBase::LockArea() {
   if (lockDepth == 0) {
     if (LockRangeRetry(headerFile, kLockOffset, kLockLength) != kDosOk) return false;
-    // The header info as it stands now, once nobody else can change it.
-    std::array<uint8_t, kJamHeaderInfoSize> raw{};
-    Encode(headerInfo, raw);
+    // The header info as it stands now, once nobody else can change it;
+    // where the file is shorter, the rest as this object knew it.
+    std::array<uint8_t, kJamHeaderInfoSize> raw;
     uint16_t got = 0;
     SeekChecked(headerFile, 0);
     if (!BlockReadRetry(headerFile, raw.data(), kJamHeaderInfoSize, got)) {
       UnlockRange(headerFile, kLockOffset, kLockLength);
       return false;
+    }
+    if (got < kJamHeaderInfoSize) {
+      std::array<uint8_t, kJamHeaderInfoSize> known{};
+      Encode(headerInfo, known);
+      std::copy(known.begin() + got, known.end(), raw.begin() + got);
     }
     // A header file without its signature is no area (any more): a pack
     // clears it in the file it replaced, so that nothing is stored there.

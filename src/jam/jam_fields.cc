@@ -33,8 +33,14 @@ void JamMessageBase::SetFirstReply(int32_t number) {
 void JamMessageBase::SetNextReply(int32_t number) {
   header.nextReply = static_cast<uint32_t>(number);
 }
-void JamMessageBase::SetDateText(const std::string& date) { msgDate = Cut(date, kDateLimit); }
-void JamMessageBase::SetTimeText(const std::string& time) { msgTime = Cut(time, kTimeLimit); }
+void JamMessageBase::SetDateText(const std::string& date) {
+  msgDate = Cut(date, kDateLimit);
+  dateDefault = false;
+}
+void JamMessageBase::SetTimeText(const std::string& time) {
+  msgTime = Cut(time, kTimeLimit);
+  timeDefault = false;
+}
 void JamMessageBase::SetMailKind(uint8_t kind) {
   mailKind = kind;
   mailKindChosen = true;
@@ -68,8 +74,14 @@ std::string JamMessageBase::GetFromName() { return fromName; }
 std::string JamMessageBase::GetToName() { return toName; }
 std::string JamMessageBase::GetSubject() { return subject; }
 uint16_t JamMessageBase::GetCost() { return static_cast<uint16_t>(header.cost); }
-std::string JamMessageBase::GetDateText() { return msgDate; }
-std::string JamMessageBase::GetTimeText() { return msgTime; }
+std::string JamMessageBase::GetDateText() {
+  JamDefaultDateTexts();
+  return msgDate;
+}
+std::string JamMessageBase::GetTimeText() {
+  JamDefaultDateTexts();
+  return msgTime;
+}
 int32_t JamMessageBase::GetReplyTo() { return static_cast<int32_t>(header.replyTo); }
 int32_t JamMessageBase::GetFirstReply() { return static_cast<int32_t>(header.firstReply); }
 int32_t JamMessageBase::GetNextReply() { return static_cast<int32_t>(header.nextReply); }

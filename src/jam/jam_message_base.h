@@ -280,6 +280,13 @@ class JamMessageBase final : public MessageBase {
   std::string subject;
   std::string msgDate;
   std::string msgTime;
+  // A new message's date and time texts until it is given its own: those
+  // of the moment BeginNewMessage ran, made into texts only when asked for
+  // (JamDefaultDateTexts).
+  bool dateDefault = false;
+  bool timeDefault = false;
+  uint32_t defaultStamp = 0;  // packed DOS date and time
+  void JamDefaultDateTexts();
   // Kept wider than a message number so that stepping past the last
   // number of a damaged index can never overflow.
   int64_t currentNumber = 0;

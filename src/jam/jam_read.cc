@@ -66,10 +66,18 @@ char UnitDigit(uint16_t v) { return static_cast<char>('0' + v % 10); }
 
 uint16_t JamMessageBase::JamFillHeaderWindow(uint32_t start) {
   uint16_t got = 0;
+  // Going on from the window (a scan) or back from it, the whole window is
+  // read; a first read after a seek (a read by number) needs one header
+  // with its subfields only.
+  constexpr uint32_t kFirstWindow = 4096;
+  static_assert(kFirstWindow >= kJamHeaderBufferSize);
+  const bool fromWindow = headerWindowFill > 0 && uint64_t{start} <= uint64_t{headerWindowStart} +
+                                                                       headerWindowFill + kFirstWindow;
+  const auto size = static_cast<uint16_t>(
+      fromWindow ? headerWindow.size() : std::min<size_t>(kFirstWindow, headerWindow.size()));
   headerWindowStart = start;
   headerWindowFill = 0;
   SeekChecked(headerFile, start);
-  const auto size = static_cast<uint16_t>(headerWindow.size());
   if (!BlockReadRetry(headerFile, headerWindow.data(), size, got)) return LastFileError;
   headerWindowFill = std::min<uint32_t>(got, size);
   headerWindowAtEnd = got < size;

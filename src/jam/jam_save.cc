@@ -28,9 +28,14 @@ constexpr uint64_t kHighestNumber = std::numeric_limits<int32_t>::max();
 constexpr size_t kTextChunk = 0xF000;
 
 // `count` characters of s from the 1-based character `from` on, as a number
-// (0 when they are missing or not a number).
+// (0 when they are missing or not a number). Two digits, the common case,
+// are read as they stand.
 int32_t NumberAt(const std::string& s, size_t from, size_t count) {
   if (from - 1 >= s.size()) return 0;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (count == 2 && from + 1 <= s.size() && digit(s[from - 1]) && digit(s[from])) {
+    return (s[from - 1] - '0') * 10 + (s[from] - '0');
+  }
   return StrToLong(s.substr(from - 1, count));
 }
 
@@ -141,6 +146,7 @@ uint16_t JamMessageBase::SaveMessage() {
   header.revision = 1;
   header.dateProcessed = DosToUnix(PackedNow());
 
+  JamDefaultDateTexts();
   const int32_t year = NumberAt(msgDate, 7, 2);
   DateTimeRec written;
   written.year = static_cast<uint16_t>(year < 80 ? 2000 + year : 1900 + year);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "jam/crc32.h"
 #include "jam/jam_message_base.h"
@@ -21,17 +22,22 @@ constexpr size_t kTextLimit = 0x7FFFFFFD;
 
 constexpr size_t kControlLineLimit = 255;
 
-bool StartsWith(const std::string& s, const char* prefix) {
-  return s.compare(0, std::strlen(prefix), prefix) == 0;
+bool StartsWith(std::string_view s, const char* prefix) { return s.starts_with(prefix); }
+
+// `s` without `c` at its start (all of them) and, with `bothEnds`, at its
+// end.
+std::string_view Trimmed(std::string_view s, char c, bool bothEnds) {
+  while (!s.empty() && s.front() == c) s.remove_prefix(1);
+  while (bothEnds && !s.empty() && s.back() == c) s.remove_suffix(1);
+  return s;
 }
 
 // The value of a control line from its 1-based character `from` on: leading
 // colons removed, then blanks at both ends, then cut to `limit`.
-std::string KludgeValue(const std::string& line, size_t from, size_t limit) {
-  std::string value = from - 1 < line.size() ? line.substr(from - 1) : std::string();
-  value = TrimChar(TrimLeftChar(value, ':'), ' ');
-  if (value.size() > limit) value.resize(limit);
-  return value;
+std::string KludgeValue(std::string_view line, size_t from, size_t limit) {
+  std::string_view value = from - 1 < line.size() ? line.substr(from - 1) : std::string_view();
+  value = Trimmed(Trimmed(value, ':', false), ' ', true);
+  return std::string(value.substr(0, limit));
 }
 
 }  // namespace
@@ -43,7 +49,9 @@ void JamMessageBase::BeginNewMessage() {
   subfieldsOverflow = false;
   echoFlag = false;
   mailKindChosen = false;
-  std::fill(headerBuffer.begin(), headerBuffer.end(), 0);
+  // A save writes the fixed part and each subfield whole; nothing else of
+  // the buffer is stored.
+  std::fill(headerBuffer.begin(), headerBuffer.begin() + kJamHeaderFixedSize, 0);
   header = JamMessageHeader{};
   headerAsRead.reset();
   header.msgIdCrc = kJamNoCrc;
@@ -55,9 +63,16 @@ void JamMessageBase::BeginNewMessage() {
   subject.clear();
   origAddress = NetAddress{};
   destAddress = NetAddress{};
-  const DosDateTime now = PackedNow();
-  msgDate = DateText(now);
-  msgTime = TimeText(now).substr(0, 5);
+  defaultStamp = PackedNow();
+  msgDate.clear();
+  msgTime.clear();
+  dateDefault = true;
+  timeDefault = true;
+}
+
+void JamMessageBase::JamDefaultDateTexts() {
+  if (dateDefault && msgDate.empty()) msgDate = DateText(defaultStamp);
+  if (timeDefault && msgTime.empty()) msgTime = TimeText(defaultStamp).substr(0, 5);
 }
 
 void JamMessageBase::JamAppendText(const char* from, size_t count) {
@@ -114,8 +129,8 @@ void JamMessageBase::JamAddSubfield(uint16_t id, const std::string& value) {
 void JamMessageBase::WriteKludge(const std::string& kludge) {
   // A control line is one text of at most 255 characters, its character 1
   // included: every value then has a length that readers take as it is.
-  std::string line = kludge.substr(0, kControlLineLimit);
-  if (!line.empty() && line[0] == kControlChar) line.erase(0, 1);
+  std::string_view line = std::string_view(kludge).substr(0, kControlLineLimit);
+  if (!line.empty() && line[0] == kControlChar) line.remove_prefix(1);
   if (StartsWith(line, "PID")) {
     JamAddSubfield(kJamPid, KludgeValue(line, 4, 40));
   } else if (StartsWith(line, "MSGID")) {
@@ -131,7 +146,7 @@ void JamMessageBase::WriteKludge(const std::string& kludge) {
   } else if (StartsWith(line, "PATH")) {
     JamAddSubfield(kJamPath2D, KludgeValue(line, 5, std::string::npos));
   } else {
-    JamAddSubfield(kJamFtsKludge, TrimChar(line, ' '));
+    JamAddSubfield(kJamFtsKludge, std::string(Trimmed(line, ' ', true)));
   }
 }
 

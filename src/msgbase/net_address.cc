@@ -9,8 +9,28 @@ namespace vantrel {
 
 namespace {
 
+// The decimal digits of v after the text.
+void AppendNumber(std::string& text, uint16_t v) {
+  char digits[5];
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v = static_cast<uint16_t>(v / 10);
+  } while (v != 0);
+  while (n > 0) text.push_back(digits[--n]);
+}
+
+// zone:net/node, built in one string (every save of a message names its
+// addresses).
 std::string ZoneNetNode(const NetAddress& addr) {
-  return LongToStr(addr.zone) + ":" + LongToStr(addr.net) + "/" + LongToStr(addr.node);
+  std::string text;
+  text.reserve(15);
+  AppendNumber(text, addr.zone);
+  text.push_back(':');
+  AppendNumber(text, addr.net);
+  text.push_back('/');
+  AppendNumber(text, addr.node);
+  return text;
 }
 
 // A decimal integer with an optional sign and nothing else around the

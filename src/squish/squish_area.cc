@@ -170,6 +170,9 @@ uint16_t SquishMessageBase::LoadIndex() {
   if (rc != kDosOk) return rc;
   const uint32_t entries = indexFileSize_ / kSquishIndexEntrySize;
   try {
+    // Room for the saves to come, so that the first of them does not copy
+    // the whole index to grow it.
+    index_.reserve(entries + std::max<uint32_t>(entries / 8, 1024));
     index_.resize(entries);
     std::vector<uint8_t> chunk(std::min(entries, kIndexChunkEntries) * kSquishIndexEntrySize);
     uint32_t done = 0;
@@ -188,6 +191,7 @@ uint16_t SquishMessageBase::LoadIndex() {
       if (whole < n) break;  // the file shrank meanwhile
     }
     index_.resize(done);
+    NoteIndexOrder();
   } catch (const std::bad_alloc&) {
     index_.clear();
     return kSquishNoMemory;
@@ -196,11 +200,88 @@ uint16_t SquishMessageBase::LoadIndex() {
   return kDosOk;
 }
 
-uint16_t SquishMessageBase::ReloadForReading() {
+uint16_t SquishMessageBase::RefreshIndexFrom(size_t first) {
+  const uint32_t entries = indexFileSize_ / kSquishIndexEntrySize;
+  if (first > entries || !indexLoaded_) return LoadIndex();
+  indexLoaded_ = false;
+  try {
+    index_.resize(entries);
+    std::vector<uint8_t> chunk(std::min<uint32_t>(entries - static_cast<uint32_t>(first), kIndexChunkEntries) *
+                               kSquishIndexEntrySize);
+    uint32_t done = static_cast<uint32_t>(first);
+    while (done < entries) {
+      const uint32_t n = std::min(entries - done, kIndexChunkEntries);
+      uint32_t got = 0;
+      if (uint16_t rc = indexFile_.Read(done * kSquishIndexEntrySize, chunk.data(),
+                                        n * kSquishIndexEntrySize, &got))
+        return rc;
+      const uint32_t whole = got / kSquishIndexEntrySize;
+      for (uint32_t i = 0; i < whole; ++i) {
+        index_[done + i] = DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEntrySize>(
+            chunk.data() + i * kSquishIndexEntrySize, kSquishIndexEntrySize));
+      }
+      done += whole;
+      if (whole < n) break;  // the file shrank meanwhile
+    }
+    index_.resize(done);
+  } catch (const std::bad_alloc&) {
+    index_.clear();
+    return kSquishNoMemory;
+  }
+  // The entries before `first` kept their order; only the rest is looked at.
+  if (indexAscending_) {
+    const size_t from = first == 0 ? 0 : first - 1;
+    indexAscending_ = std::is_sorted(index_.begin() + static_cast<std::ptrdiff_t>(std::min(from, index_.size())),
+                                     index_.end(), [](const auto& a, const auto& b) {
+                                       return static_cast<int32_t>(a.uniqueId) < static_cast<int32_t>(b.uniqueId);
+                                     });
+  }
+  indexLoaded_ = true;
+  return kDosOk;
+}
+
+size_t SquishMessageBase::FindIndexed(uint32_t uniqueId, size_t count) const {
+  count = std::min(count, index_.size());
+  const auto end = index_.begin() + static_cast<std::ptrdiff_t>(count);
+  if (indexAscending_) {
+    const auto at = std::lower_bound(index_.begin(), end, static_cast<int32_t>(uniqueId),
+                                     [](const SquishIndexEntry& e, int32_t v) {
+                                       return static_cast<int32_t>(e.uniqueId) < v;
+                                     });
+    return at != end && at->uniqueId == uniqueId ? static_cast<size_t>(at - index_.begin()) : count;
+  }
+  size_t i = 0;
+  while (i < count && index_[i].uniqueId != uniqueId) ++i;
+  return i;
+}
+
+void SquishMessageBase::NoteIndexOrder() {
+  indexAscending_ = std::is_sorted(index_.begin(), index_.end(), [](const auto& a, const auto& b) {
+    return static_cast<int32_t>(a.uniqueId) < static_cast<int32_t>(b.uniqueId);
+  });
+}
+
+uint16_t SquishMessageBase::ReloadForReading(bool wholeIndex) {
   ForgetWindow();
   uint16_t rc = kDosOk;
-  if (!locked_) rc = ReadBase();
-  if (rc == kDosOk && !(locked_ && indexLoaded_)) rc = LoadIndex();
+  bool unchanged = false;
+  if (!locked_) {
+    const std::array<uint8_t, kSquishBaseHeaderMax> known = RawCopy(baseRaw_);
+    const size_t knownLength = baseRaw_.size();
+    const bool wasKnown = baseKnown_;
+    rc = ReadBase(wasKnown ? &known : nullptr, knownLength);
+    unchanged = rc == kDosOk && wasKnown && baseRaw_.size() == knownLength &&
+                std::equal(baseRaw_.begin(), baseRaw_.end(), known.begin());
+    if (unchanged && indexLoaded_ && !wholeIndex) {
+      // An entry being added shows in the index file's size first.
+      uint32_t size = 0;
+      rc = indexFile_.Size(&size);
+      if (rc == kDosOk && size == indexFileSize_) return kDosOk;
+    }
+  } else {
+    unchanged = true;
+  }
+  if (rc == kDosOk && !(locked_ && indexLoaded_ && unchanged)) rc = LoadIndex();
   if (rc != kDosOk) lastStatus_ = rc;
   return rc;
 }

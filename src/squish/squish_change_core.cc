@@ -115,7 +115,7 @@ bool SquishMessageBase::FrameFits(uint32_t offset, uint32_t frameLength) const {
 }
 
 uint16_t SquishMessageBase::WriteIndexFrom(size_t first,
-                                           const std::vector<SquishIndexEntry>& before) {
+                                           const std::vector<SquishIndexEntry>& beforeTail) {
   const uint32_t count = base_.messageCount;
   std::vector<uint8_t> now;
   std::vector<uint8_t> old;
@@ -128,9 +128,9 @@ uint16_t SquishMessageBase::WriteIndexFrom(size_t first,
             v.data() + (i - first) * kSquishIndexEntrySize, kSquishIndexEntrySize);
       };
       Encode(index_[i], slot(now));
-      if (i < before.size()) Encode(before[i], slot(old));
+      if (i - first < beforeTail.size()) Encode(beforeTail[i - first], slot(old));
     }
-    const bool oldKnown = before.size() >= count;
+    const bool oldKnown = beforeTail.size() >= count - first;
     if (uint16_t rc = PatchBytes(indexFile_, static_cast<uint32_t>(first * kSquishIndexEntrySize),
                                  now.data(), static_cast<uint32_t>(now.size()),
                                  oldKnown ? old.data() : nullptr))

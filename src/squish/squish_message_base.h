@@ -151,7 +151,12 @@ class SquishMessageBase final : public MessageBase {
   uint16_t ReadBase(const std::array<uint8_t, kSquishBaseHeaderMax>* known = nullptr,
                     size_t knownLength = 0);
   uint16_t LoadIndex();
-  uint16_t ReloadForReading();
+  // Before a scan: the base header is read again (unless the area is
+  // locked) and the index too, unless the base header and the index file's
+  // size are what this object last knew, so that nothing changed the
+  // chains or the index since. A search by the name hashes (which another
+  // program may change in place) takes the whole index again.
+  uint16_t ReloadForReading(bool wholeIndex = false);
   uint16_t CheckBaseForWriting();
   // Writes the base header as it stands in base_, as a patch.
   uint16_t WriteBase();
@@ -184,9 +189,23 @@ class SquishMessageBase final : public MessageBase {
   bool FreeFrameUsable(uint32_t offset, uint32_t length, FreeChoice& choice);
   uint16_t DeleteLocked(uint32_t uniqueId);
   // Writes index entries from `first` on and cuts the file behind the last;
-  // `before` is the index as the file held it.
-  uint16_t WriteIndexFrom(size_t first, const std::vector<SquishIndexEntry>& before);
+  // `beforeTail` is the index as the file held it, from `first` on.
+  uint16_t WriteIndexFrom(size_t first, const std::vector<SquishIndexEntry>& beforeTail);
   uint16_t TrimToMaxMessages();
+  // Deletes up to `most` messages from the index position skipCount on, as
+  // many deletes one after the other would, and writes the result as one
+  // change; `failed` gets the code of the delete that could not be done
+  // (those before it are kept).
+  uint16_t TrimBatch(uint32_t most, uint16_t& failed);
+  // Whether the index entries' ids (as numbers) never go down, so that a
+  // seek can search them by halves.
+  bool IndexIdsAscending() const { return indexAscending_; }
+  void NoteIndexOrder();
+  // The index from entry `first` on read again from the file (the entries
+  // before it are as this object knew them).
+  uint16_t RefreshIndexFrom(size_t first);
+  // The first index position holding this unique id; count when none.
+  size_t FindIndexed(uint32_t uniqueId, size_t count) const;
   // ---- Reading (squish_read.cc).
   uint16_t ReadData(uint32_t offset, uint8_t* buf, uint32_t count, uint32_t* got);
   void ForgetWindow() { windowFill_ = 0; }
@@ -214,6 +233,7 @@ class SquishMessageBase final : public MessageBase {
   std::vector<SquishIndexEntry> index_;
   // The index in memory is the one on disk as of the last read or write.
   bool indexLoaded_ = false;
+  bool indexAscending_ = false;
   uint32_t indexFileSize_ = 0;
   uint32_t dataFileSize_ = 0;
   bool locked_ = false;

@@ -14,6 +14,9 @@ namespace vantrel {
 namespace {
 
 constexpr uint32_t kWindowSize = 65536;
+// The window read where reading does not go on from the last window (a
+// read by number, the first read of a scan): enough for most messages.
+constexpr uint32_t kFirstWindowSize = 4096;
 
 }  // namespace
 
@@ -24,11 +27,15 @@ uint16_t SquishMessageBase::ReadData(uint32_t offset, uint8_t* buf, uint32_t cou
   const uint64_t end = uint64_t{offset} + count;
   if (windowFill_ == 0 || offset < windowStart_ || end > uint64_t{windowStart_} + windowFill_) {
     // Nothing in the window reaches that far: refill it from here. A short
-    // window at the end of the file is filled again next time.
+    // window at the end of the file is filled again next time. Reading on
+    // from the window fills all of it, else only the start.
+    const bool goingOn = windowFill_ != 0 && offset >= windowStart_ &&
+                         offset <= uint64_t{windowStart_} + windowFill_ + kFirstWindowSize;
+    const uint32_t want = goingOn ? kWindowSize : std::max(kFirstWindowSize, count);
     if (window_.size() < kWindowSize) window_.resize(kWindowSize);
     windowFill_ = 0;
     uint32_t filled = 0;
-    if (uint16_t rc = dataFile_.Read(offset, window_.data(), kWindowSize, &filled)) return rc;
+    if (uint16_t rc = dataFile_.Read(offset, window_.data(), want, &filled)) return rc;
     windowStart_ = offset;
     windowFill_ = filled;
   }
@@ -55,6 +62,15 @@ void SquishMessageBase::SeekFrom(int32_t n) {
   ReloadForReading();
   currentPos_ = 1;
   const int64_t count = MessageCount();
+  if (IndexIdsAscending()) {
+    // The first entry whose id is n or more, found by halves.
+    const auto end = index_.begin() + count;
+    const auto at = std::lower_bound(index_.begin(), end, n, [](const SquishIndexEntry& e, int32_t v) {
+      return static_cast<int32_t>(e.uniqueId) < v;
+    });
+    currentPos_ = (at - index_.begin()) + 1;
+    return;
+  }
   while (currentPos_ <= count &&
          static_cast<int32_t>(index_[static_cast<size_t>(currentPos_ - 1)].uniqueId) < n)
     ++currentPos_;
@@ -291,7 +307,7 @@ bool SquishMessageBase::GetUnscannedFlag() { return !HasAttribute(kSquishScanned
 
 void SquishMessageBase::FindAddresseeFirst(const std::string& name, const std::string& alias) {
   lastStatus_ = kDosOk;
-  ReloadForReading();
+  ReloadForReading(true);
   currentPos_ = 0;
   searchName1_ = UpperCase(name.substr(0, 35));
   searchName2_ = UpperCase(alias.substr(0, 35));

@@ -6,6 +6,7 @@
 #include <array>
 #include <new>
 #include <set>
+#include <unordered_map>
 
 #include "squish/squish_message_base.h"
 #include "support/clock_text.h"
@@ -15,6 +16,8 @@ namespace vantrel {
 namespace {
 
 constexpr size_t kFreeCacheSize = 500;
+// TrimBatch: these messages are to be deleted one at a time.
+constexpr uint16_t kNotBatched = 0xFFFE;
 constexpr uint32_t kHighestId = 0x7FFFFFFF;
 
 }  // namespace
@@ -203,6 +206,8 @@ uint16_t SquishMessageBase::SaveLocked(uint32_t& newId) {
 
   if (indexLoaded_ && index_.size() >= count) {
     index_.resize(count);
+    if (count > 0 && static_cast<int32_t>(index_.back().uniqueId) > static_cast<int32_t>(entry.uniqueId))
+      indexAscending_ = false;
     index_.push_back(entry);
   } else {
     indexLoaded_ = false;
@@ -245,11 +250,172 @@ uint16_t SquishMessageBase::TrimToMaxMessages() {
     while (rc == kDosOk && base_.messageCount > max) {
       rc = EnsureIndex();
       if (rc == kDosOk && index_.size() <= base_.skipCount) rc = kSquishDamaged;
-      if (rc == kDosOk) rc = DeleteMessageById(index_[base_.skipCount].uniqueId);
+      if (rc != kDosOk) break;
+      // Many messages to go (the most kept was lowered): deleted in batches,
+      // each written as one change, a batch a sixteenth of the area or more
+      // so that the index is rewritten a few times only. One at a time
+      // where the ids before them are not all different (a delete then
+      // takes the first entry of that id).
+      const uint32_t excess = base_.messageCount - max;
+      if (excess > 1) {
+        uint16_t failed = kDosOk;
+        const uint32_t batch = std::max<uint32_t>(1024, base_.messageCount / 16);
+        rc = TrimBatch(std::min(excess, batch), failed);
+        if (rc == kDosOk) rc = failed;
+        if (rc != kNotBatched) continue;
+        rc = EnsureIndex();
+        if (rc == kDosOk && index_.size() <= base_.skipCount) rc = kSquishDamaged;
+        if (rc != kDosOk) break;
+      }
+      rc = DeleteMessageById(index_[base_.skipCount].uniqueId);
     }
   }
   if (rc != kDosOk) lastStatus_ = rc;
   if (tookLock) UnlockArea();
+  return rc;
+}
+
+uint16_t SquishMessageBase::TrimBatch(uint32_t most, uint16_t& failed) {
+  failed = kDosOk;
+  if (uint16_t refusal = WriteRefusal()) return refusal;
+  if (uint16_t rc = LoadIndex()) return rc;
+  const size_t skip = base_.skipCount;
+  // Each delete takes the first entry of its id: the batch is the same as
+  // deleting one by one only where the ids up to its last are all different.
+  if (!IndexIdsAscending() || index_.size() < skip + most) return kNotBatched;
+  for (size_t i = 1; i < skip + most; ++i) {
+    if (index_[i - 1].uniqueId == index_[i].uniqueId) return kNotBatched;
+  }
+
+  // The frames as the deletes leave them: read once, changed in memory,
+  // written at the end.
+  struct Frame {
+    SquishFrameHeader before;
+    SquishFrameHeader now;
+    bool changed = false;
+  };
+  std::unordered_map<uint32_t, Frame> frames;
+  std::vector<uint32_t> order;  // offsets in the order of their first change
+  auto frameAt = [&](uint32_t offset, Frame*& out) -> uint16_t {
+    auto it = frames.find(offset);
+    if (it == frames.end()) {
+      SquishFrameHeader f;
+      if (uint16_t rc = ReadFrame(offset, f)) return rc;
+      it = frames.emplace(offset, Frame{f, f, false}).first;
+    }
+    out = &it->second;
+    return kDosOk;
+  };
+  auto change = [&](uint32_t offset, Frame& f) -> SquishFrameHeader& {
+    if (!f.changed) {
+      f.changed = true;
+      order.push_back(offset);
+    }
+    return f.now;
+  };
+
+  uint16_t rc = RunChange([&]() -> uint16_t {
+    lastFrameKnown_ = false;
+    uint32_t indexEntries = static_cast<uint32_t>(index_.size());
+    uint32_t done = 0;
+    // One delete after the other, with the checks each makes.
+    for (; done < most; ++done) {
+      const uint32_t count = std::min(base_.messageCount, indexEntries);
+      if (uint16_t step = CheckBaseForWriting()) {
+        failed = step;
+        break;
+      }
+      if (count < base_.messageCount || count <= skip) {
+        failed = kSquishDamaged;
+        break;
+      }
+      const uint32_t offset = index_[skip + done].frameOffset;
+      Frame* self = nullptr;
+      if (uint16_t step = frameAt(offset, self)) {
+        failed = step;
+        break;
+      }
+      const SquishFrameHeader before = self->now;
+      if (before.frameType != kSquishFrameMessage || !FrameFits(offset, before.frameLength)) {
+        failed = kSquishDamaged;
+        break;
+      }
+      const uint32_t prev = before.prevFrame, next = before.nextFrame;
+      if (prev != 0 && prev == next) {
+        // A delete writes the two neighbours one after the other; the same
+        // frame twice is left to it.
+        failed = kNotBatched;
+        break;
+      }
+      Frame* p = nullptr;
+      Frame* n = nullptr;
+      Frame* t = nullptr;
+      if (prev == 0 ? base_.firstFrame != offset
+                    : frameAt(prev, p) != kDosOk || p->now.nextFrame != offset) {
+        failed = kSquishDamaged;
+        break;
+      }
+      if (next == 0 ? base_.lastFrame != offset
+                    : frameAt(next, n) != kDosOk || n->now.prevFrame != offset) {
+        failed = kSquishDamaged;
+        break;
+      }
+      const uint32_t tail = base_.lastFreeFrame;
+      if (tail != 0 && (tail == offset || tail == prev || tail == next || frameAt(tail, t) != kDosOk ||
+                        t->now.frameType != kSquishFrameFree || t->now.nextFrame != 0)) {
+        failed = kSquishDamaged;
+        break;
+      }
+      if (prev != 0) {
+        change(prev, *p).nextFrame = next;
+      } else {
+        base_.firstFrame = next;
+      }
+      if (next != 0) {
+        change(next, *n).prevFrame = prev;
+      } else {
+        base_.lastFrame = prev;
+      }
+      SquishFrameHeader& freed = change(offset, *self);
+      freed.frameType = kSquishFrameFree;
+      freed.nextFrame = 0;
+      freed.prevFrame = tail;
+      if (tail != 0) {
+        change(tail, *t).nextFrame = offset;
+      } else {
+        base_.firstFreeFrame = offset;
+      }
+      base_.lastFreeFrame = offset;
+      base_.messageCount = count - 1;
+      if (base_.highestMessage > 0) --base_.highestMessage;
+      --indexEntries;
+      if (freeCacheLoaded_) {
+        auto slot = std::find_if(freeCache_.begin(), freeCache_.end(),
+                                 [](const auto& e) { return e.first == 0; });
+        if (slot != freeCache_.end()) {
+          *slot = {offset, before.frameLength};
+        } else if (freeCache_.size() < kFreeCacheSize) {
+          freeCache_.emplace_back(offset, before.frameLength);
+        }
+      }
+      if (currentPos_ > static_cast<int64_t>(skip)) --currentPos_;
+    }
+    if (done == 0) return kDosOk;
+    // The frames first, then the index and the base header that point at
+    // them.
+    for (uint32_t offset : order) {
+      const Frame& f = frames.at(offset);
+      if (uint16_t step = WriteFrame(offset, f.now, f.before)) return step;
+    }
+    const auto from = index_.begin() + static_cast<std::ptrdiff_t>(skip);
+    const std::vector<SquishIndexEntry> entriesBefore(from, index_.end());
+    index_.erase(from, from + done);
+    if (uint16_t step = WriteIndexFrom(skip, entriesBefore)) return step;
+    if (uint16_t step = WriteBase()) return step;
+    indexLoaded_ = true;
+    return kDosOk;
+  });
+  if (rc != kDosOk) failed = kDosOk;
   return rc;
 }
 
@@ -258,8 +424,12 @@ uint16_t SquishMessageBase::DeleteMessageById(uint32_t uniqueId) {
   const bool tookLock = !locked_;
   if (tookLock && !LockArea()) return lastStatus_;
   // The index as it stands on disk: another program may have changed an
-  // entry without touching the base header.
-  uint16_t rc = LoadIndex();
+  // entry without touching the base header. Under the lock, with the base
+  // header as this object knew it, the entries that the delete moves (from
+  // the message's own on) are read again; otherwise the whole index.
+  const size_t known = indexLoaded_ ? FindIndexed(uniqueId, MessageCount()) : index_.size();
+  uint16_t rc = known < index_.size() ? RefreshIndexFrom(known) : LoadIndex();
+  if (rc == kDosOk && known < index_.size() && index_[known].uniqueId != uniqueId) rc = LoadIndex();
   if (rc == kDosOk) rc = RunChange([&] { return DeleteLocked(uniqueId); });
   if (rc != kDosOk) lastStatus_ = rc;
   if (tookLock) UnlockArea();
@@ -270,8 +440,7 @@ uint16_t SquishMessageBase::DeleteLocked(uint32_t uniqueId) {
   lastFrameKnown_ = false;
   const uint32_t count = MessageCount();
   if (count < base_.messageCount) return kSquishDamaged;
-  size_t i = 0;
-  while (i < count && index_[i].uniqueId != uniqueId) ++i;
+  const size_t i = FindIndexed(uniqueId, count);
   if (i == count) return kDosFileNotFound;
   const uint32_t offset = index_[i].frameOffset;
   SquishFrameHeader before;
@@ -322,11 +491,12 @@ uint16_t SquishMessageBase::DeleteLocked(uint32_t uniqueId) {
   }
   base_.lastFreeFrame = offset;
 
-  const std::vector<SquishIndexEntry> indexBefore = index_;
+  const std::vector<SquishIndexEntry> entriesBefore(index_.begin() + static_cast<std::ptrdiff_t>(i),
+                                                 index_.end());
   index_.erase(index_.begin() + static_cast<std::ptrdiff_t>(i));
   base_.messageCount = count - 1;
   if (base_.highestMessage > 0) --base_.highestMessage;
-  if (uint16_t rc = WriteIndexFrom(i, indexBefore)) return rc;
+  if (uint16_t rc = WriteIndexFrom(i, entriesBefore)) return rc;
   if (uint16_t rc = WriteBase()) return rc;
   indexLoaded_ = true;
 

@@ -161,6 +161,11 @@ class Platform {
   // Gives the open file `handle` (made by CreateUnnamedFileIn) the name
   // `name` in dir, never replacing an existing file (kDosAccessDenied then).
   virtual uint16_t LinkFileIn(FileHandle dir, FileHandle handle, const std::string& name) = 0;
+  // The names of the plain files in dir (a link counts as what it names;
+  // hidden names, those with a leading dot, are left out), in directory
+  // order: what FindFiles finds with the read-only and archive attributes,
+  // without looking at each file.
+  virtual uint16_t ListFilesIn(FileHandle dir, std::vector<std::string>* names) = 0;
 
   // ---- Clock, sleeper, environment.
   virtual ClockReading Now() = 0;

@@ -496,8 +496,15 @@ uint16_t PosixPlatform::CreateUnnamedFileIn(FileHandle dir, FileHandle* handle) 
 
 uint16_t PosixPlatform::LinkFileIn(FileHandle dir, FileHandle handle, const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) return kDosFileNotFound;
-  // Through /proc any user may link an unnamed file; linking the handle
-  // itself needs a privilege.
+  // Linking the handle itself needs a privilege; where it is had, that
+  // spares the walk through /proc. Through /proc any user may link an
+  // unnamed file. Which of the two works is remembered.
+  static bool handleLinks = true;
+  if (handleLinks) {
+    if (::linkat(handle, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return kDosOk;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return DosErrorFromErrno(errno);
+    handleLinks = false;
+  }
   const std::string self = "/proc/self/fd/" + std::to_string(handle);
   if (::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return kDosOk;
   if (errno != ENOENT) return DosErrorFromErrno(errno);
@@ -505,11 +512,44 @@ uint16_t PosixPlatform::LinkFileIn(FileHandle dir, FileHandle handle, const std:
   return DosErrorFromErrno(errno);
 }
 
+uint16_t PosixPlatform::ListFilesIn(FileHandle dir, std::vector<std::string>* names) {
+  names->clear();
+  // A handle of its own, so that reading the entries moves no position of
+  // the held one.
+  const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::fdopendir(fd), ::closedir);
+  if (!d) {
+    const int error = errno;
+    ::close(fd);
+    return DosErrorFromErrno(error);
+  }
+  errno = 0;
+  while (struct dirent* ent = ::readdir(d.get())) {
+    if (ent->d_name[0] == '.') continue;  // hidden, and . and ..
+    bool plain = ent->d_type == DT_REG;
+    if (ent->d_type == DT_LNK || ent->d_type == DT_UNKNOWN) {
+      struct stat st;
+      plain = ::fstatat(fd, ent->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+    }
+    if (plain) names->emplace_back(ent->d_name);
+    errno = 0;
+  }
+  return errno == 0 ? kDosOk : DosErrorFromErrno(errno);
+}
+
 ClockReading PosixPlatform::Now() {
   struct timespec ts;
   ::clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm tm;
-  ::localtime_r(&ts.tv_sec, &tm);
+  // The local time of the last second asked for: every message saved
+  // reads the clock, most of them within the same second.
+  thread_local time_t lastSecond = -1;
+  thread_local struct tm lastTm {};
+  if (ts.tv_sec != lastSecond) {
+    ::localtime_r(&ts.tv_sec, &lastTm);
+    lastSecond = ts.tv_sec;
+  }
+  const struct tm& tm = lastTm;
   ClockReading r;
   r.year = static_cast<uint16_t>(tm.tm_year + 1900);
   r.month = static_cast<uint16_t>(tm.tm_mon + 1);

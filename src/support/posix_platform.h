@@ -48,6 +48,7 @@ class PosixPlatform : public Platform {
   uint16_t RenameFileIn(FileHandle dir, const std::string& from, const std::string& to) override;
   uint16_t CreateUnnamedFileIn(FileHandle dir, FileHandle* handle) override;
   uint16_t LinkFileIn(FileHandle dir, FileHandle handle, const std::string& name) override;
+  uint16_t ListFilesIn(FileHandle dir, std::vector<std::string>* names) override;
 
   ClockReading Now() override;
   void SleepMs(uint32_t ms) override;

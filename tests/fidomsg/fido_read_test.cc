@@ -195,6 +195,35 @@ TEST_F(FidoReadTest, TheAddresseeSearch) {
   EXPECT_TRUE(found.empty());
 }
 
+// Another program's files may be named in upper or mixed case: each is
+// opened by the name the scan found, through the held directory, and read
+// whole; the two spellings of one number open the area's own.
+TEST_F(FidoReadTest, FilesNamedInAnotherCaseAreReadByTheirNumbers) {
+  struct Case {
+    const char* name;
+    const char* from;
+  };
+  const Case cases[] = {{"12.MSG", "upper"}, {"13.Msg", "mixed"}, {"14.msg", "own"}, {"14.MSG", "other"}};
+  for (const Case& c : cases) {
+    RawHeader h;
+    h.from = c.from;
+    Put(c.name, h.Bytes() + "text of " + c.from + "\r" + Nul());
+  }
+  auto area = Open();
+  EXPECT_EQ(area->CountMessages(), 3);
+  const std::pair<int32_t, std::string> expected[] = {{12, "upper"}, {13, "mixed"}, {14, "own"}};
+  for (const auto& [number, from] : expected) {
+    SCOPED_TRACE(number);
+    area->SeekFrom(number);
+    ASSERT_EQ(area->GetMsgNumber(), number);
+    area->ReadHeader();
+    EXPECT_EQ(area->GetFromName(), from);
+    EXPECT_FALSE(area->GetDeletedFlag());
+    area->RewindText();
+    EXPECT_EQ(area->ReadLine(79), "text of " + from);
+  }
+}
+
 TEST_F(FidoReadTest, DeleteRemovesTheFileInEitherCase) {
   Put("4.MSG", RawHeader{}.Bytes() + Nul());
   Put("5.msg", RawHeader{}.Bytes() + Nul());

@@ -194,6 +194,65 @@ TEST(SquishSave, TrimmingKeepsTheSkippedMessages) {
   }
 }
 
+// Lowering the most messages kept far below the count: the save that
+// trims the area deletes the oldest in batches. The files must be those
+// the same deletes one at a time leave, byte for byte (the base name in
+// the header aside: the two areas lie in different folders).
+TEST(SquishSave, ATrimOfManyMessagesWritesWhatDeletesOneByOneWrite) {
+  struct Case {
+    const char* what;
+    int count;
+    uint32_t max, skip;
+    std::vector<uint32_t> deletedFirst;  // deleted before the trim: free frames
+  };
+  const Case cases[] = {
+      {"a few", 40, 25, 0, {}},
+      {"several batches", 3000, 100, 0, {}},
+      {"skipped messages stay", 2500, 300, 3, {}},
+      {"onto an existing free chain", 1500, 200, 0, {2, 7, 900, 1499}},
+      {"down to one message", 1100, 1, 0, {5}},
+  };
+  auto build = [](const Case& c, bool batch) {
+    SquishTestArea t;
+    t.Create();
+    if (c.skip != 0) t.Patch(".sqd", 12, Bytes().U32(c.skip).str());
+    auto area = t.Open();
+    t.SaveMany(*area, c.count);
+    for (uint32_t id : c.deletedFirst) EXPECT_EQ(area->DeleteMessageById(id), 0);
+    area->CloseArea();
+    if (batch) t.Patch(".sqd", 124, Bytes().U32(c.max).str());
+    area = t.Open();
+    TestMessage m;
+    m.to = "the new one";
+    m.text = "a text of a length of its own\r";
+    EXPECT_EQ(SquishTestArea::Save(*area, m), 0);
+    EXPECT_EQ(area->LastStatus(), 0);
+    if (!batch) {
+      while (area->CountMessages() > static_cast<int32_t>(c.max)) {
+        const uint32_t id = t.Index().at(c.skip).uniqueId;
+        if (area->DeleteMessageById(id) != 0) {
+          ADD_FAILURE() << "cannot delete " << id;
+          break;
+        }
+      }
+    }
+    area->CloseArea();
+    // The most kept as the trimmed area has it.
+    if (!batch) t.Patch(".sqd", 124, Bytes().U32(c.max).str());
+    std::string data = t.Read(".sqd");
+    data.replace(24, 80, std::string(80, '\0'));
+    return data + "|" + t.Read(".sqi") + "|" + t.Read(".sql");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string trimmed = build(c, true);
+    const std::string oneByOne = build(c, false);
+    ASSERT_EQ(trimmed.size(), oneByOne.size());
+    const auto differ = std::mismatch(trimmed.begin(), trimmed.end(), oneByOne.begin());
+    EXPECT_TRUE(differ.first == trimmed.end()) << "first difference at byte " << (differ.first - trimmed.begin());
+  }
+}
+
 TEST(SquishSave, AnIndexFarBeyondTheOldCeiling) {
   SquishTestArea t;
   t.Create();

@@ -125,6 +125,14 @@ uint16_t FaultPlatform::LinkFileIn(FileHandle dir, FileHandle handle, const std:
   return FakePlatform::LinkFileIn(dir, handle, name);
 }
 
+uint16_t FaultPlatform::ListFilesIn(FileHandle dir, std::vector<std::string>* names) {
+  if (Hit(kOpFind, "list:" + std::to_string(dir))) {
+    names->clear();
+    return code;
+  }
+  return FakePlatform::ListFilesIn(dir, names);
+}
+
 uint16_t FaultPlatform::ReplaceFile(const std::string& from, const std::string& to) {
   if (Hit(kOpRename, "replace:" + from + ">" + to)) return code;
   return FakePlatform::ReplaceFile(from, to);

@@ -28,7 +28,7 @@ enum FaultOp : uint32_t {
   kOpDelete = 1u << 8,
   kOpRename = 1u << 9,     // RenameFile(In), ReplaceFile, LinkFileIn
   kOpDirectory = 1u << 10, // MakeDirectory, RemoveDirectory
-  kOpFind = 1u << 11,      // FindFiles, LinkTarget
+  kOpFind = 1u << 11,      // FindFiles, ListFilesIn, LinkTarget
   kOpAll = 0xFFFFFFFFu,
 };
 
@@ -82,6 +82,7 @@ class FaultPlatform : public FakePlatform {
   uint16_t RenameFileIn(FileHandle dir, const std::string& from, const std::string& to) override;  // rename
   uint16_t CreateUnnamedFileIn(FileHandle dir, FileHandle* handle) override;                      // create
   uint16_t LinkFileIn(FileHandle dir, FileHandle handle, const std::string& name) override;        // rename
+  uint16_t ListFilesIn(FileHandle dir, std::vector<std::string>* names) override;                  // find
 
  private:
   // Counts an operation of kind `op`; true when it is the one to fail.
