@@ -116,6 +116,29 @@ TEST_F(VantrelAreaStreamTest, ListOutputIsWhatItAlwaysWas) {
                        row("1", one) + row("2", two) + "2 messages\n");
 }
 
+// Off a terminal (a pipe, as here and under cron) no progress line is ever
+// drawn, and --quiet changes nothing else.
+TEST_F(VantrelAreaStreamTest, ListAndCopyDrawNoProgressOffATerminalAndTakeQuiet) {
+  Fill(spec, 3);
+  const std::string target = "S" + dir.Join("copy");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"list", spec}, {"list", spec, "--json"}}) {
+    const ProcessResult plain = Tool(args);
+    std::vector<std::string> quiet = args;
+    quiet.push_back("--quiet");
+    const ProcessResult silenced = Tool(quiet);
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(silenced.exitCode, 0);
+    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(silenced.err, "");
+    EXPECT_EQ(plain.out, silenced.out);
+  }
+  const ProcessResult copy = Tool({"copy", spec, target, "--quiet"});
+  EXPECT_EQ(copy.exitCode, 0) << copy.err;
+  EXPECT_EQ(copy.err, "");
+  EXPECT_EQ(copy.out, "copied 3 of 3 messages\n");
+}
+
 TEST_F(VantrelAreaStreamTest, JsonIsOneArrayWrittenAsOneDumpOfItWould) {
   for (int count : {0, 1, 3}) {
     SCOPED_TRACE(count);

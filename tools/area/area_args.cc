@@ -20,7 +20,7 @@ const std::map<std::string, CommandForm>& CommandForms() {
   static const std::map<std::string, CommandForm> forms = {
       {"create", {Command::kCreate, 1, 1, {"--max-msgs", "--keep-days"}}},
       {"list",
-       {Command::kList, 1, 1, {"--json", "--json-lines", "--from", "--limit", "--last"}}},
+       {Command::kList, 1, 1, {"--json", "--json-lines", "--from", "--limit", "--last", "--quiet"}}},
       {"read", {Command::kRead, 2, SIZE_MAX, {"--json", "--json-lines"}}},
       {"post",
        {Command::kPost, 1, 1,
@@ -30,7 +30,7 @@ const std::map<std::string, CommandForm>& CommandForms() {
       {"count", {Command::kCount, 1, 1, {}}},
       {"lastread", {Command::kLastRead, 2, 3, {}}},
       {"check", {Command::kCheck, 1, 1, {"--repair"}}},
-      {"copy", {Command::kCopy, 2, 2, {"--kind", "--skip-damaged"}}},
+      {"copy", {Command::kCopy, 2, 2, {"--kind", "--skip-damaged", "--quiet"}}},
       {"purge", {Command::kPurge, 1, 1, {"--keep-days", "--max-msgs", "--dry-run", "--quiet"}}},
       {"pack", {Command::kPack, 1, 1, {"--dry-run", "--quiet"}}},
   };
@@ -74,7 +74,7 @@ std::optional<MailKind> ParseKind(const std::string& text) {
 std::string UsageText() {
   return "usage:\n"
          "  vantrel-area create SPEC [--max-msgs N] [--keep-days N]\n"
-         "  vantrel-area list SPEC [--from N] [--limit K] [--last K] [--json | --json-lines]\n"
+         "  vantrel-area list SPEC [--from N] [--limit K] [--last K] [--json | --json-lines] [--quiet]\n"
          "  vantrel-area read SPEC NUMBER... [--json | --json-lines]\n"
          "  vantrel-area post SPEC --from NAME --to NAME --subject TEXT [--orig ADDR]\n"
          "               [--dest ADDR] [--kind local|echo|net] [--private] [--kludge LINE]...\n"
@@ -83,7 +83,7 @@ std::string UsageText() {
          "  vantrel-area count SPEC\n"
          "  vantrel-area lastread SPEC USER [NUMBER]\n"
          "  vantrel-area check SPEC [--repair]\n"
-         "  vantrel-area copy SPEC TARGET [--kind local|echo|net] [--skip-damaged]\n"
+         "  vantrel-area copy SPEC TARGET [--kind local|echo|net] [--skip-damaged] [--quiet]\n"
          "  vantrel-area purge SPEC [--keep-days N] [--max-msgs N] [--dry-run] [--quiet]\n"
          "  vantrel-area pack SPEC [--dry-run] [--quiet]\n"
          "  vantrel-area --help | --version\n"
@@ -154,7 +154,8 @@ std::string HelpText() {
          "         area's own limits apply. --dry-run tells what would go.\n"
          "pack     gives back the space of deleted messages (JAM, Squish); numbers,\n"
          "         unique ids and last-read records stay. --dry-run tells how much.\n"
-         "         --quiet (purge, pack) shows no progress line on a terminal.\n"
+         "         --quiet (list, copy, purge, pack) shows no progress line on a\n"
+         "         terminal.\n"
          "\n"
          "Exit status: 0 done, 1 the area or the operation failed, 2 bad arguments.\n";
 }
@@ -294,8 +295,10 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args) {
         if (!out.copyKind) return Refuse("--kind wants local, echo or net");
       }
       out.skipDamaged = option("--skip-damaged") != nullptr;
+      out.quiet = option("--quiet") != nullptr;
       break;
     case Command::kList:
+      out.quiet = option("--quiet") != nullptr;
       for (const auto& [name, target, least] :
            {std::tuple{"--from", &out.from, uint64_t{1}},
             std::tuple{"--limit", &out.limit, uint64_t{1}},

@@ -16,6 +16,7 @@
 #include "area/json_view.h"
 #include "area/message_view.h"
 #include "area/shown.h"
+#include "area/progress.h"
 #include "area/purge_command.h"
 #include "area/text_view.h"
 #include "areas/area.h"
@@ -122,9 +123,6 @@ std::string FaultLine(int32_t number, const std::string& text, const std::string
   return "vantrel-area: " + name + ": " + text + "; vantrel-area check " + spec + "\n";
 }
 
-// Called after each message of a long command with how many of how many
-// are done; none yet.
-using Step = std::function<void(int64_t done, int64_t total)>;
 
 // Whether the code an area that does not exist was opened with says only
 // that: no file or directory, or the format's own word for it. A system
@@ -212,7 +210,9 @@ int32_t FirstOfLast(Area& area, int32_t count) {
   return first;
 }
 
-int List(const Arguments& args, std::ostream& out, std::ostream& err, const Step& step) {
+// The progress line of `list` is redrawn after each message, and cleared
+// before a line is written to the terminal it shares.
+int List(const Arguments& args, std::ostream& out, std::ostream& err, ProgressLine& progress) {
   int code = kExitFailed;
   std::optional<Area> area = OpenFor(args, err, code);
   if (!area) return code;
@@ -227,21 +227,26 @@ int List(const Arguments& args, std::ostream& out, std::ostream& err, const Step
   MessageRange headers = area->Headers(from);
   for (MessageIterator it = headers.begin();; ++it) {
     for (const ReadFault& fault : it.Faults()) {
+      progress.Finish();
       err << FaultLine(fault.number, FaultText(fault, args.spec), args.spec);
       ++damaged;
     }
     if (it == std::default_sentinel) break;
     // Each step leaves the message's header loaded in the area.
     const MessageView view = ViewHeader(area->Base());
+    // The listing itself may go to the same terminal.
+    if (progress.Shown()) progress.Finish();
     if (json) {
       stream.AddHeader(view);
     } else {
       out << ListRow(view);
     }
     ++shown;
-    if (step) step(static_cast<int64_t>(shown) + damaged, total);
+    progress.Update(static_cast<uint64_t>(shown) + static_cast<uint64_t>(damaged),
+                    static_cast<uint64_t>(total));
     if (args.limit > 0 && shown >= static_cast<size_t>(args.limit)) break;
   }
+  progress.Finish();
   if (json) {
     stream.Finish();
   } else {
@@ -370,7 +375,7 @@ int Post(const Arguments& args, std::istream& in, std::ostream& out, std::ostrea
   return kExitOk;
 }
 
-int Copy(const Arguments& args, std::ostream& out, std::ostream& err, const Step& step) {
+int Copy(const Arguments& args, std::ostream& out, std::ostream& err) {
   int code = kExitFailed;
   std::optional<Area> source = OpenFor(args, err, code);
   if (!source) return code;
@@ -390,7 +395,11 @@ int Copy(const Arguments& args, std::ostream& out, std::ostream& err, const Step
     return Cause(status.AreaCode(), targetSpec);
   };
   run.fault = [&args](const ReadFault& fault) { return FaultText(fault, args.spec); };
-  run.step = step;
+  ProgressLine progress("copy", args.quiet);
+  run.step = [&progress](int64_t done, int64_t total) {
+    progress.Update(static_cast<uint64_t>(done), static_cast<uint64_t>(total));
+  };
+  run.beforeLine = [&progress] { progress.Finish(); };
   if (!CopyMessages(*source, *target, out, err, run)) return kExitFailed;
   return CloseFor(*target, err);
 }
@@ -440,7 +449,10 @@ int RunCommand(const Arguments& args, std::istream& in, std::ostream& out, std::
     case Command::kCreate:
       return Create(args, err);
     case Command::kList:
-      return List(args, out, err, Step());
+    {
+      ProgressLine progress("list", args.quiet);
+      return List(args, out, err, progress);
+    }
     case Command::kRead:
       return Read(args, out, err);
     case Command::kPost:
@@ -452,7 +464,7 @@ int RunCommand(const Arguments& args, std::istream& in, std::ostream& out, std::
     case Command::kLastRead:
       return LastRead(args, out, err);
     case Command::kCopy:
-      return Copy(args, out, err, Step());
+      return Copy(args, out, err);
     case Command::kPurge:
       return RunPurge(args, out, err);
     case Command::kPack:

@@ -32,7 +32,11 @@ bool CopyMessages(Area& source, Area& target, std::ostream& out, std::ostream& e
   CopyNumbers numbers;
   int32_t copied = 0;
   int32_t skipped = 0;
+  auto clear = [&run] {
+    if (run.beforeLine) run.beforeLine();
+  };
   auto stop = [&](const std::string& at, const std::string& why) {
+    clear();
     err << "vantrel-area: copied " << copied << " of " << total << "; stopped at " << at << ": "
         << why << "\n";
     return false;
@@ -42,6 +46,7 @@ bool CopyMessages(Area& source, Area& target, std::ostream& out, std::ostream& e
     for (const ReadFault& fault : it.Faults()) {
       if (fault.number > last) continue;
       if (!run.skipDamaged) return stop(MessageName(fault.number), run.fault(fault));
+      clear();
       err << "vantrel-area: " << MessageName(fault.number) << ": " << run.fault(fault)
           << "; skipped\n";
       ++skipped;
@@ -52,6 +57,7 @@ bool CopyMessages(Area& source, Area& target, std::ostream& out, std::ostream& e
     if (!done.Ok()) return stop(MessageName(read.number), run.cause(done.GetStatus()));
     ++copied;
     if (!done->losses.empty()) {
+      clear();
       out << "message " << read.number << " (now " << done->number
           << "): " << Shown(Joined(done->losses)) << "\n";
     }
@@ -59,10 +65,12 @@ bool CopyMessages(Area& source, Area& target, std::ostream& out, std::ostream& e
   }
   if (copied + skipped < total) {
     // Another program deleted messages while the copy ran.
+    clear();
     err << "vantrel-area: copied " << copied << " of " << total << "; the other "
         << total - copied - skipped << " left the source area during the copy\n";
     return false;
   }
+  clear();
   out << "copied " << copied << " of " << total << (total == 1 ? " message\n" : " messages\n");
   if (skipped > 0) {
     err << "vantrel-area: " << skipped << (skipped == 1 ? " damaged message" : " damaged messages")

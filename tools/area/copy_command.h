@@ -27,6 +27,9 @@ struct CopyRun {
   // Called after each message of the source, with how many of how many are
   // done; may be empty.
   std::function<void(int64_t done, int64_t total)> step;
+  // Called before each line the copy writes, so that a progress line drawn
+  // by `step` is cleared first; may be empty.
+  std::function<void()> beforeLine;
 };
 
 // Copies the messages of `source` that exist when the copy starts, in order,
