@@ -59,8 +59,17 @@ bool ValidDateTime(const DateTime& dt) {
          dt.day <= 31 && dt.hour < 24 && dt.minute < 60 && dt.second < 60;
 }
 
-// A line that the area would split or end early.
-bool HoldsLineEnd(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+// What in a line the area would not give back as it is: a CR or LF would
+// split it, a NUL end it early (readers drop it), and a text line starting
+// with character 1 would read back as a control line. "" when nothing.
+std::string LineProblem(const std::string& line, bool textLine) {
+  if (line.find_first_of("\r\n") != std::string::npos) return "holds a line end";
+  if (line.find('\0') != std::string::npos) return "holds a NUL";
+  if (textLine && !line.empty() && line[0] == kControlChar) {
+    return "starts with the control-line character 1";
+  }
+  return "";
+}
 
 // The characters the message's text takes in an area that writes its
 // control lines into the text: 1, the line and a CR each; a CR after each
@@ -86,14 +95,13 @@ Status CheckMessage(const Message& msg, char typeLetter) {
         "the date written must lie between 1980 and 2079 and name a valid day and time");
   }
   for (size_t i = 0; i < msg.controlLines.size(); ++i) {
-    if (HoldsLineEnd(msg.controlLines[i])) {
-      return Status::InvalidArgument("control line " + std::to_string(i + 1) +
-                                     " holds a line end");
+    if (std::string why = LineProblem(msg.controlLines[i], false); !why.empty()) {
+      return Status::InvalidArgument("control line " + std::to_string(i + 1) + " " + why);
     }
   }
   for (size_t i = 0; i < msg.lines.size(); ++i) {
-    if (HoldsLineEnd(msg.lines[i])) {
-      return Status::InvalidArgument("text line " + std::to_string(i + 1) + " holds a line end");
+    if (std::string why = LineProblem(msg.lines[i], true); !why.empty()) {
+      return Status::InvalidArgument("text line " + std::to_string(i + 1) + " " + why);
     }
   }
   return Status::Success();
@@ -121,20 +129,22 @@ void SetFlags(MessageBase& base, const Flags& flags) {
 
 }  // namespace
 
-Area::Area(std::unique_ptr<AreaState> shared) : shared_(std::move(shared)) {}
+Area::Area(std::shared_ptr<AreaState> shared) : shared_(std::move(shared)) {}
 Area::Area(Area&&) noexcept = default;
-Area& Area::operator=(Area&& other) noexcept {
-  if (this != &other) {
-    Close();
-    shared_ = std::move(other.shared_);
-  }
-  return *this;
+// The area left goes when nothing else holds it (AreaState closes it).
+Area& Area::operator=(Area&&) noexcept = default;
+Area::~Area() = default;
+
+Area AdoptOpenArea(std::unique_ptr<MessageBase> base, std::string spec) {
+  auto shared = std::make_shared<AreaState>();
+  shared->base = std::move(base);
+  shared->spec = std::move(spec);
+  return Area(std::move(shared));
 }
-Area::~Area() { Close(); }
 
 StatusOr<Area> Area::Open(const std::string& spec) {
   try {
-    auto shared = std::make_unique<AreaState>();
+    auto shared = std::make_shared<AreaState>();
     shared->spec = spec;
     if (Status s = MakeArea(shared->base, spec); !s.Ok()) return s;
     if (Status s = OpenMade(shared->base, spec); !s.Ok()) return s;
@@ -146,7 +156,7 @@ StatusOr<Area> Area::Open(const std::string& spec) {
 
 StatusOr<Area> Area::Create(const std::string& spec, AreaLimits limits) {
   try {
-    auto shared = std::make_unique<AreaState>();
+    auto shared = std::make_shared<AreaState>();
     shared->spec = spec;
     if (Status s = MakeArea(shared->base, spec); !s.Ok()) return s;
     // Creating over an existing area would start its numbering afresh under

@@ -1,6 +1,9 @@
 // Reading whole messages into Message values, one by number or all of them
 // in order.
 #include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "areas/area.h"
 #include "areas/area_shared.h"
@@ -92,6 +95,23 @@ void TakeText(MessageBase& base, Message& msg) {
   if (pending) finish();
 }
 
+bool StartsWithWord(const std::string& line, const char* word) {
+  const std::string w(word);
+  return line.compare(0, w.size(), w) == 0 &&
+         (line.size() == w.size() || line[w.size()] == ' ' || line[w.size()] == ':');
+}
+
+// A netmail shows itself by the address lines only a netmail carries.
+bool ShowsNetmail(const std::vector<std::string>& controlLines) {
+  for (const std::string& line : controlLines) {
+    if (StartsWithWord(line, "INTL") || StartsWithWord(line, "FMPT") ||
+        StartsWithWord(line, "TOPT")) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool LocateMessage(MessageBase& base, int32_t number) {
@@ -116,64 +136,133 @@ Message TakeMessage(MessageBase& base, bool withText) {
   msg.replyTo = base.GetReplyTo();
   msg.firstReply = base.GetFirstReply();
   msg.nextReply = base.GetNextReply();
+  const uint8_t kind = base.GetMailKind();
+  if (kind <= static_cast<uint8_t>(MailKind::kNet)) msg.kind = static_cast<MailKind>(kind);
   if (withText) {
     // Control lines kept apart from the text first, then those in it.
     msg.controlLines = base.GetControlLines();
     TakeText(base, msg);
+    if (!msg.kind && ShowsNetmail(msg.controlLines)) msg.kind = MailKind::kNet;
   }
   return msg;
+}
+
+Status FaultStatus(const std::vector<ReadFault>& faults, int32_t number) {
+  for (const ReadFault& fault : faults) {
+    if (fault.number != number && fault.number != 0) continue;
+    if (fault.code == kMessageDamaged) return Status::Damaged(fault.what, fault.code);
+    return Status::IOError(fault.what, fault.code);
+  }
+  return Status::Success();
 }
 
 StatusOr<Message> Area::Read(int32_t number) {
   if (!IsOpen()) return NotOpen();
   ++shared_->generation;
   MessageBase& base = *shared_->base;
-  if (LocateMessage(base, number)) return TakeMessage(base, true);
+  // What earlier operations met is not this read's.
+  base.TakeReadFaults();
+  const bool found = LocateMessage(base, number);
+  Message msg;
+  if (found) msg = TakeMessage(base, true);
+  // A message the area could not read whole is damaged even where the
+  // seek passed over it as if it were not there.
+  if (Status s = FaultStatus(base.TakeReadFaults(), number); !s.Ok()) return s;
+  if (found) return msg;
   return Status::NotFound("no message " + std::to_string(number) + " in area " + shared_->spec);
 }
 
-MessageRange Area::Messages(int32_t from) { return MessageRange(shared_.get(), from, true); }
+MessageRange Area::Messages(int32_t from) { return MessageRange(shared_, from, true); }
 
-MessageRange Area::Headers(int32_t from) { return MessageRange(shared_.get(), from, false); }
+MessageRange Area::Headers(int32_t from) { return MessageRange(shared_, from, false); }
 
-MessageIterator::MessageIterator(AreaState* shared, int32_t from, bool withText)
-    : shared_(shared), withText_(withText) {
-  if (shared_ == nullptr || !shared_->base) return;
+MessageRange::MessageRange(std::shared_ptr<AreaState> shared, int32_t from, bool withText)
+    : shared_(std::move(shared)),
+      state_(std::make_shared<IterationState>()),
+      from_(from),
+      withText_(withText) {}
+
+MessageIterator MessageRange::begin() const {
+  return MessageIterator(shared_, state_, from_, withText_);
+}
+
+Status MessageRange::status() const { return state_->first; }
+
+MessageIterator::MessageIterator(std::shared_ptr<AreaState> shared,
+                                 std::shared_ptr<IterationState> state, int32_t from,
+                                 bool withText)
+    : shared_(std::move(shared)), state_(std::move(state)), withText_(withText) {
+  if (!shared_ || !shared_->base) return;
   done_ = false;
   current_.number = from > 0 ? from - 1 : 0;
-  shared_->base->SeekFrom(current_.number + 1);
+  MessageBase& base = *shared_->base;
+  base.TakeReadFaults();
+  base.SeekFrom(current_.number + 1);
   Settle();
 }
 
 MessageIterator& MessageIterator::operator++() {
   if (done_) return *this;
+  faults_.clear();
   if (!shared_->base) {
     done_ = true;
     return *this;
   }
+  MessageBase& base = *shared_->base;
   // Another operation may have moved the area's current message; the
-  // iteration then finds its place again from the number it gave last.
+  // iteration then finds its place again from the number it gave last,
+  // and what that operation met is its own.
   if (shared_->generation != generation_) {
-    shared_->base->SeekFrom(current_.number + 1);
+    base.TakeReadFaults();
+    base.SeekFrom(current_.number + 1);
   } else {
-    shared_->base->SeekNext();
+    base.SeekNext();
   }
   Settle();
   return *this;
 }
 
+void MessageIterator::Keep(std::vector<ReadFault> faults) {
+  for (ReadFault& fault : faults) {
+    // A message given, or passed over, already; a seek may look at it again.
+    if (fault.number != 0 && fault.number <= current_.number) continue;
+    bool seen = false;
+    for (const ReadFault& kept : faults_) seen = seen || kept.number == fault.number;
+    if (seen && fault.number != 0) continue;
+    if (state_->first.Ok()) state_->first = FaultStatus({fault}, fault.number);
+    faults_.push_back(std::move(fault));
+  }
+}
+
 // From the area's current position on: the first message numbered above
-// the last one given that is not deleted. Numbers only grow, so a damaged
-// area whose headers carry wrong numbers cannot make the iteration repeat.
+// the last one given that is not deleted and reads whole. Numbers only
+// grow, so a damaged area whose headers carry wrong numbers cannot make the
+// iteration repeat.
 void MessageIterator::Settle() {
   MessageBase& base = *shared_->base;
-  const int32_t last = current_.number;
-  while (base.PositionValid()) {
+  while (true) {
+    // What the seek passed over, then what reading the message met.
+    Keep(base.TakeReadFaults());
+    if (!base.PositionValid()) break;
     base.ReadHeader();
-    if (base.GetMsgNumber() > last && !base.GetDeletedFlag()) {
-      current_ = TakeMessage(base, withText_);
-      generation_ = shared_->generation;
-      return;
+    const int32_t number = base.GetMsgNumber();
+    if (number > current_.number && !base.GetDeletedFlag()) {
+      Message msg = TakeMessage(base, withText_);
+      std::vector<ReadFault> faults = base.TakeReadFaults();
+      if (faults.empty()) {
+        current_ = std::move(msg);
+        generation_ = shared_->generation;
+        return;
+      }
+      // Whatever reading this message met is this message's. Its header's
+      // number may be as damaged as the rest, so the iteration does not
+      // move its place on by it: the next step goes on from the position.
+      for (ReadFault& fault : faults) {
+        if (fault.number == 0) fault.number = number;
+      }
+      Keep(std::move(faults));
+    } else {
+      Keep(base.TakeReadFaults());
     }
     base.SeekNext();
   }

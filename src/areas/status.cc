@@ -11,6 +11,7 @@ const char* KindText(StatusCode code) {
     case StatusCode::kAlreadyExists: return "already exists";
     case StatusCode::kInvalidArgument: return "invalid argument";
     case StatusCode::kIOError: return "I/O error";
+    case StatusCode::kDamaged: return "damaged";
   }
   return "unknown failure";
 }

@@ -19,6 +19,7 @@ enum class StatusCode : uint8_t {
   kAlreadyExists,    // an area was to be created where one exists
   kInvalidArgument,  // a spec, message or number the area cannot take
   kIOError,          // a step on the area's files failed; AreaCode() names it
+  kDamaged,          // what the area holds does not fit its format; Text() names what
 };
 
 class VANTREL_EXPORT Status {
@@ -40,10 +41,15 @@ class VANTREL_EXPORT Status {
   static Status IOError(std::string text, uint16_t areaCode) {
     return Status(StatusCode::kIOError, std::move(text), areaCode);
   }
+  // text: what is wrong, in a few words ("header signature").
+  static Status Damaged(std::string text, uint16_t areaCode) {
+    return Status(StatusCode::kDamaged, std::move(text), areaCode);
+  }
 
   bool Ok() const { return code_ == StatusCode::kOk; }
   StatusCode Code() const { return code_; }
   bool IsNotFound() const { return code_ == StatusCode::kNotFound; }
+  bool IsDamaged() const { return code_ == StatusCode::kDamaged; }
   // The status the message area returned, 0 when it returned none.
   uint16_t AreaCode() const { return areaCode_; }
   // What went wrong, without the kind ("cannot open area J/srv/jam/net").

@@ -103,6 +103,14 @@ bool JamMessageBase::GetFileRequestFlag() { return JamHasAttribute(kJamFileReque
 bool JamMessageBase::GetReceivedFlag() { return JamHasAttribute(kJamRead); }
 bool JamMessageBase::GetPrivateFlag() { return JamHasAttribute(kJamPrivate); }
 bool JamMessageBase::GetDeletedFlag() { return JamHasAttribute(kJamDeleted); }
+
+uint8_t JamMessageBase::GetMailKind() {
+  // A header of another program may carry none of the type bits.
+  if (JamHasAttribute(kJamTypeNet)) return 2;
+  if (JamHasAttribute(kJamTypeEcho)) return 1;
+  if (JamHasAttribute(kJamTypeLocal)) return 0;
+  return kMailKindUnknown;
+}
 bool JamMessageBase::GetUnscannedFlag() { return true; }
 
 int32_t JamMessageBase::GetPosition() { return GetMsgNumber(); }

@@ -117,6 +117,7 @@ class JamMessageBase final : public MessageBase {
   bool FindAddresseeFound() override;
   int32_t GetHighestNumber() override;
   void SetMailKind(uint8_t kind) override;
+  uint8_t GetMailKind() override;
   void SetEchoFlag(bool on) override;
   void RewriteHeader() override;
   void DeleteMessage() override;

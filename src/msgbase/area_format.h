@@ -17,6 +17,14 @@
 
 namespace vantrel {
 
+// What a format does with the address control lines of a netmail (INTL,
+// FMPT, TOPT) given with a message it saves.
+enum class AddressLines : uint8_t {
+  kStored,             // stores them as given, like any control line
+  kWrittenForNetmail,  // writes its own for a netmail, from the header
+  kHeaderFields,       // keeps the addresses in header fields only
+};
+
 struct AreaFormat {
   // The type letter of an area spec, upper case ('J'); specs take it in
   // either case.
@@ -34,6 +42,13 @@ struct AreaFormat {
   // One file per message in the area directory (deleting a message removes
   // its file, so there is no deleted-but-indexed state to finish).
   bool oneFilePerMessage;
+  // The format records the kind of each message (local, echomail, netmail).
+  bool keepsMailKind;
+  // What a copy into the format leaves to it of the address control lines.
+  AddressLines addressLines;
+  // The format writes the DIR of a FLAGS control line itself for the direct
+  // flag.
+  bool writesDirectFlagsLine;
   // A new object of the format's class; nullptr when memory runs out.
   std::unique_ptr<MessageBase> (*make)();
   // "" when the path given to an object made by `make` fits the format in

@@ -23,6 +23,8 @@ inline constexpr char kControlChar = '\x01';
 // header without its signature, a text past the end of its file, an index
 // entry that points at no frame of that message): DOS "invalid data".
 inline constexpr uint16_t kMessageDamaged = 13;
+// What GetMailKind answers for a message whose format records no kind.
+inline constexpr uint8_t kMailKindUnknown = 0xFF;
 
 // A message that could not be read whole: an I/O error, or what was read
 // does not fit the format.
@@ -149,6 +151,10 @@ class VANTREL_EXPORT MessageBase {
   // Control lines that the current message keeps apart from its text, in
   // stored order and without their leading 0x01; none by default.
   virtual std::vector<std::string> GetControlLines() { return {}; }
+  // The kind of the current message as its format records it (the values
+  // of SetMailKind: 0 local, 1 echomail, 2 netmail); kMailKindUnknown where
+  // the format keeps none or the message carries none.
+  virtual uint8_t GetMailKind() { return kMailKindUnknown; }
 
   // The faults met by every read since the last TakeReadFaults: headers,
   // index entries, frames and texts, those of messages a seek passed over

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "areas/area_formats.h"
 #include "areas/area_open.h"
 #include "testkit/fault_platform.h"
 #include "testkit/temp_dir.h"
@@ -91,7 +93,14 @@ TEST_P(AreaApiTest, ASavedMessageReadsBackWhole) {
   EXPECT_TRUE(InOrder(sent.controlLines, got->controlLines));
   // Lines come back unwrapped and uncut, the empty one included.
   EXPECT_EQ(got->lines, sent.lines);
-  EXPECT_FALSE(got->kind.has_value());
+  // The kind comes back where the format records it (JAM) or the message
+  // shows it: *.MSG wrote the INTL line of this netmail between zones.
+  bool showsNetmail = false;
+  for (const std::string& line : got->controlLines) {
+    showsNetmail = showsNetmail || line.rfind("INTL ", 0) == 0;
+  }
+  const bool keepsKind = FindAreaFormat(GetParam()[0])->keepsMailKind;
+  EXPECT_EQ(got->kind, keepsKind || showsNetmail ? std::optional(MailKind::kNet) : std::nullopt);
   EXPECT_EQ(MessageLosses(sent, *got), std::vector<std::string>{});
 }
 
@@ -152,6 +161,74 @@ TEST_P(AreaApiTest, IterationGoesInOrderPastDeletedMessages) {
   EXPECT_TRUE(area->Read(numbers[4] + 1).GetStatus().IsNotFound());
 }
 
+TEST_P(AreaApiTest, AnIterationKeepsItsAreaOpen) {
+  {
+    auto area = Area::Create(Spec("kept"));
+    ASSERT_TRUE(area.Ok()) << area.GetStatus().ToString();
+    for (const char* subject : {"One", "Two", "Three"}) ASSERT_TRUE(area->Save(Sample(subject)).Ok());
+  }
+  // The StatusOr<Area> dies before the loop runs; the range holds the area.
+  std::vector<std::string> subjects;
+  for (const Message& m : Area::Open(Spec("kept"))->Messages()) subjects.push_back(m.subject);
+  EXPECT_EQ(subjects, (std::vector<std::string>{"One", "Two", "Three"}));
+
+  // A range, and an iterator taken from it, outlive the Area they came from.
+  std::optional<MessageRange> range;
+  {
+    auto area = Area::Open(Spec("kept"));
+    ASSERT_TRUE(area.Ok());
+    range.emplace(area->Headers());
+  }
+  MessageIterator it = range->begin();
+  range.reset();
+  subjects.clear();
+  for (; it != std::default_sentinel; ++it) subjects.push_back(it->subject);
+  EXPECT_EQ(subjects, (std::vector<std::string>{"One", "Two", "Three"}));
+
+  // Closing the area ends its iterations.
+  auto area = Area::Open(Spec("kept"));
+  ASSERT_TRUE(area.Ok());
+  subjects.clear();
+  for (const Message& m : area->Messages()) {
+    subjects.push_back(m.subject);
+    ASSERT_TRUE(area->Close().Ok());
+  }
+  EXPECT_EQ(subjects, std::vector<std::string>{"One"});
+}
+
+TEST_P(AreaApiTest, TheKindComesBackWhereTheFormatKeepsIt) {
+  auto area = Area::Create(Spec("kinds"));
+  ASSERT_TRUE(area.Ok()) << area.GetStatus().ToString();
+  const bool keeps = FindAreaFormat(GetParam()[0])->keepsMailKind;
+  for (MailKind kind : {MailKind::kLocal, MailKind::kEcho, MailKind::kNet}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    Message msg = Sample("Kind");
+    msg.kind = kind;
+    // In zone 1 and without points: no format writes address lines.
+    msg.orig = NetAddress{1, 250, 12, 0};
+    msg.dest = NetAddress{1, 250, 14, 0};
+    auto number = area->Save(msg);
+    ASSERT_TRUE(number.Ok()) << number.GetStatus().ToString();
+    auto got = area->Read(*number);
+    ASSERT_TRUE(got.Ok()) << got.GetStatus().ToString();
+    EXPECT_EQ(got->kind, keeps ? std::optional(kind) : std::nullopt);
+    // The headers of a listing carry it too.
+    for (const Message& h : area->Headers(*number)) {
+      EXPECT_EQ(h.kind, keeps ? std::optional(kind) : std::nullopt);
+      break;
+    }
+  }
+  // A netmail shows itself by its address lines where the format keeps no kind.
+  Message shown = Sample("Shown");
+  shown.kind = MailKind::kLocal;
+  shown.controlLines.push_back("INTL 1:100/5 2:250/12");
+  auto number = area->Save(shown);
+  ASSERT_TRUE(number.Ok()) << number.GetStatus().ToString();
+  auto got = area->Read(*number);
+  ASSERT_TRUE(got.Ok());
+  EXPECT_EQ(got->kind, keeps ? MailKind::kLocal : MailKind::kNet);
+}
+
 TEST_P(AreaApiTest, LastReadIsKeptPerUser) {
   auto area = Area::Create(Spec("lr"));
   ASSERT_TRUE(area.Ok()) << area.GetStatus().ToString();
@@ -180,6 +257,14 @@ TEST_P(AreaApiTest, RefusalsNameTheirCause) {
   tooLate.written = DateTime{2080, 1, 1, 0, 0, 0};
   Message noMonth = Sample("Bad");
   noMonth.written = DateTime{2026, 0, 1, 0, 0, 0};
+  // A NUL would end the line early for every reader, a leading character 1
+  // would make a text line a control line.
+  Message nulInText = Sample("Bad");
+  nulInText.lines[1] = std::string("before\0after", 12);
+  Message controlInText = Sample("Bad");
+  controlInText.lines[2] = "\x01MSGID: 1:2/3 4";
+  Message nulInControl = Sample("Bad");
+  nulInControl.controlLines[0] = std::string("PID: x\0y", 9);
 
   struct Case {
     const char* what;
@@ -201,12 +286,22 @@ TEST_P(AreaApiTest, RefusalsNameTheirCause) {
        kept->Save(badControl).GetStatus()},
       {"year past 2079", StatusCode::kInvalidArgument, kept->Save(tooLate).GetStatus()},
       {"month 0", StatusCode::kInvalidArgument, kept->Save(noMonth).GetStatus()},
+      {"NUL in a text line", StatusCode::kInvalidArgument, kept->Save(nulInText).GetStatus()},
+      {"text line starting with 1", StatusCode::kInvalidArgument,
+       kept->Save(controlInText).GetStatus()},
+      {"NUL in a control line", StatusCode::kInvalidArgument,
+       kept->Save(nulInControl).GetStatus()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.got.Code(), c.want) << c.got.ToString();
     EXPECT_FALSE(c.got.Text().empty());
   }
+  // The refusals of a line name it.
+  EXPECT_EQ(kept->Save(nulInText).GetStatus().Text(), "text line 2 holds a NUL");
+  EXPECT_EQ(kept->Save(controlInText).GetStatus().Text(),
+            "text line 3 starts with the control-line character 1");
+  EXPECT_EQ(kept->Save(nulInControl).GetStatus().Text(), "control line 1 holds a NUL");
   // The existing area kept its message; no refused message was stored.
   EXPECT_EQ(kept->Count(), 1);
   // Opening did not create the missing area.

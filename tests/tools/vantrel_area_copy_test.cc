@@ -117,7 +117,14 @@ TEST_F(VantrelAreaCopyTest, EveryMessageArrivesWholeInEveryOtherFormat) {
 
     const ProcessResult r = Tool({"copy", source, target});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "copied 3 of 3 messages\n");  // nothing lost
+    // Nothing lost, but for the kind of a JAM netmail in Squish: JAM keeps
+    // the kind and the addresses in its header, a Squish message shows
+    // netmail only by its address lines, and JAM gave none.
+    const std::string lost = c.from == 'J' && c.to == 'S'
+                                 ? "message 1 (now 1): kind netmail not kept\n"
+                                   "message 3 (now 3): kind netmail not kept\n"
+                                 : "";
+    EXPECT_EQ(r.out, lost + "copied 3 of 3 messages\n");
     const std::vector<std::string> was = Numbers(source);
     const std::vector<std::string> now = Numbers(target);
     ASSERT_EQ(was.size(), 3u);

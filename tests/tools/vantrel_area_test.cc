@@ -114,6 +114,7 @@ TEST_F(VantrelAreaTest, PostStoresHeaderKludgesAndTextThatReadGivesBack) {
   const Json m = ReadJson(1);
   std::set<std::string> keys = kHeaderKeys;
   keys.insert("lines");
+  keys.insert("written");
   EXPECT_EQ(KeysOf(m), keys);
   EXPECT_EQ(m["number"], 1);
   EXPECT_EQ(m["sequence"], 1);

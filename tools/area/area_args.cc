@@ -3,6 +3,7 @@
 #include <charconv>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace vantrel::area_tool {
 
@@ -18,8 +19,9 @@ struct CommandForm {
 const std::map<std::string, CommandForm>& CommandForms() {
   static const std::map<std::string, CommandForm> forms = {
       {"create", {Command::kCreate, 1, 1, {"--max-msgs", "--keep-days"}}},
-      {"list", {Command::kList, 1, 1, {"--json"}}},
-      {"read", {Command::kRead, 2, 2, {"--json"}}},
+      {"list",
+       {Command::kList, 1, 1, {"--json", "--json-lines", "--from", "--limit", "--last", "--quiet"}}},
+      {"read", {Command::kRead, 2, SIZE_MAX, {"--json", "--json-lines"}}},
       {"post",
        {Command::kPost, 1, 1,
         {"--from", "--to", "--subject", "--orig", "--dest", "--kind", "--private", "--kludge",
@@ -28,7 +30,7 @@ const std::map<std::string, CommandForm>& CommandForms() {
       {"count", {Command::kCount, 1, 1, {}}},
       {"lastread", {Command::kLastRead, 2, 3, {}}},
       {"check", {Command::kCheck, 1, 1, {"--repair"}}},
-      {"copy", {Command::kCopy, 2, 2, {}}},
+      {"copy", {Command::kCopy, 2, 2, {"--kind", "--skip-damaged", "--quiet"}}},
       {"purge", {Command::kPurge, 1, 1, {"--keep-days", "--max-msgs", "--dry-run", "--quiet"}}},
       {"pack", {Command::kPack, 1, 1, {"--dry-run", "--quiet"}}},
   };
@@ -37,9 +39,9 @@ const std::map<std::string, CommandForm>& CommandForms() {
 
 // Options that stand alone; every other option takes the next argument.
 bool IsSwitch(const std::string& option) {
-  return option == "--json" || option == "--private" || option == "--repair" ||
-         option == "--transliterate" || option == "--dry-run" ||
-         option == "--quiet";
+  return option == "--json" || option == "--json-lines" || option == "--private" ||
+         option == "--repair" || option == "--transliterate" || option == "--skip-damaged" ||
+         option == "--dry-run" || option == "--quiet";
 }
 
 // A whole decimal number within [0, max].
@@ -60,13 +62,20 @@ std::optional<NetAddress> ParseAddressArgument(const std::string& text) {
 
 ParseOutcome Refuse(const std::string& why) { return ParseOutcome{std::nullopt, why}; }
 
+std::optional<MailKind> ParseKind(const std::string& text) {
+  if (text == "local") return MailKind::kLocal;
+  if (text == "echo") return MailKind::kEcho;
+  if (text == "net") return MailKind::kNet;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string UsageText() {
   return "usage:\n"
          "  vantrel-area create SPEC [--max-msgs N] [--keep-days N]\n"
-         "  vantrel-area list SPEC [--json]\n"
-         "  vantrel-area read SPEC NUMBER [--json]\n"
+         "  vantrel-area list SPEC [--from N] [--limit K] [--last K] [--json | --json-lines] [--quiet]\n"
+         "  vantrel-area read SPEC NUMBER... [--json | --json-lines]\n"
          "  vantrel-area post SPEC --from NAME --to NAME --subject TEXT [--orig ADDR]\n"
          "               [--dest ADDR] [--kind local|echo|net] [--private] [--kludge LINE]...\n"
          "               [--transliterate]   (the message text on standard input)\n"
@@ -74,7 +83,7 @@ std::string UsageText() {
          "  vantrel-area count SPEC\n"
          "  vantrel-area lastread SPEC USER [NUMBER]\n"
          "  vantrel-area check SPEC [--repair]\n"
-         "  vantrel-area copy SPEC TARGET\n"
+         "  vantrel-area copy SPEC TARGET [--kind local|echo|net] [--skip-damaged] [--quiet]\n"
          "  vantrel-area purge SPEC [--keep-days N] [--max-msgs N] [--dry-run] [--quiet]\n"
          "  vantrel-area pack SPEC [--dry-run] [--quiet]\n"
          "  vantrel-area --help | --version\n"
@@ -104,8 +113,16 @@ std::string HelpText() {
          "         --max-msgs N and --keep-days N (0 to 65535, 0 = no limit) are kept\n"
          "         by Squish only, for the packer; JAM and *.MSG keep no such limits.\n"
          "list     one line per message: number, names, subject, date and time.\n"
-         "read     one message with its header, control lines and text.\n"
-         "         --json gives list and read as JSON.\n"
+         "         --from N starts at message N, --limit K shows at most K messages,\n"
+         "         --last K the last K. A damaged message is named on standard error\n"
+         "         (\"message 3: damaged (header signature); vantrel-area check SPEC\")\n"
+         "         and the exit status is 1; the others are listed all the same.\n"
+         "read     messages with their header, control lines and text, one or more\n"
+         "         numbers in the order given; a damaged one is named (status 1).\n"
+         "         --json gives list and read as JSON (one array; read of one\n"
+         "         message one object, with the date also as \"written\" in ISO 8601),\n"
+         "         --json-lines as one JSON object a line. Output is written as the\n"
+         "         messages are read.\n"
          "post     stores a new local message, the text read from standard input\n"
          "         (UTF-8). The message number is printed. --kludge adds a control\n"
          "         line (without its leading character 1) and may be given again.\n"
@@ -125,14 +142,20 @@ std::string HelpText() {
          "         flags, control lines and text. For each message the target did\n"
          "         not keep whole (a name cut to its field, a flag the format lacks)\n"
          "         one line says what it lost. A failure stops the copy with how\n"
-         "         far it got: \"copied N of M; stopped at message K: CAUSE\".\n"
+         "         far it got: \"copied N of M; stopped at message K: CAUSE\"; a damaged\n"
+         "         message stops it too, unless --skip-damaged passes over each one\n"
+         "         (named; status 1). The kind (local, echo, net) goes with the\n"
+         "         message where the source keeps it (JAM; a netmail's address lines);\n"
+         "         --kind gives it to the others, which are otherwise netmail when\n"
+         "         addressed to a node and else local.\n"
          "purge    deletes the oldest messages beyond the limits: those written more\n"
          "         than --keep-days N days ago, then the lowest numbered beyond\n"
          "         --max-msgs N (0 to 4294967295, 0 = no limit). Without them a Squish\n"
          "         area's own limits apply. --dry-run tells what would go.\n"
          "pack     gives back the space of deleted messages (JAM, Squish); numbers,\n"
          "         unique ids and last-read records stay. --dry-run tells how much.\n"
-         "         --quiet (purge, pack) shows no progress line on a terminal.\n"
+         "         --quiet (list, copy, purge, pack) shows no progress line on a\n"
+         "         terminal.\n"
          "\n"
          "Exit status: 0 done, 1 the area or the operation failed, 2 bad arguments.\n";
 }
@@ -187,6 +210,8 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args) {
     return it == options.end() ? nullptr : &it->second.front();
   };
   out.json = option("--json") != nullptr;
+  out.jsonLines = option("--json-lines") != nullptr;
+  if (out.json && out.jsonLines) return Refuse("--json and --json-lines exclude each other");
   out.repair = option("--repair") != nullptr;
 
   switch (out.command) {
@@ -202,9 +227,12 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args) {
       break;
     case Command::kRead:
     case Command::kDelete: {
-      auto n = ParseNumber(positionals[1], INT32_MAX);
-      if (!n || *n == 0) return Refuse("message number must be a number from 1 to 2147483647");
-      out.number = static_cast<int32_t>(*n);
+      for (size_t i = 1; i < positionals.size(); ++i) {
+        auto n = ParseNumber(positionals[i], INT32_MAX);
+        if (!n || *n == 0) return Refuse("message number must be a number from 1 to 2147483647");
+        out.numbers.push_back(static_cast<int32_t>(*n));
+      }
+      out.number = out.numbers.front();
       out.hasNumber = true;
       break;
     }
@@ -236,15 +264,9 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args) {
         }
       }
       if (const std::string* kind = option("--kind")) {
-        if (*kind == "local") {
-          out.kind = MailKind::kLocal;
-        } else if (*kind == "echo") {
-          out.kind = MailKind::kEcho;
-        } else if (*kind == "net") {
-          out.kind = MailKind::kNet;
-        } else {
-          return Refuse("--kind wants local, echo or net");
-        }
+        const std::optional<MailKind> parsed = ParseKind(*kind);
+        if (!parsed) return Refuse("--kind wants local, echo or net");
+        out.kind = *parsed;
       }
       out.privateFlag = option("--private") != nullptr;
       out.transliterate = option("--transliterate") != nullptr;
@@ -268,8 +290,26 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args) {
     case Command::kCopy:
       out.target = positionals[1];
       if (out.target.empty()) return Refuse("empty area spec");
+      if (const std::string* kind = option("--kind")) {
+        out.copyKind = ParseKind(*kind);
+        if (!out.copyKind) return Refuse("--kind wants local, echo or net");
+      }
+      out.skipDamaged = option("--skip-damaged") != nullptr;
+      out.quiet = option("--quiet") != nullptr;
       break;
     case Command::kList:
+      out.quiet = option("--quiet") != nullptr;
+      for (const auto& [name, target, least] :
+           {std::tuple{"--from", &out.from, uint64_t{1}},
+            std::tuple{"--limit", &out.limit, uint64_t{1}},
+            std::tuple{"--last", &out.last, uint64_t{1}}}) {
+        if (const std::string* text = option(name)) {
+          auto n = ParseNumber(*text, INT32_MAX);
+          if (!n || *n < least) return Refuse(std::string(name) + " wants a number from 1 to 2147483647");
+          *target = static_cast<int32_t>(*n);
+        }
+      }
+      break;
     case Command::kCount:
     case Command::kCheck:
       break;

@@ -22,6 +22,8 @@ struct Arguments {
   // copy: the area the messages go into (SPEC is the one they come from)
   std::string target;
   bool json = false;
+  // list, read: one JSON object a line instead of one array
+  bool jsonLines = false;
   // check: mend what can be mended
   bool repair = false;
 
@@ -32,6 +34,19 @@ struct Arguments {
   // read, delete: the message; lastread: the number to store, if given
   int32_t number = 0;
   bool hasNumber = false;
+  // read: every message asked for, in the order given (number is the first)
+  std::vector<int32_t> numbers;
+
+  // list: the messages numbered `from` or higher, at most `limit` of them,
+  // of those the last `last`; 0 = no such bound
+  int32_t from = 1;
+  int32_t limit = 0;
+  int32_t last = 0;
+
+  // copy: the kind of messages whose source keeps none; go on past
+  // damaged messages
+  std::optional<MailKind> copyKind;
+  bool skipDamaged = false;
   // lastread
   int32_t user = 0;
 

@@ -1,5 +1,8 @@
 #include "area/area_commands.h"
 
+#include <algorithm>
+#include <climits>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -12,9 +15,12 @@
 #include "area/cp437_input.h"
 #include "area/json_view.h"
 #include "area/message_view.h"
+#include "area/shown.h"
+#include "area/progress.h"
 #include "area/purge_command.h"
 #include "area/text_view.h"
 #include "areas/area.h"
+#include "areas/area_copy.h"
 #include "areas/area_formats.h"
 #include "areas/area_limits.h"
 #include "areas/area_open.h"
@@ -98,6 +104,26 @@ int Report(std::ostream& err, const std::string& what, const Status& status,
   return Fail(err, what + ": " + Cause(status.AreaCode(), spec));
 }
 
+// A message the area could not read whole, as the commands name it:
+// "damaged (header signature)", "cannot be read (header: input/output
+// error (error 31))".
+std::string FaultText(const ReadFault& fault, const std::string& spec) {
+  if (fault.code == kMessageDamaged) return "damaged (" + Shown(fault.what) + ")";
+  return "cannot be read (" + Shown(fault.what) + ": " + Cause(fault.code, spec) + ")";
+}
+
+std::string FaultText(const Status& status, const std::string& spec) {
+  return FaultText(ReadFault{0, status.AreaCode(), status.Text()}, spec);
+}
+
+// "message 3: damaged (header signature); vantrel-area check SPEC".
+std::string FaultLine(int32_t number, const std::string& text, const std::string& spec) {
+  const std::string name =
+      number == 0 ? std::string("a message of unknown number") : "message " + std::to_string(number);
+  return "vantrel-area: " + name + ": " + text + "; vantrel-area check " + spec + "\n";
+}
+
+
 // Whether the code an area that does not exist was opened with says only
 // that: no file or directory, or the format's own word for it. A system
 // error (access denied, a directory where a file belongs) is named instead.
@@ -158,31 +184,116 @@ int Create(const Arguments& args, std::ostream& err) {
   return CloseFor(*area, err);
 }
 
-int List(const Arguments& args, std::ostream& out, std::ostream& err) {
+// The number of the first of the last `count` messages of the area, found
+// from its end; 0 when the area holds none.
+int32_t FirstOfLast(Area& area, int32_t count) {
+  MessageBase& base = area.Base();
+  base.SeekFrom(base.GetHighestNumber());
+  if (!base.PositionValid()) base.SeekPrevious();
+  int32_t first = 0;
+  int32_t seen = 0;
+  int32_t below = INT32_MAX;  // numbers only fall: a damaged area cannot make this repeat
+  while (seen < count && base.PositionValid()) {
+    base.ReadHeader();
+    const int32_t number = base.GetMsgNumber();
+    if (number >= below) break;
+    below = number;
+    if (!base.GetDeletedFlag()) {
+      first = number;
+      ++seen;
+    }
+    base.SeekPrevious();
+  }
+  // The iteration that follows reads these messages again and names what
+  // it cannot read there.
+  base.TakeReadFaults();
+  return first;
+}
+
+// The progress line of `list` is redrawn after each message, and cleared
+// before a line is written to the terminal it shares.
+int List(const Arguments& args, std::ostream& out, std::ostream& err, ProgressLine& progress) {
   int code = kExitFailed;
   std::optional<Area> area = OpenFor(args, err, code);
   if (!area) return code;
-  std::vector<MessageView> messages;
-  // Each step leaves the message's header loaded in the area.
-  for (auto it = area->Headers().begin(); it != std::default_sentinel; ++it) {
-    messages.push_back(ViewHeader(area->Base()));
+  int32_t from = args.from;
+  if (args.last > 0) from = std::max(from, FirstOfLast(*area, args.last));
+  const bool json = args.json || args.jsonLines;
+  JsonStream stream(out, args.jsonLines);
+  if (!json) out << ListHeading();
+  const int64_t total = area->Count();
+  size_t shown = 0;
+  int damaged = 0;
+  MessageRange headers = area->Headers(from);
+  for (MessageIterator it = headers.begin();; ++it) {
+    for (const ReadFault& fault : it.Faults()) {
+      progress.Finish();
+      err << FaultLine(fault.number, FaultText(fault, args.spec), args.spec);
+      ++damaged;
+    }
+    if (it == std::default_sentinel) break;
+    // Each step leaves the message's header loaded in the area.
+    const MessageView view = ViewHeader(area->Base());
+    // The listing itself may go to the same terminal.
+    if (progress.Shown()) progress.Finish();
+    if (json) {
+      stream.AddHeader(view);
+    } else {
+      out << ListRow(view);
+    }
+    ++shown;
+    progress.Update(static_cast<uint64_t>(shown) + static_cast<uint64_t>(damaged),
+                    static_cast<uint64_t>(total));
+    if (args.limit > 0 && shown >= static_cast<size_t>(args.limit)) break;
   }
-  out << (args.json ? ListJson(messages) : ListText(messages));
-  return kExitOk;
+  progress.Finish();
+  if (json) {
+    stream.Finish();
+  } else {
+    out << ListTotal(shown);
+  }
+  return damaged > 0 ? kExitFailed : kExitOk;
 }
 
 int Read(const Arguments& args, std::ostream& out, std::ostream& err) {
   int code = kExitFailed;
   std::optional<Area> area = OpenFor(args, err, code);
   if (!area) return code;
-  if (!area->Read(args.number).Ok()) {
-    return Fail(err, "area " + args.spec + " holds no message " + std::to_string(args.number));
+  // One message with --json is one object, as it always was; several are
+  // an array.
+  const bool json = args.json || args.jsonLines;
+  const bool oneObject = args.json && args.numbers.size() == 1;
+  JsonStream stream(out, args.jsonLines);
+  int result = kExitOk;
+  size_t shown = 0;
+  for (const int32_t number : args.numbers) {
+    const StatusOr<Message> read = area->Read(number);
+    if (!read.Ok()) {
+      const Status& why = read.GetStatus();
+      if (why.IsNotFound()) {
+        Fail(err, "area " + args.spec + " holds no message " + std::to_string(number));
+      } else if (why.IsDamaged() || why.Code() == StatusCode::kIOError) {
+        err << FaultLine(number, FaultText(why, args.spec), args.spec);
+      } else {
+        Report(err, "cannot read message " + std::to_string(number), why, args.spec);
+      }
+      result = kExitFailed;
+      continue;
+    }
+    // Read leaves the message's header loaded in the area.
+    MessageView view = ViewHeader(area->Base());
+    ViewText(area->Base(), view);
+    if (oneObject) {
+      out << MessageJson(view, read->written);
+    } else if (json) {
+      stream.AddMessage(view, read->written);
+    } else {
+      out << (shown > 0 ? "\n" : "") << MessageText(view);
+    }
+    ++shown;
   }
-  // Read leaves the message's header loaded in the area.
-  MessageView view = ViewHeader(area->Base());
-  ViewText(area->Base(), view);
-  out << (args.json ? MessageJson(view) : MessageText(view));
-  return kExitOk;
+  if (json && !oneObject) stream.Finish();
+  return result;
 }
 
 int Delete(const Arguments& args, std::ostream& err) {
@@ -275,18 +386,30 @@ int Copy(const Arguments& args, std::ostream& out, std::ostream& err) {
     return Report(err, "cannot open area " + args.target, target.GetStatus(), args.target);
   }
   const std::string& targetSpec = args.target;
-  const auto cause = [&targetSpec](const Status& status) {
-    if (status.AreaCode() == 0) return status.Text();
+  CopyRun run;
+  run.options.kind = args.copyKind;
+  run.skipDamaged = args.skipDamaged;
+  run.cause = [&targetSpec](const Status& status) {
+    if (status.IsDamaged()) return FaultText(status, targetSpec);
+    if (status.AreaCode() == 0) return Shown(status.Text());
     return Cause(status.AreaCode(), targetSpec);
   };
-  if (!CopyMessages(*source, *target, out, err, cause)) return kExitFailed;
+  run.fault = [&args](const ReadFault& fault) { return FaultText(fault, args.spec); };
+  ProgressLine progress("copy", args.quiet);
+  run.step = [&progress](int64_t done, int64_t total) {
+    progress.Update(static_cast<uint64_t>(done), static_cast<uint64_t>(total));
+  };
+  run.beforeLine = [&progress] { progress.Finish(); };
+  if (!CopyMessages(*source, *target, out, err, run)) return kExitFailed;
   return CloseFor(*target, err);
 }
 
 int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
   const AreaCheck check = CheckMessageArea(args.spec, args.repair);
-  for (const std::string& problem : check.problems) out << problem << "\n";
-  for (const std::string& repair : check.repairs) out << "repaired: " << repair << "\n";
+  // The problems name what the area holds (file names among them), so
+  // they are shown with their control characters as '.'.
+  for (const std::string& problem : check.problems) out << Shown(problem) << "\n";
+  for (const std::string& repair : check.repairs) out << "repaired: " << Shown(repair) << "\n";
   if (check.status != 0) {
     return Fail(err, "cannot check area " + args.spec + ": " + Cause(check.status, args.spec));
   }
@@ -297,7 +420,9 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (!args.repair) return kExitFailed;
   // What the repair left is looked at afresh.
   const AreaCheck after = CheckMessageArea(args.spec, false);
-  for (const std::string& problem : after.problems) out << "not repaired: " << problem << "\n";
+  for (const std::string& problem : after.problems) {
+    out << "not repaired: " << Shown(problem) << "\n";
+  }
   if (!after.Clean()) return kExitFailed;
   out << "area " << args.spec << " is clean\n";
   return kExitOk;
@@ -324,7 +449,10 @@ int RunCommand(const Arguments& args, std::istream& in, std::ostream& out, std::
     case Command::kCreate:
       return Create(args, err);
     case Command::kList:
-      return List(args, out, err);
+    {
+      ProgressLine progress("list", args.quiet);
+      return List(args, out, err, progress);
+    }
     case Command::kRead:
       return Read(args, out, err);
     case Command::kPost:

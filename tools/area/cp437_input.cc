@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "area/shown.h"
 #include "support/cp437.h"
 
 namespace vantrel::area_tool {
@@ -30,13 +31,19 @@ size_t SequenceLength(const std::string& s, size_t at) {
   return length;
 }
 
-// U+XXXX of one well-formed UTF-8 sequence.
-std::string CodePoint(const std::string& sequence) {
+// The code point of one well-formed UTF-8 sequence.
+unsigned CodePointValue(const std::string& sequence) {
   static constexpr unsigned kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
   unsigned value = static_cast<unsigned char>(sequence[0]) & kLeadMask[sequence.size()];
   for (size_t i = 1; i < sequence.size(); ++i) {
     value = (value << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3Fu);
   }
+  return value;
+}
+
+// U+XXXX of one well-formed UTF-8 sequence.
+std::string CodePoint(const std::string& sequence) {
+  const unsigned value = CodePointValue(sequence);
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", value);
   return text;
@@ -76,8 +83,13 @@ std::optional<std::string> ToCp437(const std::string& utf8, bool transliterate,
       if (converted && *converted == "?") converted.reset();
     }
     if (!converted) {
-      problem = "the character '" + sequence + "' (" + CodePoint(sequence) +
-                ") has no code page 437 form" + (transliterate ? "" : " (see --transliterate)");
+      // A control character is named by its code point alone: shown, it
+      // would act on the terminal.
+      const std::string named = IsControlCodePoint(CodePointValue(sequence))
+                                    ? CodePoint(sequence)
+                                    : "'" + sequence + "' (" + CodePoint(sequence) + ")";
+      problem = "the character " + named + " has no code page 437 form" +
+                (transliterate ? "" : " (see --transliterate)");
       return std::nullopt;
     }
     if (converted->find(kSoftLineEnd) != std::string::npos) {

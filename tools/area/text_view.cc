@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "area/shown.h"
 #include "msgbase/message_base.h"
 
 namespace vantrel::area_tool {
@@ -29,10 +30,7 @@ std::string Column(const std::string& text, size_t width) {
 // terminal; they are shown as '.'.
 std::string Printable(std::string line) {
   if (!line.empty() && line[0] == kControlChar) line[0] = '@';
-  for (char& c : line) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '.';
-  }
-  return line;
+  return Shown(line);
 }
 
 std::string JoinFlags(const std::vector<std::string>& flags) {
@@ -49,7 +47,7 @@ constexpr size_t kNameWidth = 16;
 constexpr size_t kSubjectWidth = 20;
 constexpr size_t kDateWidth = 8;
 
-std::string ListRow(const std::string& number, const std::string& from, const std::string& to,
+std::string Row(const std::string& number, const std::string& from, const std::string& to,
                     const std::string& subject, const std::string& date, const std::string& time) {
   const std::string pad(number.size() < kNumberWidth ? kNumberWidth - number.size() : 0, ' ');
   return pad + number + " " + Column(from, kNameWidth) + " " + Column(to, kNameWidth) + " " +
@@ -58,14 +56,15 @@ std::string ListRow(const std::string& number, const std::string& from, const st
 
 }  // namespace
 
-std::string ListText(const std::vector<MessageView>& messages) {
-  std::string out = ListRow("Number", "From", "To", "Subject", "Date", "Time");
-  for (const MessageView& m : messages) {
-    out += ListRow(std::to_string(m.number), Printable(m.from), Printable(m.to),
-                   Printable(m.subject), Printable(m.date), Printable(m.time));
-  }
-  out += std::to_string(messages.size()) + (messages.size() == 1 ? " message\n" : " messages\n");
-  return out;
+std::string ListHeading() { return Row("Number", "From", "To", "Subject", "Date", "Time"); }
+
+std::string ListRow(const MessageView& m) {
+  return Row(std::to_string(m.number), Printable(m.from), Printable(m.to), Printable(m.subject),
+             Printable(m.date), Printable(m.time));
+}
+
+std::string ListTotal(size_t count) {
+  return std::to_string(count) + (count == 1 ? " message\n" : " messages\n");
 }
 
 std::string MessageText(const MessageView& m) {
@@ -75,7 +74,7 @@ std::string MessageText(const MessageView& m) {
   out += "From:    " + Printable(m.from) + " (" + m.orig + ")\n";
   out += "To:      " + Printable(m.to) + " (" + m.dest + ")\n";
   out += "Subject: " + Printable(m.subject) + "\n";
-  out += "Date:    " + m.date + " " + m.time + "\n";
+  out += "Date:    " + Printable(m.date) + " " + Printable(m.time) + "\n";
   out += "Flags:   " + JoinFlags(m.flags) + "\n";
   if (!m.msgid.empty()) out += "MSGID:   " + Printable(m.msgid) + "\n";
   for (const std::string& line : m.control) out += "Control: " + Printable(line) + "\n";
