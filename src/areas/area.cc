@@ -230,6 +230,13 @@ StatusOr<int32_t> Area::Save(const Message& msg) {
   base.SetFirstReply(msg.firstReply);
   base.SetNextReply(msg.nextReply);
   const uint16_t rc = base.SaveMessage();
+  if (rc != 0 && rc == FindAreaFormat(shared_->spec[0])->storedDespite) {
+    // Stored all the same: the caller must not save it again.
+    return Status::IOError("message " + std::to_string(base.GetMsgNumber()) +
+                               " is saved in area " + shared_->spec +
+                               ", but a step after the save failed",
+                           rc);
+  }
   if (rc != 0) return Status::IOError("cannot save the message in area " + shared_->spec, rc);
   return base.GetMsgNumber();
 }

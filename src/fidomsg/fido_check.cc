@@ -42,6 +42,8 @@ AreaCheck CheckFidoArea(const std::string& dirPath, bool repair) {
       if (!FidoNumberOfName(e.name)) {
         result.problems.push_back(e.name + ": a name the area cannot number (1 to 31999, then .msg)");
       } else if (e.size < kFidoHeaderSize) {
+        // A reader cannot read this message whole.
+        result.damagedMessages.push_back(*FidoNumberOfName(e.name));
         result.problems.push_back(e.name + ": " + std::to_string(e.size) + " bytes, shorter than its " +
                                   std::to_string(kFidoHeaderSize) + "-byte header");
       }

@@ -47,6 +47,7 @@ const AreaFormat kFidoFormat = {
     .pathLimit = 110,
     .textLimit = 0,
     .oneFilePerMessage = true,
+    .storedDespite = 0,
     .keepsMailKind = false,
     .addressLines = AddressLines::kWrittenForNetmail,
     .writesDirectFlagsLine = true,

@@ -39,6 +39,7 @@ const AreaFormat kJamFormat = {
     .pathLimit = 124,
     .textLimit = 0,
     .oneFilePerMessage = false,
+    .storedDespite = 0,
     .keepsMailKind = true,
     .addressLines = AddressLines::kHeaderFields,
     .writesDirectFlagsLine = false,

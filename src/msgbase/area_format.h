@@ -42,6 +42,9 @@ struct AreaFormat {
   // One file per message in the area directory (deleting a message removes
   // its file, so there is no deleted-but-indexed state to finish).
   bool oneFilePerMessage;
+  // The save status that means the message is stored but a step after it
+  // failed (Squish: trimming the area to its limits); 0 where none does.
+  uint16_t storedDespite;
   // The format records the kind of each message (local, echomail, netmail).
   bool keepsMailKind;
   // What a copy into the format leaves to it of the address control lines.

@@ -60,6 +60,7 @@ const AreaFormat kSquishFormat = {
     .pathLimit = kSquishBasePathLimit,
     .textLimit = kSquishTextLimit,
     .oneFilePerMessage = false,
+    .storedDespite = kSquishStoredUntrimmed,
     .keepsMailKind = false,
     .addressLines = AddressLines::kStored,
     .writesDirectFlagsLine = false,

@@ -368,6 +368,11 @@ int Post(const Arguments& args, std::istream& in, std::ostream& out, std::ostrea
     const Status& why = number.GetStatus();
     // A text the format would cut is refused whole.
     if (why.Code() == StatusCode::kInvalidArgument) return Fail(err, why.Text());
+    // Stored all the same, and said so: posting again would store it twice.
+    if (const AreaFormat* format = FindAreaFormat(args.spec[0]);
+        why.AreaCode() != 0 && why.AreaCode() == format->storedDespite) {
+      return Fail(err, why.Text() + ": " + Cause(why.AreaCode(), args.spec));
+    }
     return Fail(err, "could not save the message: " + Cause(why.AreaCode(), args.spec));
   }
   if (const int closed = CloseFor(*area, err); closed != kExitOk) return closed;
