@@ -21,12 +21,7 @@ class PurgeToolTest : public ::testing::TestWithParam<const char*> {
   std::string spec = std::string(GetParam()) + dir.Join("stats");
 
   ProcessResult Tool(const std::vector<std::string>& args, const std::string& input = "") {
-    std::vector<std::string> argv = {BuiltProgram("vantrel-area")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ProcessOptions options;
-    options.workDir = dir.path();
-    options.input = input;
-    return RunProcess(argv, options);
+    return RunBuilt("vantrel-area", args, dir.path(), input);
   }
 
   // Six messages, numbers as the tool printed them; the second and fourth
