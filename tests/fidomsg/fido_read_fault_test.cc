@@ -113,10 +113,7 @@ TEST_F(FidoReadFaultTest, EveryFailingReadIsNotedOrChangesNothing) {
                      std::to_string(failAt));
         FaultPlatform faults;
         ScopedPlatform scoped(faults);
-        faults.kinds = c.kinds;
-        faults.failAt = failAt;
-        faults.action = c.action;
-        faults.code = kDosGeneralFailure;
+        c.Arm(faults, failAt);
         FidoMessageBase area;
         area.SetAreaPath(areaDir_);
         if (area.OpenArea() != 0) {

@@ -285,10 +285,7 @@ TEST(JamReadFaults, EveryFailingReadIsNotedOrChangesNothing) {
         SCOPED_TRACE(std::string(c.name) + ", " + way.name + ", operation " + std::to_string(failAt));
         FaultPlatform faults;
         ScopedPlatform scoped(faults);
-        faults.kinds = c.kinds;
-        faults.failAt = failAt;
-        faults.action = c.action;
-        faults.code = kDosGeneralFailure;
+        c.Arm(faults, failAt);
         auto jam = area.Make();
         const uint16_t opened = jam->OpenArea();
         if (opened != 0) {

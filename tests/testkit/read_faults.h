@@ -25,11 +25,20 @@ struct Reading {
   }
 };
 
-// A failing operation injected at every operation of a read in turn.
+// A failing operation injected at every operation of a read in turn; a
+// failing one answers input/output error.
 struct ReadFaultCase {
   const char* name;
   uint32_t kinds;
   FaultAction action;
+
+  // Sets `faults` to fail the `failAt`th operation of these kinds (0: none).
+  void Arm(FaultPlatform& faults, int failAt) const {
+    faults.kinds = kinds;
+    faults.failAt = failAt;
+    faults.action = action;
+    faults.code = kDosGeneralFailure;
+  }
 };
 
 inline constexpr ReadFaultCase kReadFaultCases[] = {
