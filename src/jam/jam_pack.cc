@@ -40,12 +40,12 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 #include <vector>
 
 #include "jam/jam_records.h"
 #include "jam/jam_status.h"
 #include "msgbase/message_base.h"
+#include "msgbase/pack_files.h"
 #include "support/coding.h"
 #include "support/file_access.h"
 #include "support/file_build.h"
@@ -70,26 +70,16 @@ struct Kept {
   uint32_t textLength = 0;
 };
 
-// An open file of the area or one being built; closed when it goes.
-struct PackFile {
-  std::string name;
-  FileVar var;
-  bool built = false;  // made by the pack: deleted when the pack stops
-  FileHandle h() const { return var.handle; }
-};
-
 class JamPacker {
  public:
   JamPacker(const std::string& base, bool dryRun, const ProgressSink& progress)
-      : base_(base), dryRun_(dryRun), progress_(progress) {}
+      : base_(base), dryRun_(dryRun), steps_(progress) {}
   ~JamPacker();
   PackResult Run();
   // The header file held was replaced by another pack before the lock was had.
   bool Replaced() const { return replaced_; }
 
  private:
-  uint16_t Open(PackFile& f, const std::string& ext);
-  uint16_t Create(PackFile& f, const std::string& ext);
   uint16_t Survey();
   uint16_t AppendCopies();
   uint16_t BuildIndex(PackFile& f, bool final);
@@ -97,11 +87,10 @@ class JamPacker {
   uint16_t BuildHeaders();
   uint16_t Header(const Kept& k, uint32_t textOffset, std::vector<uint8_t>& raw);
   uint16_t Fail(uint16_t code, std::string what = "");
-  void Step();
 
   std::string base_;
   bool dryRun_;
-  const ProgressSink& progress_;
+  PackSteps steps_;
   PackResult result_;
   PackFile jhr_, jdt_, jdx_;
   PackFile newIndex_, newText_, newHeaders_, finalIndex_;
@@ -114,25 +103,12 @@ class JamPacker {
   bool headersReplaced_ = false;
   bool replaced_ = false;
   std::vector<uint8_t> scratch_;
-  uint64_t done_ = 0, total_ = 0, perMessage_ = 1;
 };
 
 JamPacker::~JamPacker() {
-  Platform& p = CurrentPlatform();
   if (newLocked_) UnlockRange(newHeaders_.var, 0, 1);
   if (locked_) UnlockRange(jhr_.var, 0, 1);
-  for (PackFile* f : {&newIndex_, &newText_, &newHeaders_, &finalIndex_}) {
-    if (f->var.IsOpen()) CloseFile(f->var);
-    if (f->built) p.DeleteFile(f->name);
-  }
-}
-
-void JamPacker::Step() {
-  ++done_;
-  // The copying stage passes each message twice; it is told in messages.
-  if (progress_ && (done_ % 256 == 0 || done_ == total_)) {
-    progress_(done_ / perMessage_, total_ / perMessage_);
-  }
+  for (PackFile* f : {&newIndex_, &newText_, &newHeaders_, &finalIndex_}) f->Discard();
 }
 
 uint16_t JamPacker::Fail(uint16_t code, std::string what) {
@@ -145,21 +121,6 @@ uint16_t JamPacker::Fail(uint16_t code, std::string what) {
   }
   result_.what = std::move(what);
   return code;
-}
-
-uint16_t JamPacker::Open(PackFile& f, const std::string& ext) {
-  f.name = base_ + ext;
-  f.var.name = f.name;
-  return CurrentPlatform().OpenFile(f.name, dryRun_ ? kOpenReadDenyNone : kOpenReadWriteDenyNone,
-                                    &f.var.handle);
-}
-
-uint16_t JamPacker::Create(PackFile& f, const std::string& ext) {
-  f.name = base_ + ext;
-  f.var.name = f.name;
-  const uint16_t rc = CreateFreshFile(f.name, &f.var.handle);
-  if (rc == kDosOk) f.built = true;
-  return rc;
 }
 
 // Reads the header info and the index, and every header the index names.
@@ -184,7 +145,7 @@ uint16_t JamPacker::Survey() {
   }
   std::vector<uint8_t> raw(kIndexChunk * kJamIndexRecordSize);
   const uint32_t records = indexSize_ / kJamIndexRecordSize;
-  total_ = records;
+  steps_.Begin(records);
   kept_.reserve(records);
   std::array<uint8_t, kJamHeaderFixedSize> fixed{};
   for (uint32_t i = 0; i < records; ++i) {
@@ -194,7 +155,7 @@ uint16_t JamPacker::Survey() {
         return rc;
       }
     }
-    Step();
+    steps_.Step();
     const JamIndexRecord rec = DecodeJamIndexRecord(std::span<const uint8_t, kJamIndexRecordSize>(
         raw.data() + (i % kIndexChunk) * kJamIndexRecordSize, kJamIndexRecordSize));
     if (!rec.HoldsMessage()) continue;
@@ -280,7 +241,7 @@ uint16_t JamPacker::AppendCopies() {
     }
     newHeader += k.headerLength;
     newText += k.textLength;
-    Step();
+    steps_.Step();
   }
   // The index put in place next names these copies: they are on the disk
   // before it is.
@@ -338,16 +299,16 @@ uint16_t JamPacker::BuildHeaders() {
     }
     newHeader += k.headerLength;
     newText += k.textLength;
-    Step();
+    steps_.Step();
   }
   return CopyBytes(jhr_.h(), headerSize_, newHeaders_.h(), headerSize_, keptHeaders_, scratch_);
 }
 
 PackResult JamPacker::Run() {
   Platform& p = CurrentPlatform();
-  uint16_t rc = Open(jhr_, ".jhr");
-  if (rc == kDosOk) rc = Open(jdt_, ".jdt");
-  if (rc == kDosOk) rc = Open(jdx_, ".jdx");
+  uint16_t rc = jhr_.Open(base_ + ".jhr", dryRun_);
+  if (rc == kDosOk) rc = jdt_.Open(base_ + ".jdt", dryRun_);
+  if (rc == kDosOk) rc = jdx_.Open(base_ + ".jdx", dryRun_);
   // A dry run reads without the lock, as any reader does.
   if (rc == kDosOk && !dryRun_) {
     rc = LockRangeRetry(jhr_.var, 0, 1);
@@ -359,18 +320,16 @@ PackResult JamPacker::Run() {
     return result_;
   }
   // The copying counts as a second stage: each kept message twice.
-  done_ = 0;
-  total_ = uint64_t{kept_.size()} * 2;
-  perMessage_ = 2;
+  steps_.Begin(uint64_t{kept_.size()} * 2, 2);
   rc = AppendCopies();
   // Step 2: the new files, built whole before any is put in place.
-  if (rc == kDosOk) rc = Create(newIndex_, ".jdx.pack");
+  if (rc == kDosOk) rc = newIndex_.Create(base_ + ".jdx.pack");
   if (rc == kDosOk) rc = BuildIndex(newIndex_, false);
-  if (rc == kDosOk) rc = Create(finalIndex_, ".jdx.packed");
+  if (rc == kDosOk) rc = finalIndex_.Create(base_ + ".jdx.packed");
   if (rc == kDosOk) rc = BuildIndex(finalIndex_, true);
-  if (rc == kDosOk) rc = Create(newText_, ".jdt.pack");
+  if (rc == kDosOk) rc = newText_.Create(base_ + ".jdt.pack");
   if (rc == kDosOk) rc = BuildText();
-  if (rc == kDosOk) rc = Create(newHeaders_, ".jhr.pack");
+  if (rc == kDosOk) rc = newHeaders_.Create(base_ + ".jhr.pack");
   if (rc == kDosOk) rc = BuildHeaders();
   if (rc == kDosOk) {
     rc = LockRangeRetry(newHeaders_.var, 0, 1);
@@ -425,17 +384,7 @@ PackResult JamPacker::Run() {
 }  // namespace
 
 PackResult PackJamArea(const std::string& path, bool dryRun, const ProgressSink& progress) {
-  try {
-    for (int attempt = 1;; ++attempt) {
-      JamPacker packer(path, dryRun, progress);
-      PackResult result = packer.Run();
-      if (!packer.Replaced() || attempt == 3) return result;
-    }
-  } catch (const std::bad_alloc&) {
-    PackResult result;
-    result.status = kJamNoMemory;
-    return result;
-  }
+  return PackRetried<JamPacker>(path, dryRun, progress, kJamNoMemory);
 }
 
 }  // namespace vantrel

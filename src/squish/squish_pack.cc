@@ -38,10 +38,10 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 #include <vector>
 
 #include "msgbase/message_base.h"
+#include "msgbase/pack_files.h"
 #include "squish/squish_records.h"
 #include "squish/squish_status.h"
 #include "support/coding.h"
@@ -65,35 +65,25 @@ struct Kept {
   uint32_t nameHash = 0;
 };
 
-struct PackFile {
-  std::string name;
-  FileVar var;
-  bool built = false;
-  FileHandle h() const { return var.handle; }
-};
-
 class SquishPacker {
  public:
   SquishPacker(const std::string& base, bool dryRun, const ProgressSink& progress)
-      : base_(base), dryRun_(dryRun), progress_(progress) {}
+      : base_(base), dryRun_(dryRun), steps_(progress) {}
   ~SquishPacker();
   PackResult Run();
   // The data file held was replaced by another pack before the lock was had.
   bool Replaced() const { return replaced_; }
 
  private:
-  uint16_t Open(PackFile& f, const std::string& ext);
-  uint16_t Create(PackFile& f, const std::string& ext);
   uint16_t Survey();
   uint16_t WriteFrames(FileHandle to, uint32_t first, FileHandle from, uint32_t from0, bool mid);
   uint16_t BuildIndex(PackFile& f, uint32_t first);
   std::vector<uint8_t> BaseHeader(uint32_t first, uint32_t endOfFile) const;
   uint16_t Fail(uint16_t code, std::string what = "");
-  void Step();
 
   std::string base_;
   bool dryRun_;
-  const ProgressSink& progress_;
+  PackSteps steps_;
   PackResult result_;
   PackFile sqd_, sqi_;
   PackFile newIndex_, newData_, finalIndex_;
@@ -106,25 +96,12 @@ class SquishPacker {
   std::vector<Kept> kept_;
   uint32_t keptBytes_ = 0;
   std::vector<uint8_t> scratch_;
-  uint64_t done_ = 0, total_ = 0, perMessage_ = 1;
 };
 
 SquishPacker::~SquishPacker() {
-  Platform& p = CurrentPlatform();
   if (newLocked_) UnlockRange(newData_.var, 0, 1);
   if (locked_) UnlockRange(sqd_.var, 0, 1);
-  for (PackFile* f : {&newIndex_, &newData_, &finalIndex_}) {
-    if (f->var.IsOpen()) CloseFile(f->var);
-    if (f->built) p.DeleteFile(f->name);
-  }
-}
-
-void SquishPacker::Step() {
-  ++done_;
-  // The copying stage passes each message twice; it is told in messages.
-  if (progress_ && (done_ % 256 == 0 || done_ == total_)) {
-    progress_(done_ / perMessage_, total_ / perMessage_);
-  }
+  for (PackFile* f : {&newIndex_, &newData_, &finalIndex_}) f->Discard();
 }
 
 uint16_t SquishPacker::Fail(uint16_t code, std::string what) {
@@ -134,21 +111,6 @@ uint16_t SquishPacker::Fail(uint16_t code, std::string what) {
   }
   result_.what = std::move(what);
   return code;
-}
-
-uint16_t SquishPacker::Open(PackFile& f, const std::string& ext) {
-  f.name = base_ + ext;
-  f.var.name = f.name;
-  return CurrentPlatform().OpenFile(f.name, dryRun_ ? kOpenReadDenyNone : kOpenReadWriteDenyNone,
-                                    &f.var.handle);
-}
-
-uint16_t SquishPacker::Create(PackFile& f, const std::string& ext) {
-  f.name = base_ + ext;
-  f.var.name = f.name;
-  const uint16_t rc = CreateFreshFile(f.name, &f.var.handle);
-  if (rc == kDosOk) f.built = true;
-  return rc;
 }
 
 uint16_t SquishPacker::Survey() {
@@ -178,10 +140,10 @@ uint16_t SquishPacker::Survey() {
   }
   std::vector<uint8_t> rawIndex(kIndexChunk * kSquishIndexEntrySize);
   kept_.resize(count);
-  total_ = count;
+  steps_.Begin(count);
   std::vector<uint8_t> frame(frameHeaderSize_);
   for (uint32_t i = 0; i < count; ++i) {
-    Step();
+    steps_.Step();
     if (i % kIndexChunk == 0) {
       const uint32_t chunk = std::min(kIndexChunk, count - i) * kSquishIndexEntrySize;
       if (uint16_t rc = ReadExactAt(sqi_.h(), i * kSquishIndexEntrySize, rawIndex.data(), chunk)) {
@@ -265,7 +227,7 @@ uint16_t SquishPacker::WriteFrames(FileHandle to, uint32_t first, FileHandle fro
                                 k.length, scratch_)) {
       return rc;
     }
-    Step();
+    steps_.Step();
   }
   return kDosOk;
 }
@@ -306,9 +268,9 @@ std::vector<uint8_t> SquishPacker::BaseHeader(uint32_t first, uint32_t endOfFile
 
 PackResult SquishPacker::Run() {
   Platform& p = CurrentPlatform();
-  uint16_t rc = Open(sqd_, ".sqd");
+  uint16_t rc = sqd_.Open(base_ + ".sqd", dryRun_);
   if (rc == kDosOk) {
-    rc = Open(sqi_, ".sqi");
+    rc = sqi_.Open(base_ + ".sqi", dryRun_);
     if (rc == kDosFileNotFound) rc = kSquishNoIndex;
   }
   // A dry run reads without the lock, as any reader does.
@@ -324,9 +286,7 @@ PackResult SquishPacker::Run() {
   const uint32_t mid = dataSize_;
   const uint32_t first = headerLength_;
   // The copying counts as a second stage: each message twice.
-  done_ = 0;
-  total_ = uint64_t{kept_.size()} * 2;
-  perMessage_ = 2;
+  steps_.Begin(uint64_t{kept_.size()} * 2, 2);
   // Step 1.
   appended_ = true;
   rc = WriteFrames(sqd_.h(), mid, sqd_.h(), 0, false);
@@ -334,11 +294,11 @@ PackResult SquishPacker::Run() {
   // before it is.
   if (rc == kDosOk) rc = p.FlushFile(sqd_.h());
   // Step 2.
-  if (rc == kDosOk) rc = Create(newIndex_, ".sqi.pack");
+  if (rc == kDosOk) rc = newIndex_.Create(base_ + ".sqi.pack");
   if (rc == kDosOk) rc = BuildIndex(newIndex_, mid);
-  if (rc == kDosOk) rc = Create(finalIndex_, ".sqi.packed");
+  if (rc == kDosOk) rc = finalIndex_.Create(base_ + ".sqi.packed");
   if (rc == kDosOk) rc = BuildIndex(finalIndex_, first);
-  if (rc == kDosOk) rc = Create(newData_, ".sqd.pack");
+  if (rc == kDosOk) rc = newData_.Create(base_ + ".sqd.pack");
   if (rc == kDosOk) {
     const std::vector<uint8_t> head = BaseHeader(mid, mid + keptBytes_);
     rc = WriteExactAt(newData_.h(), 0, head.data(), static_cast<uint32_t>(head.size()));
@@ -389,17 +349,7 @@ PackResult SquishPacker::Run() {
 }  // namespace
 
 PackResult PackSquishArea(const std::string& path, bool dryRun, const ProgressSink& progress) {
-  try {
-    for (int attempt = 1;; ++attempt) {
-      SquishPacker packer(path, dryRun, progress);
-      PackResult result = packer.Run();
-      if (!packer.Replaced() || attempt == 3) return result;
-    }
-  } catch (const std::bad_alloc&) {
-    PackResult result;
-    result.status = kSquishNoMemory;
-    return result;
-  }
+  return PackRetried<SquishPacker>(path, dryRun, progress, kSquishNoMemory);
 }
 
 uint16_t SquishStoredLimits(const std::string& path, StoredLimits* limits) {

@@ -9,15 +9,12 @@
 
 #include "fido_test_area.h"
 #include "testkit/fault_platform.h"
+#include "testkit/read_faults.h"
 
 namespace vantrel::testing {
 namespace {
 
-using testing::FaultAction;
 using testing::FaultPlatform;
-using testing::kOpOpen;
-using testing::kOpRead;
-using testing::kOpSize;
 
 struct Seen {
   std::string from, subject, date, time;
@@ -25,13 +22,7 @@ struct Seen {
   bool operator==(const Seen&) const = default;
 };
 
-struct Reading {
-  std::map<int32_t, Seen> seen;
-  std::vector<ReadFault> faults;
-  bool Faulted(int32_t number) const {
-    return std::any_of(faults.begin(), faults.end(), [&](const ReadFault& f) { return f.number == number; });
-  }
-};
+using Reading = testing::Reading<Seen>;
 
 Seen ReadCurrent(FidoMessageBase& area) {
   area.ReadHeader();
@@ -113,19 +104,8 @@ TEST_F(FidoReadFaultTest, AMessageFileShorterThanItsHeaderIsNoted) {
 }
 
 TEST_F(FidoReadFaultTest, EveryFailingReadIsNotedOrChangesNothing) {
-  struct Case {
-    const char* name;
-    uint32_t kinds;
-    FaultAction action;
-  };
-  const Case cases[] = {
-      {"an open fails", kOpOpen, FaultAction::kFail},
-      {"a read fails", kOpRead, FaultAction::kFail},
-      {"a read comes back short", kOpRead, FaultAction::kShortRead},
-      {"a size query fails", kOpSize, FaultAction::kFail},
-  };
   const auto truth = MakeArea();
-  for (const Case& c : cases) {
+  for (const ReadFaultCase& c : kReadFaultCases) {
     for (int way = 0; way < 3; ++way) {
       int operations = 0;
       for (int failAt = 0; failAt == 0 || failAt <= operations; ++failAt) {
@@ -133,10 +113,7 @@ TEST_F(FidoReadFaultTest, EveryFailingReadIsNotedOrChangesNothing) {
                      std::to_string(failAt));
         FaultPlatform faults;
         ScopedPlatform scoped(faults);
-        faults.kinds = c.kinds;
-        faults.failAt = failAt;
-        faults.action = c.action;
-        faults.code = kDosGeneralFailure;
+        c.Arm(faults, failAt);
         FidoMessageBase area;
         area.SetAreaPath(areaDir_);
         if (area.OpenArea() != 0) {

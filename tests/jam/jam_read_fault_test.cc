@@ -14,15 +14,13 @@
 #include "jam/jam_check.h"
 #include "jam_test_area.h"
 #include "testkit/fault_platform.h"
+#include "testkit/read_faults.h"
 
 namespace vantrel::testing {
 namespace {
 
 using testing::FaultAction;
 using testing::FaultPlatform;
-using testing::kOpOpen;
-using testing::kOpRead;
-using testing::kOpSize;
 
 struct Seen {
   std::string from, to, subject, date;
@@ -35,15 +33,7 @@ Seen ReadCurrent(JamMessageBase& jam) {
   return {jam.GetFromName(), jam.GetToName(), jam.GetSubject(), jam.GetDateText(), AllLines(jam, 79)};
 }
 
-struct Reading {
-  std::map<int32_t, Seen> seen;
-  std::vector<ReadFault> faults;
-
-  bool Faulted(int32_t number) const {
-    return std::any_of(faults.begin(), faults.end(),
-                       [&](const ReadFault& f) { return f.number == number; });
-  }
-};
+using Reading = testing::Reading<Seen>;
 
 // What a reader of the whole area sees, as a list does it.
 Reading ReadAll(JamMessageBase& jam) {
@@ -286,17 +276,6 @@ TEST(JamReadFaults, AFaultMetAgainIsKeptOnceUntilTaken) {
 }
 
 TEST(JamReadFaults, EveryFailingReadIsNotedOrChangesNothing) {
-  struct Case {
-    const char* name;
-    uint32_t kinds;
-    FaultAction action;
-  };
-  const Case cases[] = {
-      {"an open fails", kOpOpen, FaultAction::kFail},
-      {"a read fails", kOpRead, FaultAction::kFail},
-      {"a read comes back short", kOpRead, FaultAction::kShortRead},
-      {"a size query fails", kOpSize, FaultAction::kFail},
-  };
   struct Way {
     const char* name;
     std::function<Reading(JamMessageBase&)> read;
@@ -309,17 +288,14 @@ TEST(JamReadFaults, EveryFailingReadIsNotedOrChangesNothing) {
   };
   JamTestArea area;
   const auto truth = MakeArea(area);
-  for (const Case& c : cases) {
+  for (const ReadFaultCase& c : kReadFaultCases) {
     for (const Way& way : ways) {
       int operations = 0;
       for (int failAt = 0; failAt == 0 || failAt <= operations; ++failAt) {
         SCOPED_TRACE(std::string(c.name) + ", " + way.name + ", operation " + std::to_string(failAt));
         FaultPlatform faults;
         ScopedPlatform scoped(faults);
-        faults.kinds = c.kinds;
-        faults.failAt = failAt;
-        faults.action = c.action;
-        faults.code = kDosGeneralFailure;
+        c.Arm(faults, failAt);
         auto jam = area.Make();
         const uint16_t opened = jam->OpenArea();
         if (opened != 0) {

@@ -21,12 +21,7 @@ class PurgeToolTest : public ::testing::TestWithParam<const char*> {
   std::string spec = std::string(GetParam()) + dir.Join("stats");
 
   ProcessResult Tool(const std::vector<std::string>& args, const std::string& input = "") {
-    std::vector<std::string> argv = {BuiltProgram("vantrel-area")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ProcessOptions options;
-    options.workDir = dir.path();
-    options.input = input;
-    return RunProcess(argv, options);
+    return RunBuilt("vantrel-area", args, dir.path(), input);
   }
 
   // Six messages, numbers as the tool printed them; the second and fourth
@@ -142,8 +137,9 @@ TEST_P(PurgeToolArgs, RefusedArgumentsAndMissingAreas) {
       {{"pack", spec, "--dry-run=yes"}, 2, "option --dry-run takes no value"},
       {{"pack"}, 2, "wrong number of arguments for 'pack'"},
       {{"pack", "X" + dir.Join("none")}, 2, "SPEC starts with"},
-      {{"pack", missing}, 1, "does not exist"},
-      {{"purge", missing, "--max-msgs", "1"}, 1, "does not exist"},
+      // The cause in the words every command uses.
+      {{"pack", missing}, 1, "does not exist: no such file (error 2)"},
+      {{"purge", missing, "--max-msgs", "1"}, 1, "does not exist: no such file (error 2)"},
   };
   for (const Case& c : cases) {
     const ProcessResult r = Tool(c.args);

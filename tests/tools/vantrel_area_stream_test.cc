@@ -61,12 +61,7 @@ class VantrelAreaStreamTest : public ::testing::Test {
   }
 
   ProcessResult Tool(const std::vector<std::string>& args, const std::string& input = "") {
-    std::vector<std::string> argv = {BuiltProgram("vantrel-area")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ProcessOptions options;
-    options.workDir = dir.path();
-    options.input = input;
-    return RunProcess(argv, options);
+    return RunBuilt("vantrel-area", args, dir.path(), input);
   }
 
   // An area of `count` messages "Message 1" ... with two text lines each.

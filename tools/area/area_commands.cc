@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "area/cause.h"
 #include "area/copy_command.h"
 #include "area/cp437_input.h"
 #include "area/json_view.h"
@@ -49,7 +50,8 @@ LockWatch* watch = nullptr;
 
 bool LockWasRefused() { return watch != nullptr && watch->lastLockAnswer == kDosLockViolation; }
 
-// The cause of a failure as a sysop can act on it, with its code.
+}  // namespace
+
 std::string Cause(uint16_t code, const std::string& spec) {
   const std::string tail = " (error " + std::to_string(code) + ")";
   const uint32_t lockSeconds = kRetryCount * kLockRetryDelay / 1000;
@@ -64,6 +66,8 @@ std::string Cause(uint16_t code, const std::string& spec) {
   if (const char* text = DosErrorName(code)) return text + tail;
   return "error " + std::to_string(code);
 }
+
+namespace {
 
 // ": CAUSE" for a change the area could not make, as `post` names it; ""
 // when the area gave no code.

@@ -4,41 +4,24 @@
 #include <string>
 
 #include "area/area_commands.h"
+#include "area/cause.h"
 #include "area/progress.h"
-#include "areas/area_formats.h"
 #include "areas/area_purge.h"
 #include "msgbase/message_base.h"
-#include "support/platform.h"
 
 namespace vantrel::area_tool {
 
 namespace {
 
-// What went wrong, with the cause as a sysop can act on it and its code.
+// What went wrong, with the cause in the words every command uses.
 std::string FailureText(const Status& status, const std::string& spec) {
   const uint16_t code = status.AreaCode();
   if (code == 0) return status.Text();
-  const std::string tail = " (error " + std::to_string(code) + ")";
-  std::string cause;
-  switch (code) {
-    case kDosFileNotFound: cause = "not found"; break;
-    case kDosPathNotFound: cause = "path not found"; break;
-    case kDosAccessDenied: cause = "access denied"; break;
-    case kDosLockViolation: cause = "area locked by another program"; break;
-    case kDosWriteProtected: cause = "read-only file system"; break;
-    case kDosGeneralFailure: cause = "input/output error"; break;
-    case kDosNotEnoughMemory: cause = "out of memory"; break;
-    case kDosDiskFull:
-    case kDosShortWrite: cause = "disk full"; break;
-    case kMessageDamaged: cause = "the area is damaged; vantrel-area check shows where"; break;
-    default:
-      if (const AreaFormat* format = FindAreaFormat(spec[0])) {
-        if (const char* text = format->statusText(code)) cause = text;
-      }
-      break;
+  if (code == kMessageDamaged) {
+    return status.Text() + ": the area is damaged; vantrel-area check shows where (error " +
+           std::to_string(code) + ")";
   }
-  if (cause.empty()) return status.Text() + tail;
-  return status.Text() + ": " + cause + tail;
+  return status.Text() + ": " + Cause(code, spec);
 }
 
 int Failed(std::ostream& err, const Status& status, const std::string& spec) {
