@@ -158,7 +158,7 @@ int64_t Failed(const Status& status) {
 }
 
 // Runs one case on the area built (or a copy of it where the case changes
-// it): `run` is the timed work, given the spec and, unless the case times
+// it): `run` is the timed work, given the area spec and, unless the case times
 // the opening itself (`opened` false), the area opened before the clock
 // starts; it returns how many messages the time is shared by, or -1 when it
 // failed.

@@ -33,8 +33,8 @@ struct AreaFormat {
   const char* name;
   // The value of messageBaseType in the run's settings that selects it.
   uint8_t settingsNumber;
-  // The longest area path (the spec after its letter) the format holds; a
-  // longer one is refused, never cut.
+  // The longest area path (what follows the type letter of an area spec)
+  // the format holds; a longer one is refused, never cut.
   size_t pathLimit;
   // The most characters of text one message holds, control lines written
   // into the text and line ends counted; 0 where the format sets no limit.
