@@ -213,6 +213,30 @@ uint16_t SquishMessageBase::ReadBase(const std::array<uint8_t, kSquishBaseHeader
   return kDosOk;
 }
 
+uint16_t SquishMessageBase::ReadIndexEntries(uint32_t first, uint32_t entries) {
+  std::vector<uint8_t> chunk(std::min(entries - first, kIndexChunkEntries) * kSquishIndexEntrySize);
+  uint32_t done = first;
+  while (done < entries) {
+    const uint32_t n = std::min(entries - done, kIndexChunkEntries);
+    uint32_t got = 0;
+    if (const uint16_t rc = indexFile_.Read(done * kSquishIndexEntrySize, chunk.data(),
+                                            n * kSquishIndexEntrySize, &got);
+        rc != kDosOk) {
+      index_.clear();  // no entry that was not read
+      return rc;
+    }
+    const uint32_t whole = got / kSquishIndexEntrySize;
+    for (uint32_t i = 0; i < whole; ++i) {
+      index_[done + i] = DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEntrySize>(
+          chunk.data() + i * kSquishIndexEntrySize, kSquishIndexEntrySize));
+    }
+    done += whole;
+    if (whole < n) break;  // the file shrank meanwhile
+  }
+  index_.resize(done);
+  return kDosOk;
+}
+
 uint16_t SquishMessageBase::LoadIndex() {
   indexLoaded_ = false;
   uint16_t rc = indexFile_.Size(&indexFileSize_);
@@ -223,26 +247,7 @@ uint16_t SquishMessageBase::LoadIndex() {
     // the whole index to grow it.
     index_.reserve(entries + std::max<uint32_t>(entries / 8, 1024));
     index_.resize(entries);
-    std::vector<uint8_t> chunk(std::min(entries, kIndexChunkEntries) * kSquishIndexEntrySize);
-    uint32_t done = 0;
-    while (done < entries) {
-      const uint32_t n = std::min(entries - done, kIndexChunkEntries);
-      uint32_t got = 0;
-      rc = indexFile_.Read(done * kSquishIndexEntrySize, chunk.data(), n * kSquishIndexEntrySize,
-                           &got);
-      if (rc != kDosOk) {
-        index_.clear();  // no entry that was not read
-        return rc;
-      }
-      const uint32_t whole = got / kSquishIndexEntrySize;
-      for (uint32_t i = 0; i < whole; ++i) {
-        index_[done + i] = DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEntrySize>(
-            chunk.data() + i * kSquishIndexEntrySize, kSquishIndexEntrySize));
-      }
-      done += whole;
-      if (whole < n) break;  // the file shrank meanwhile
-    }
-    index_.resize(done);
+    if (rc = ReadIndexEntries(0, entries); rc != kDosOk) return rc;
     NoteIndexOrder();
   } catch (const std::bad_alloc&) {
     index_.clear();
@@ -258,24 +263,7 @@ uint16_t SquishMessageBase::RefreshIndexFrom(size_t first) {
   indexLoaded_ = false;
   try {
     index_.resize(entries);
-    std::vector<uint8_t> chunk(std::min<uint32_t>(entries - static_cast<uint32_t>(first), kIndexChunkEntries) *
-                               kSquishIndexEntrySize);
-    uint32_t done = static_cast<uint32_t>(first);
-    while (done < entries) {
-      const uint32_t n = std::min(entries - done, kIndexChunkEntries);
-      uint32_t got = 0;
-      if (uint16_t rc = indexFile_.Read(done * kSquishIndexEntrySize, chunk.data(),
-                                        n * kSquishIndexEntrySize, &got))
-        return rc;
-      const uint32_t whole = got / kSquishIndexEntrySize;
-      for (uint32_t i = 0; i < whole; ++i) {
-        index_[done + i] = DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEntrySize>(
-            chunk.data() + i * kSquishIndexEntrySize, kSquishIndexEntrySize));
-      }
-      done += whole;
-      if (whole < n) break;  // the file shrank meanwhile
-    }
-    index_.resize(done);
+    if (uint16_t rc = ReadIndexEntries(static_cast<uint32_t>(first), entries); rc != kDosOk) return rc;
   } catch (const std::bad_alloc&) {
     index_.clear();
     return kSquishNoMemory;

@@ -167,6 +167,10 @@ class SquishMessageBase final : public MessageBase {
   uint16_t ReadBase(const std::array<uint8_t, kSquishBaseHeaderMax>* known = nullptr,
                     size_t knownLength = 0);
   uint16_t LoadIndex();
+  // Reads index entries [first, entries) into index_ (sized for them) in
+  // chunks; index_ ends after the last whole entry read (the file may have
+  // shrunk meanwhile), or empty after a read that failed.
+  uint16_t ReadIndexEntries(uint32_t first, uint32_t entries);
   // Puts a new data file of these bytes in place, never over one that is
   // there (kSquishAreaExists then).
   uint16_t PublishDataFile(const uint8_t* bytes, uint32_t count);
