@@ -146,7 +146,12 @@ void CheckOpenArea(CheckFiles& files, bool repair, AreaCheck& result) {
     const int64_t number = int64_t{info.baseNumber} + static_cast<int64_t>(k);
     if (!rec.HoldsMessage()) continue;
     const uint64_t offset = rec.headerOffset;
+    // The messages a reader cannot read whole, by number.
+    auto damaged = [&result, number] {
+      if (number <= INT32_MAX) result.damagedMessages.push_back(static_cast<int32_t>(number));
+    };
     if (offset < kJamHeaderInfoSize || offset + kJamHeaderFixedSize > headerSize) {
+      damaged();
       report.Problem([&] { return std::string("index record " + std::to_string(k) + " (" + Message(number) +
                      ") points outside the message headers (offset " + std::to_string(offset) + ")"); });
       continue;
@@ -160,21 +165,26 @@ void CheckOpenArea(CheckFiles& files, bool repair, AreaCheck& result) {
     }
     const JamMessageHeader h = DecodeJamMessageHeader(raw);
     if (!whole || h.signature != kJamSignature) {
+      damaged();
       report.Problem([&] { return std::string(Message(number) + ": no header signature at offset " + std::to_string(offset)); });
       continue;
     }
+    const bool deleted = (h.attributes & kJamDeleted) != 0;
     if (int64_t{h.messageNumber} != number) {
+      if (!deleted) damaged();
       report.Problem([&] { return std::string(Message(number) + ": the header at offset " + std::to_string(offset) +
                      " holds number " + std::to_string(h.messageNumber) +
                      " (message numbers out of order)"); });
     }
     if (offset + kJamHeaderFixedSize + h.subfieldLength > headerSize) {
+      if (!deleted) damaged();
       report.Problem([&] { return std::string(Message(number) + ": its subfields pass the end of the header file"); });
     }
     if (uint64_t{h.textOffset} + h.textLength > textSize) {
+      if (!deleted) damaged();
       report.Problem([&] { return std::string(Message(number) + ": its text lies outside the text file"); });
     }
-    if ((h.attributes & kJamDeleted) != 0) {
+    if (deleted) {
       report.Problem([&] { return std::string(Message(number) + " is marked deleted in its header but is still in the index"); });
       if (int64_t{h.messageNumber} == number) halfDeleted.push_back(static_cast<uint32_t>(k));
       continue;
