@@ -6,6 +6,7 @@
 #include <set>
 #include <type_traits>
 
+#include "squish/squish_copies.h"
 #include "squish/squish_message_base.h"
 #include "support/coding.h"
 #include "support/platform.h"
@@ -160,6 +161,23 @@ class Checker {
     CloseProblems();
   }
 
+  // A pack stopped between putting an index in place and writing the base
+  // header that goes with it leaves the index naming one whole copy of
+  // each message and the chain the other. The chain's frames that no entry
+  // names and that hold byte for byte the message of an entry whose frame
+  // the chain does not reach are such second copies; what to do about them
+  // is said first, before the lines their entries and frames give.
+  void NoteStoppedPack() {
+    if (result_.problems.empty()) return;  // a clean area has no frame without an entry
+    packCopiesStatus_ = FindPackCopies();
+    if (packCopies_.empty()) return;
+    result_.problems.insert(
+        result_.problems.begin(),
+        "a pack was stopped before its end: " + std::to_string(packCopies_.size()) +
+            " messages stand twice, once where the index names them and again along the "
+            "message chain; check --repair keeps one copy of each, as does the next pack");
+  }
+
   // Rebuilds the index from the message frames (those of the chain and
   // those the index names that a broken chain no longer reaches), in
   // ascending message-id order, each message keeping its id; relinks the
@@ -173,17 +191,22 @@ class Checker {
     // before the index is cut). That delete is finished; any other frame
     // without an entry (a save cut short links its frame before it writes
     // the entry, and counts it last) is taken back.
+    // The second copies a pack stopped before its end left along the chain
+    // go as well: their messages stay where the index names them.
+    if (packCopiesStatus_ != kDosOk) return packCopiesStatus_;
     std::set<uint32_t> named;
     for (const Entry& e : entries_) named.insert(e.entry.frameOffset);
     std::set<uint32_t> deleted;
     for (const Frame& f : messages_) {
-      if (named.count(f.offset) == 0 && !f.bad) deleted.insert(f.offset);
+      if (named.count(f.offset) == 0 && !f.bad && packCopies_.count(f.offset) == 0)
+        deleted.insert(f.offset);
     }
     if (uint64_t{base_.messageCount} != named.size() + deleted.size()) deleted.clear();
     // A chain frame that holds no readable message becomes a free frame.
     std::vector<Frame> frames;
     for (const Frame& f : messages_) {
-      if (!f.bad && deleted.count(f.offset) == 0) {
+      const auto copy = packCopies_.find(f.offset);
+      if (!f.bad && deleted.count(f.offset) == 0 && copy == packCopies_.end()) {
         frames.push_back(f);
         continue;
       }
@@ -191,9 +214,13 @@ class Checker {
       freed.header.frameType = kSquishFrameFree;
       freed.dirty = true;
       free_.push_back(freed);
-      result_.repairs.push_back("frame at " + std::to_string(f.offset) +
-                                (f.bad ? ", which holds no readable message, made free"
-                                       : ", whose delete was cut short, made free"));
+      result_.repairs.push_back(
+          "frame at " + std::to_string(f.offset) +
+          (f.bad ? ", which holds no readable message, made free"
+           : copy != packCopies_.end()
+               ? ", a second copy of message " + std::to_string(copy->second) +
+                     " left by a pack stopped before its end, made free"
+               : ", whose delete was cut short, made free"));
     }
     TakeBackIndexedFrames(frames);
 
@@ -353,6 +380,43 @@ class Checker {
   }
 
  private:
+  // Fills packCopies_: the chain's frames that are second copies of
+  // indexed messages, each with the id of its message.
+  uint16_t FindPackCopies() {
+    packCopies_.clear();
+    std::vector<uint32_t> named, chained;
+    named.reserve(entries_.size());
+    for (const Entry& e : entries_) named.push_back(e.entry.frameOffset);
+    std::sort(named.begin(), named.end());
+    auto in = [](const std::vector<uint32_t>& sorted, uint32_t offset) {
+      return std::binary_search(sorted.begin(), sorted.end(), offset);
+    };
+    std::vector<SquishMessageAt> chain, indexed;
+    for (const Frame& f : messages_) {
+      if (!f.bad && !in(named, f.offset))
+        chain.push_back({f.offset, f.header.messageLength, f.header.controlLength});
+    }
+    if (chain.empty()) return kDosOk;
+    named.clear();
+    named.shrink_to_fit();
+    chained.reserve(messages_.size());
+    for (const Frame& f : messages_) chained.push_back(f.offset);
+    std::sort(chained.begin(), chained.end());
+    std::map<uint32_t, uint32_t> idAt;
+    const size_t readers = std::min<size_t>(base_.messageCount, entries_.size());
+    for (size_t i = 0; i < readers; ++i) {
+      const Entry& e = entries_[i];
+      if (!e.readable || in(chained, e.entry.frameOffset)) continue;
+      if (!idAt.emplace(e.entry.frameOffset, e.entry.uniqueId).second) continue;
+      indexed.push_back(
+          {e.entry.frameOffset, e.frame.header.messageLength, e.frame.header.controlLength});
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> copies;
+    if (uint16_t rc = FindSecondCopies(data_, frameSize_, chain, indexed, &copies)) return rc;
+    for (const auto& [copy, original] : copies) packCopies_.emplace(copy, idAt.at(original));
+    return kDosOk;
+  }
+
   uint64_t End(const Frame& f) const {
     return uint64_t{f.offset} + frameSize_ + f.header.frameLength;
   }
@@ -503,6 +567,11 @@ class Checker {
   std::vector<Frame> messages_, free_;
   // The message chain walked without a problem.
   bool chainSound_ = false;
+  // Chain frames that are second copies of indexed messages left by a pack
+  // stopped before its end, with their message's id; whether they could be
+  // told (a read failed).
+  std::map<uint32_t, uint32_t> packCopies_;
+  uint16_t packCopiesStatus_ = kDosOk;
   size_t problemCount_ = 0;
 };
 
@@ -540,6 +609,7 @@ AreaCheck CheckSquishArea(const std::string& areaPath, bool repair) {
   Checker checker(data, index, result);
   if (checker.Load()) {
     checker.CheckAll();
+    checker.NoteStoppedPack();
     if (repair && !result.problems.empty()) {
       if (uint16_t rc = checker.Repair()) result.status = rc;
     }

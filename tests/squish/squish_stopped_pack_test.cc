@@ -115,11 +115,13 @@ class SquishStoppedPack : public ::testing::TestWithParam<Stop> {
     platform_.kinds = kOpAll;
     platform_.failAt = n;
     platform_.failAllAfter = true;
-    const PackReport report = PackArea(Spec(), false);
+    // What follows the cut behind the packed messages (the old header made
+    // unreadable, unlocking, closing) may fail without failing the pack; the
+    // rest of the test holds for that area too.
+    PackArea(Spec(), false);
     platform_.failAt = 0;
     platform_.failAllAfter = false;
     ASSERT_TRUE(platform_.fired);
-    EXPECT_FALSE(report.status.Ok());
   }
 
   TempDir dir_;
