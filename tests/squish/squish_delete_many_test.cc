@@ -128,6 +128,11 @@ struct Mode {
 
 void PrintTo(const Mode& mode, std::ostream* os) { *os << mode.what; }
 
+// Listing lines ("number|to|text") in the order of their numbers.
+bool ByNumber(const std::string& a, const std::string& b) {
+  return std::stol(a.substr(0, a.find('|'))) < std::stol(b.substr(0, b.find('|')));
+}
+
 class SquishDeleteManyFault : public ::testing::TestWithParam<Mode> {};
 
 TEST_P(SquishDeleteManyFault, AFailingWriteLeavesEveryMessageWholeOrGone) {
@@ -203,12 +208,16 @@ TEST_P(SquishDeleteManyFault, AFailingWriteLeavesEveryMessageWholeOrGone) {
       ASSERT_EQ(check.status, 0);
       EXPECT_TRUE(CheckSquishArea(t.base(), false).Clean());
     }
-    // Every message read is one of the area's, whole; none that was to
-    // stay is lost or renumbered. Of those to go, the batch cut short may
-    // have taken some; the repair gives those it finds in the chain
-    // without an entry new numbers.
+    // Every message read is one of the area's, whole, under the number it
+    // had; none that was to stay is lost. Of those to go, the batch cut
+    // short may have taken some: the repair ends that batch rather than
+    // bringing them back under new numbers.
     const std::vector<std::string> seen = SquishTestArea::Listing(*t.Open());
-    for (const std::string& s : seen) EXPECT_EQ(contents.count(s.substr(s.find('|'))), 1u) << s;
+    for (const std::string& s : seen) {
+      EXPECT_EQ(contents.count(s.substr(s.find('|'))), 1u) << s;
+      EXPECT_TRUE(std::binary_search(listing.begin(), listing.end(), s, ByNumber))
+          << "renumbered: " << s;
+    }
     std::set<std::string> seenSet(seen.begin(), seen.end());
     for (int32_t number = 1; number <= count; ++number) {
       if (std::binary_search(numbers.begin(), numbers.end(), number)) continue;
