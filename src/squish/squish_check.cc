@@ -186,9 +186,10 @@ class Checker {
   uint16_t Repair() {
     // A delete (or a trim of several) takes the messages out of the index
     // first and writes the counters last: cut short in between, it leaves
-    // message frames that no index entry names, as many as the count lies
-    // above the frames the index names (the last entries may show twice
-    // before the index is cut). That delete is finished; any other frame
+    // message frames that no index entry names, at most as many as the
+    // count lies above the frames the index names (the last entries may
+    // show twice before the index is cut). That delete is finished, so that
+    // no message of it comes back under a new id; any other frame
     // without an entry (a save cut short links its frame before it writes
     // the entry, and counts it last) is taken back.
     // The second copies a pack stopped before its end left along the chain
@@ -201,7 +202,7 @@ class Checker {
       if (named.count(f.offset) == 0 && !f.bad && packCopies_.count(f.offset) == 0)
         deleted.insert(f.offset);
     }
-    if (uint64_t{base_.messageCount} != named.size() + deleted.size()) deleted.clear();
+    if (!DeleteCutShort(named.size(), deleted.size())) deleted.clear();
     // A chain frame that holds no readable message becomes a free frame.
     std::vector<Frame> frames;
     for (const Frame& f : messages_) {
@@ -380,6 +381,20 @@ class Checker {
   }
 
  private:
+  // Whether the message frames of the chain that no entry names, `unnamed`
+  // of them, are those of a delete cut short after its index: the count
+  // lies above the frames the index names by as many as it took out of the
+  // index. A delete of many messages at once writes their frame headers
+  // one after the other after the index, so the chain may no longer reach
+  // all of them (a walk stops at one already made free, or passes over one
+  // already unlinked): fewer than that are of it too. Their message ids
+  // went out with their index entries (a message header keeps none), so
+  // the delete is finished rather than the messages kept under new ids.
+  bool DeleteCutShort(size_t named, size_t unnamed) const {
+    if (unnamed == 0 || base_.messageCount <= named) return false;
+    return unnamed <= base_.messageCount - named;
+  }
+
   // Fills packCopies_: the chain's frames that are second copies of
   // indexed messages, each with the id of its message.
   uint16_t FindPackCopies() {
