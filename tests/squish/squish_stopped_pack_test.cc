@@ -177,6 +177,54 @@ TEST_P(SquishStoppedPack, RepairKeepsEachMessageOnceUnderItsNumber) {
   EXPECT_GE(doubled, 2);
 }
 
+// A tosser that stores a message after the stop, before anything mends the
+// area: the messages there read as before, the new one with them, and the
+// repair keeps them all once.
+TEST_P(SquishStoppedPack, AMessageSavedAfterTheStopLeavesTheOthersAsTheyWere) {
+  Fill();
+  const AreaView before = View(Spec());
+  platform_.Reset();
+  platform_.kinds = GetParam() == Stop::kKilled ? kPackSteps : kOpAll;
+  ASSERT_TRUE(PackArea(Spec(), false).status.Ok());
+  const int steps = platform_.count;
+
+  Message late;
+  late.from = "Tosser";
+  late.to = "All";
+  late.subject = "After the power cut";
+  late.written = DateTime{2026, 12, 24, 11, 0, 0};
+  // Larger than any free frame: stored at the end of the area.
+  for (int l = 0; l < 100; ++l) late.lines.push_back("stored after the stop, line " + std::to_string(l));
+  for (int n = 1; n <= steps; ++n) {
+    SCOPED_TRACE("stopped at step " + std::to_string(n));
+    Fill();
+    StopPackAt(n);
+    if (::testing::Test::HasFatalFailure()) return;
+    int32_t number = 0;
+    {
+      StatusOr<Area> area = Area::Open(Spec());
+      ASSERT_TRUE(area.Ok());
+      StatusOr<int32_t> saved = area->Save(late);
+      ASSERT_TRUE(saved.Ok()) << saved.GetStatus().Text();
+      number = *saved;
+      ASSERT_TRUE(area->Close().Ok());
+    }
+    AreaView want = before;
+    want.messages[number] = Seen{late.subject, late.from, late.to, late.written, late.lines, {}};
+    ++want.count;
+    AreaView got = View(Spec());
+    got.messages[number].control.clear();  // the MSGID the save adds
+    EXPECT_EQ(got, want);
+
+    ASSERT_EQ(CheckMessageArea(Spec(), true).status, 0);
+    EXPECT_TRUE(CheckMessageArea(Spec(), false).Clean());
+    got = View(Spec());
+    got.messages[number].control.clear();
+    EXPECT_EQ(got, want);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stops, SquishStoppedPack,
                          ::testing::Values(Stop::kKilled, Stop::kEverythingFails),
                          [](const auto& param) {
