@@ -95,13 +95,17 @@ class SquishStoppedPack : public ::testing::TestWithParam<Stop> {
     ASSERT_TRUE(area->Close().Ok());
   }
 
+  // The operations a stop is put at: a kill at each step that changes a
+  // file; a failure at any operation at all.
+  uint32_t PackKinds() const { return GetParam() == Stop::kKilled ? kPackSteps : kOpAll; }
+
   // Packs with the nth step stopping the pack.
   void StopPackAt(int n) {
     if (GetParam() == Stop::kKilled) {
       const pid_t pid = fork();
       if (pid == 0) {
         platform_.Reset();
-        platform_.kinds = kPackSteps;
+        platform_.kinds = PackKinds();
         platform_.failAt = n;
         platform_.action = FaultAction::kKill;
         _exit(PackArea(Spec(), false).status.Ok() ? 0 : 1);
@@ -112,7 +116,7 @@ class SquishStoppedPack : public ::testing::TestWithParam<Stop> {
       return;
     }
     platform_.Reset();
-    platform_.kinds = kOpAll;
+    platform_.kinds = PackKinds();
     platform_.failAt = n;
     platform_.failAllAfter = true;
     // What follows the cut behind the packed messages (the old header made
@@ -122,6 +126,31 @@ class SquishStoppedPack : public ::testing::TestWithParam<Stop> {
     platform_.failAt = 0;
     platform_.failAllAfter = false;
     ASSERT_TRUE(platform_.fired);
+  }
+
+  // Repairs the area with the mth of its writes stopping the repair.
+  void StopRepairAt(int m) {
+    platform_.Reset();
+    platform_.kinds = PackKinds();
+    platform_.failAt = m;
+    if (GetParam() == Stop::kKilled) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        platform_.action = FaultAction::kKill;
+        _exit(CheckMessageArea(Spec(), true).status);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    } else {
+      // Its status is not looked at: the unlock and the closing after its
+      // last write may fail without failing it.
+      platform_.failAllAfter = true;
+      CheckMessageArea(Spec(), true);
+      ASSERT_TRUE(platform_.fired);
+    }
+    platform_.failAt = 0;
+    platform_.failAllAfter = false;
   }
 
   TempDir dir_;
@@ -134,7 +163,7 @@ TEST_P(SquishStoppedPack, RepairKeepsEachMessageOnceUnderItsNumber) {
   const AreaView before = View(Spec());
   ASSERT_EQ(before.count, 10);
   platform_.Reset();
-  platform_.kinds = GetParam() == Stop::kKilled ? kPackSteps : kOpAll;
+  platform_.kinds = PackKinds();
   ASSERT_TRUE(PackArea(Spec(), false).status.Ok());
   const int steps = platform_.count;
   ASSERT_GT(steps, 10);
@@ -177,6 +206,46 @@ TEST_P(SquishStoppedPack, RepairKeepsEachMessageOnceUnderItsNumber) {
   EXPECT_GE(doubled, 2);
 }
 
+// The repair of a stopped pack stopped in turn at each of its own writes
+// the same way: a second repair still keeps each message once.
+TEST_P(SquishStoppedPack, ARepairStoppedInTurnIsFinishedByTheNext) {
+  Fill();
+  const AreaView before = View(Spec());
+  platform_.Reset();
+  platform_.kinds = PackKinds();
+  ASSERT_TRUE(PackArea(Spec(), false).status.Ok());
+  const int steps = platform_.count;
+  int doubled = 0;
+  for (int n = 1; n <= steps; ++n) {
+    Fill();
+    StopPackAt(n);
+    if (::testing::Test::HasFatalFailure()) return;
+    const AreaCheck found = CheckMessageArea(Spec(), false);
+    if (found.problems.empty() || found.problems.front().find(kStoppedPack) != 0) continue;
+    ++doubled;
+    const std::map<std::string, std::string> stopped = {
+        {".sqd", ReadFileBytes(dir_.Join("area.sqd"))},
+        {".sqi", ReadFileBytes(dir_.Join("area.sqi"))}};
+    platform_.Reset();
+    platform_.kinds = PackKinds();
+    ASSERT_EQ(CheckMessageArea(Spec(), true).status, 0);
+    const int writes = platform_.count;
+    for (int m = 1; m <= writes; ++m) {
+      SCOPED_TRACE("pack stopped at step " + std::to_string(n) + ", repair at write " +
+                   std::to_string(m));
+      for (const auto& [ext, bytes] : stopped) WriteFileBytes(dir_.Join("area") + ext, bytes);
+      StopRepairAt(m);
+      if (::testing::Test::HasFatalFailure()) return;
+      ASSERT_EQ(CheckMessageArea(Spec(), true).status, 0);
+      const AreaCheck after = CheckMessageArea(Spec(), false);
+      EXPECT_TRUE(after.Clean()) << (after.problems.empty() ? "" : after.problems.front());
+      EXPECT_EQ(View(Spec()), before);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GE(doubled, 2);
+}
+
 // A tosser that stores a message after the stop, before anything mends the
 // area: the messages there read as before, the new one with them, and the
 // repair keeps them all once.
@@ -184,7 +253,7 @@ TEST_P(SquishStoppedPack, AMessageSavedAfterTheStopLeavesTheOthersAsTheyWere) {
   Fill();
   const AreaView before = View(Spec());
   platform_.Reset();
-  platform_.kinds = GetParam() == Stop::kKilled ? kPackSteps : kOpAll;
+  platform_.kinds = PackKinds();
   ASSERT_TRUE(PackArea(Spec(), false).status.Ok());
   const int steps = platform_.count;
 
