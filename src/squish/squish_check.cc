@@ -199,15 +199,15 @@ class Checker {
     for (const Entry& e : entries_) named.insert(e.entry.frameOffset);
     std::set<uint32_t> deleted;
     for (const Frame& f : messages_) {
-      if (named.count(f.offset) == 0 && !f.bad && packCopies_.count(f.offset) == 0)
+      if (named.count(f.offset) == 0 && !f.bad && PackCopyOf(f.offset) == nullptr)
         deleted.insert(f.offset);
     }
     if (!DeleteCutShort(named.size(), deleted.size())) deleted.clear();
     // A chain frame that holds no readable message becomes a free frame.
     std::vector<Frame> frames;
     for (const Frame& f : messages_) {
-      const auto copy = packCopies_.find(f.offset);
-      if (!f.bad && deleted.count(f.offset) == 0 && copy == packCopies_.end()) {
+      const uint32_t* copyOf = PackCopyOf(f.offset);
+      if (!f.bad && deleted.count(f.offset) == 0 && copyOf == nullptr) {
         frames.push_back(f);
         continue;
       }
@@ -215,13 +215,12 @@ class Checker {
       freed.header.frameType = kSquishFrameFree;
       freed.dirty = true;
       free_.push_back(freed);
-      result_.repairs.push_back(
-          "frame at " + std::to_string(f.offset) +
-          (f.bad ? ", which holds no readable message, made free"
-           : copy != packCopies_.end()
-               ? ", a second copy of message " + std::to_string(copy->second) +
-                     " left by a pack stopped before its end, made free"
-               : ", whose delete was cut short, made free"));
+      result_.repairs.push_back("frame at " + std::to_string(f.offset) +
+                                (f.bad ? ", which holds no readable message, made free"
+                                 : copyOf != nullptr
+                                     ? ", a second copy of message " + std::to_string(*copyOf) +
+                                           " left by a pack stopped before its end, made free"
+                                     : ", whose delete was cut short, made free"));
     }
     TakeBackIndexedFrames(frames);
 
@@ -417,19 +416,45 @@ class Checker {
     chained.reserve(messages_.size());
     for (const Frame& f : messages_) chained.push_back(f.offset);
     std::sort(chained.begin(), chained.end());
-    std::map<uint32_t, uint32_t> idAt;
+    // The frames the index names that the chain does not reach, each once,
+    // with the id of the first entry naming it.
+    std::vector<std::pair<SquishMessageAt, uint32_t>> indexedIds;
     const size_t readers = std::min<size_t>(base_.messageCount, entries_.size());
     for (size_t i = 0; i < readers; ++i) {
       const Entry& e = entries_[i];
       if (!e.readable || in(chained, e.entry.frameOffset)) continue;
-      if (!idAt.emplace(e.entry.frameOffset, e.entry.uniqueId).second) continue;
-      indexed.push_back(
-          {e.entry.frameOffset, e.frame.header.messageLength, e.frame.header.controlLength});
+      const SquishMessageAt frame{e.entry.frameOffset, e.frame.header.messageLength,
+                                  e.frame.header.controlLength};
+      indexedIds.emplace_back(frame, e.entry.uniqueId);
     }
+    chained.clear();
+    chained.shrink_to_fit();
+    auto byOffset = [](const auto& a, const auto& b) { return a.first.offset < b.first.offset; };
+    std::stable_sort(indexedIds.begin(), indexedIds.end(), byOffset);
+    auto sameOffset = [](const auto& a, const auto& b) { return a.first.offset == b.first.offset; };
+    indexedIds.erase(std::unique(indexedIds.begin(), indexedIds.end(), sameOffset),
+                     indexedIds.end());
+    indexed.reserve(indexedIds.size());
+    for (const auto& [frame, id] : indexedIds) indexed.push_back(frame);
     std::vector<std::pair<uint32_t, uint32_t>> copies;
     if (uint16_t rc = FindSecondCopies(data_, frameSize_, chain, indexed, &copies)) return rc;
-    for (const auto& [copy, original] : copies) packCopies_.emplace(copy, idAt.at(original));
+    packCopies_.reserve(copies.size());
+    for (const auto& [copy, original] : copies) {
+      const auto it =
+          std::lower_bound(indexedIds.begin(), indexedIds.end(), original,
+                           [](const auto& a, uint32_t offset) { return a.first.offset < offset; });
+      packCopies_.emplace_back(copy, it->second);
+    }
+    std::sort(packCopies_.begin(), packCopies_.end());
     return kDosOk;
+  }
+
+  // The id of the message whose second copy is the chain frame at
+  // `offset`, or nullptr when it is none.
+  const uint32_t* PackCopyOf(uint32_t offset) const {
+    const auto it = std::lower_bound(packCopies_.begin(), packCopies_.end(),
+                                     std::pair<uint32_t, uint32_t>{offset, 0});
+    return it != packCopies_.end() && it->first == offset ? &it->second : nullptr;
   }
 
   uint64_t End(const Frame& f) const {
@@ -585,7 +610,7 @@ class Checker {
   // Chain frames that are second copies of indexed messages left by a pack
   // stopped before its end, with their message's id; whether they could be
   // told (a read failed).
-  std::map<uint32_t, uint32_t> packCopies_;
+  std::vector<std::pair<uint32_t, uint32_t>> packCopies_;  // ascending offsets
   uint16_t packCopiesStatus_ = kDosOk;
   size_t problemCount_ = 0;
 };

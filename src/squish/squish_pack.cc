@@ -111,9 +111,8 @@ uint16_t SquishPacker::Fail(uint16_t code, std::string what) {
   if (appended_) {
     // The base header as it was first, so that its end of the area never
     // lies behind the end of the file.
-    if (endMoved_ &&
-        WriteExactAt(sqd_.h(), 0, baseRaw_.data(), static_cast<uint32_t>(baseRaw_.size())) ==
-            kDosOk) {
+    if (endMoved_ && WriteExactAt(sqd_.h(), 0, baseRaw_.data(),
+                                  static_cast<uint32_t>(baseRaw_.size())) == kDosOk) {
       endMoved_ = false;
     }
     if (!endMoved_) CurrentPlatform().Truncate(sqd_.h(), dataSize_);

@@ -5,8 +5,8 @@
 // message once under its number, whole, and the area checks clean; a pack
 // after it gives back the space.
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -263,7 +263,8 @@ TEST_P(SquishStoppedPack, AMessageSavedAfterTheStopLeavesTheOthersAsTheyWere) {
   late.subject = "After the power cut";
   late.written = DateTime{2026, 12, 24, 11, 0, 0};
   // Larger than any free frame: stored at the end of the area.
-  for (int l = 0; l < 100; ++l) late.lines.push_back("stored after the stop, line " + std::to_string(l));
+  for (int l = 0; l < 100; ++l)
+    late.lines.push_back("stored after the stop, line " + std::to_string(l));
   for (int n = 1; n <= steps; ++n) {
     SCOPED_TRACE("stopped at step " + std::to_string(n));
     Fill();

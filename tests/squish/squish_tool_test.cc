@@ -3,17 +3,17 @@
 // that would be cut refused, a path that does not fit refused, and a pack
 // stopped halfway told and mended by check.
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "areas/area_purge.h"
+#include "squish_test_area.h"
 #include "testkit/fault_platform.h"
 #include "testkit/process.h"
-#include "squish_test_area.h"
 
 namespace vantrel::testing {
 namespace {
