@@ -295,6 +295,47 @@ TEST_P(SquishStoppedPack, AMessageSavedAfterTheStopLeavesTheOthersAsTheyWere) {
   }
 }
 
+// A reader that deletes a message after the stop, before anything mends the
+// area: the repair keeps every other message once and does not bring the
+// deleted one back.
+TEST_P(SquishStoppedPack, AMessageDeletedAfterTheStopStaysDeleted) {
+  Fill();
+  const AreaView before = View(Spec());
+  platform_.Reset();
+  platform_.kinds = PackKinds();
+  ASSERT_TRUE(PackArea(Spec(), false).status.Ok());
+  const int steps = platform_.count;
+  int deletedInTheWindow = 0;
+  for (int n = 1; n <= steps; ++n) {
+    SCOPED_TRACE("stopped at step " + std::to_string(n));
+    Fill();
+    StopPackAt(n);
+    if (::testing::Test::HasFatalFailure()) return;
+    const AreaCheck found = CheckMessageArea(Spec(), false);
+    const bool doubled =
+        !found.problems.empty() && found.problems.front().find(kStoppedPack) == 0;
+    AreaView want = before;
+    {
+      StatusOr<Area> area = Area::Open(Spec());
+      ASSERT_TRUE(area.Ok());
+      // A message in the middle: both its neighbours point back at it.
+      if (area->Delete(8).Ok()) {
+        want.messages.erase(8);
+        --want.count;
+        deletedInTheWindow += doubled ? 1 : 0;
+      }
+      ASSERT_TRUE(area->Close().Ok());
+    }
+    EXPECT_EQ(View(Spec()), want);
+    ASSERT_EQ(CheckMessageArea(Spec(), true).status, 0);
+    const AreaCheck after = CheckMessageArea(Spec(), false);
+    EXPECT_TRUE(after.Clean()) << (after.problems.empty() ? "" : after.problems.front());
+    EXPECT_EQ(View(Spec()), want);
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GE(deletedInTheWindow, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stops, SquishStoppedPack,
                          ::testing::Values(Stop::kKilled, Stop::kEverythingFails),
                          [](const auto& param) {
