@@ -199,7 +199,8 @@ class Checker {
     for (const Entry& e : entries_) named.insert(e.entry.frameOffset);
     std::set<uint32_t> deleted;
     for (const Frame& f : messages_) {
-      if (named.count(f.offset) == 0 && !f.bad && PackCopyOf(f.offset) == nullptr)
+      if (named.count(f.offset) == 0 && !f.bad && PackCopyOf(f.offset) == nullptr &&
+          !DeletedCopy(f.offset))
         deleted.insert(f.offset);
     }
     if (!DeleteCutShort(named.size(), deleted.size())) deleted.clear();
@@ -207,7 +208,8 @@ class Checker {
     std::vector<Frame> frames;
     for (const Frame& f : messages_) {
       const uint32_t* copyOf = PackCopyOf(f.offset);
-      if (!f.bad && deleted.count(f.offset) == 0 && copyOf == nullptr) {
+      const bool deletedCopy = DeletedCopy(f.offset);
+      if (!f.bad && deleted.count(f.offset) == 0 && copyOf == nullptr && !deletedCopy) {
         frames.push_back(f);
         continue;
       }
@@ -215,12 +217,16 @@ class Checker {
       freed.header.frameType = kSquishFrameFree;
       freed.dirty = true;
       free_.push_back(freed);
-      result_.repairs.push_back("frame at " + std::to_string(f.offset) +
-                                (f.bad ? ", which holds no readable message, made free"
-                                 : copyOf != nullptr
-                                     ? ", a second copy of message " + std::to_string(*copyOf) +
-                                           " left by a pack stopped before its end, made free"
-                                     : ", whose delete was cut short, made free"));
+      std::string why = ", whose delete was cut short";
+      if (f.bad) {
+        why = ", which holds no readable message";
+      } else if (copyOf != nullptr) {
+        why = ", a second copy of message " + std::to_string(*copyOf) +
+              " left by a pack stopped before its end";
+      } else if (deletedCopy) {
+        why = ", the other copy of a message deleted after a pack stopped before its end";
+      }
+      result_.repairs.push_back("frame at " + std::to_string(f.offset) + why + ", made free");
     }
     TakeBackIndexedFrames(frames);
 
@@ -446,7 +452,34 @@ class Checker {
       packCopies_.emplace_back(copy, it->second);
     }
     std::sort(packCopies_.begin(), packCopies_.end());
+    return FindDeletedCopies(chain);
+  }
+
+  // With the area in that state, a message deleted since through the index
+  // left its frame there as a free frame, holding its message still, and
+  // its other copy along the chain: those copies are found among the
+  // chain's frames `chain` that are no second copy of an indexed message.
+  uint16_t FindDeletedCopies(const std::vector<SquishMessageAt>& chain) {
+    deletedCopies_.clear();
+    if (packCopies_.empty()) return kDosOk;
+    std::vector<SquishMessageAt> left, freed;
+    for (const SquishMessageAt& m : chain) {
+      if (PackCopyOf(m.offset) == nullptr) left.push_back(m);
+    }
+    for (const Frame& f : free_) {
+      const SquishFrameHeader& h = f.header;
+      if (h.messageLength >= kSquishMessageHeaderSize && h.messageLength <= h.frameLength &&
+          End(f) <= dataSize_)
+        freed.push_back({f.offset, h.messageLength, h.controlLength});
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> copies;
+    if (uint16_t rc = FindSecondCopies(data_, frameSize_, left, freed, &copies)) return rc;
+    for (const auto& [copy, original] : copies) deletedCopies_.push_back(copy);
+    std::sort(deletedCopies_.begin(), deletedCopies_.end());
     return kDosOk;
+  }
+  bool DeletedCopy(uint32_t offset) const {
+    return std::binary_search(deletedCopies_.begin(), deletedCopies_.end(), offset);
   }
 
   // The id of the message whose second copy is the chain frame at
@@ -611,6 +644,8 @@ class Checker {
   // stopped before its end, with their message's id; whether they could be
   // told (a read failed).
   std::vector<std::pair<uint32_t, uint32_t>> packCopies_;  // ascending offsets
+  // Chain frames, with such a pack, whose message was deleted since.
+  std::vector<uint32_t> deletedCopies_;
   uint16_t packCopiesStatus_ = kDosOk;
   size_t problemCount_ = 0;
 };
