@@ -193,7 +193,8 @@ class Checker {
     // without an entry (a save cut short links its frame before it writes
     // the entry, and counts it last) is taken back.
     // The second copies a pack stopped before its end left along the chain
-    // go as well: their messages stay where the index names them.
+    // go as well: their messages stay where the index names them (or stay
+    // deleted, where one was deleted since).
     if (packCopiesStatus_ != kDosOk) return packCopiesStatus_;
     std::set<uint32_t> named;
     for (const Entry& e : entries_) named.insert(e.entry.frameOffset);
