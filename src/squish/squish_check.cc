@@ -6,6 +6,7 @@
 #include <set>
 #include <type_traits>
 
+#include "squish/squish_copies.h"
 #include "squish/squish_message_base.h"
 #include "support/coding.h"
 #include "support/platform.h"
@@ -160,6 +161,23 @@ class Checker {
     CloseProblems();
   }
 
+  // A pack stopped between putting an index in place and writing the base
+  // header that goes with it leaves the index naming one whole copy of
+  // each message and the chain the other. The chain's frames that no entry
+  // names and that hold byte for byte the message of an entry whose frame
+  // the chain does not reach are such second copies; what to do about them
+  // is said first, before the lines their entries and frames give.
+  void NoteStoppedPack() {
+    if (result_.problems.empty()) return;  // a clean area has no frame without an entry
+    packCopiesStatus_ = FindPackCopies();
+    if (packCopies_.empty()) return;
+    result_.problems.insert(
+        result_.problems.begin(),
+        "a pack was stopped before its end: " + std::to_string(packCopies_.size()) +
+            " messages stand twice, once where the index names them and again along the "
+            "message chain; check --repair keeps one copy of each, as does the next pack");
+  }
+
   // Rebuilds the index from the message frames (those of the chain and
   // those the index names that a broken chain no longer reaches), in
   // ascending message-id order, each message keeping its id; relinks the
@@ -168,22 +186,31 @@ class Checker {
   uint16_t Repair() {
     // A delete (or a trim of several) takes the messages out of the index
     // first and writes the counters last: cut short in between, it leaves
-    // message frames that no index entry names, as many as the count lies
-    // above the frames the index names (the last entries may show twice
-    // before the index is cut). That delete is finished; any other frame
+    // message frames that no index entry names, at most as many as the
+    // count lies above the frames the index names (the last entries may
+    // show twice before the index is cut). That delete is finished, so that
+    // no message of it comes back under a new id; any other frame
     // without an entry (a save cut short links its frame before it writes
     // the entry, and counts it last) is taken back.
+    // The second copies a pack stopped before its end left along the chain
+    // go as well: their messages stay where the index names them (or stay
+    // deleted, where one was deleted since).
+    if (packCopiesStatus_ != kDosOk) return packCopiesStatus_;
     std::set<uint32_t> named;
     for (const Entry& e : entries_) named.insert(e.entry.frameOffset);
     std::set<uint32_t> deleted;
     for (const Frame& f : messages_) {
-      if (named.count(f.offset) == 0 && !f.bad) deleted.insert(f.offset);
+      if (named.count(f.offset) == 0 && !f.bad && PackCopyOf(f.offset) == nullptr &&
+          !DeletedCopy(f.offset))
+        deleted.insert(f.offset);
     }
-    if (uint64_t{base_.messageCount} != named.size() + deleted.size()) deleted.clear();
+    if (!DeleteCutShort(named.size(), deleted.size())) deleted.clear();
     // A chain frame that holds no readable message becomes a free frame.
     std::vector<Frame> frames;
     for (const Frame& f : messages_) {
-      if (!f.bad && deleted.count(f.offset) == 0) {
+      const uint32_t* copyOf = PackCopyOf(f.offset);
+      const bool deletedCopy = DeletedCopy(f.offset);
+      if (!f.bad && deleted.count(f.offset) == 0 && copyOf == nullptr && !deletedCopy) {
         frames.push_back(f);
         continue;
       }
@@ -191,9 +218,16 @@ class Checker {
       freed.header.frameType = kSquishFrameFree;
       freed.dirty = true;
       free_.push_back(freed);
-      result_.repairs.push_back("frame at " + std::to_string(f.offset) +
-                                (f.bad ? ", which holds no readable message, made free"
-                                       : ", whose delete was cut short, made free"));
+      std::string why = ", whose delete was cut short";
+      if (f.bad) {
+        why = ", which holds no readable message";
+      } else if (copyOf != nullptr) {
+        why = ", a second copy of message " + std::to_string(*copyOf) +
+              " left by a pack stopped before its end";
+      } else if (deletedCopy) {
+        why = ", the other copy of a message deleted after a pack stopped before its end";
+      }
+      result_.repairs.push_back("frame at " + std::to_string(f.offset) + why + ", made free");
     }
     TakeBackIndexedFrames(frames);
 
@@ -353,6 +387,110 @@ class Checker {
   }
 
  private:
+  // Whether the message frames of the chain that no entry names, `unnamed`
+  // of them, are those of a delete cut short after its index: the count
+  // lies above the frames the index names by as many as it took out of the
+  // index. A delete of many messages at once writes their frame headers
+  // one after the other after the index, so the chain may no longer reach
+  // all of them (a walk stops at one already made free, or passes over one
+  // already unlinked): fewer than that are of it too. Their message ids
+  // went out with their index entries (a message header keeps none), so
+  // the delete is finished rather than the messages kept under new ids.
+  bool DeleteCutShort(size_t named, size_t unnamed) const {
+    if (unnamed == 0 || base_.messageCount <= named) return false;
+    return unnamed <= base_.messageCount - named;
+  }
+
+  // Fills packCopies_: the chain's frames that are second copies of
+  // indexed messages, each with the id of its message.
+  uint16_t FindPackCopies() {
+    packCopies_.clear();
+    std::vector<uint32_t> named, chained;
+    named.reserve(entries_.size());
+    for (const Entry& e : entries_) named.push_back(e.entry.frameOffset);
+    std::sort(named.begin(), named.end());
+    auto in = [](const std::vector<uint32_t>& sorted, uint32_t offset) {
+      return std::binary_search(sorted.begin(), sorted.end(), offset);
+    };
+    std::vector<SquishMessageAt> chain, indexed;
+    for (const Frame& f : messages_) {
+      if (!f.bad && !in(named, f.offset))
+        chain.push_back({f.offset, f.header.messageLength, f.header.controlLength});
+    }
+    if (chain.empty()) return kDosOk;
+    named.clear();
+    named.shrink_to_fit();
+    chained.reserve(messages_.size());
+    for (const Frame& f : messages_) chained.push_back(f.offset);
+    std::sort(chained.begin(), chained.end());
+    // The frames the index names that the chain does not reach, each once,
+    // with the id of the first entry naming it.
+    std::vector<std::pair<SquishMessageAt, uint32_t>> indexedIds;
+    const size_t readers = std::min<size_t>(base_.messageCount, entries_.size());
+    for (size_t i = 0; i < readers; ++i) {
+      const Entry& e = entries_[i];
+      if (!e.readable || in(chained, e.entry.frameOffset)) continue;
+      const SquishMessageAt frame{e.entry.frameOffset, e.frame.header.messageLength,
+                                  e.frame.header.controlLength};
+      indexedIds.emplace_back(frame, e.entry.uniqueId);
+    }
+    chained.clear();
+    chained.shrink_to_fit();
+    auto byOffset = [](const auto& a, const auto& b) { return a.first.offset < b.first.offset; };
+    std::stable_sort(indexedIds.begin(), indexedIds.end(), byOffset);
+    auto sameOffset = [](const auto& a, const auto& b) { return a.first.offset == b.first.offset; };
+    indexedIds.erase(std::unique(indexedIds.begin(), indexedIds.end(), sameOffset),
+                     indexedIds.end());
+    indexed.reserve(indexedIds.size());
+    for (const auto& [frame, id] : indexedIds) indexed.push_back(frame);
+    std::vector<std::pair<uint32_t, uint32_t>> copies;
+    if (uint16_t rc = FindSecondCopies(data_, frameSize_, chain, indexed, &copies)) return rc;
+    packCopies_.reserve(copies.size());
+    for (const auto& [copy, original] : copies) {
+      const auto it =
+          std::lower_bound(indexedIds.begin(), indexedIds.end(), original,
+                           [](const auto& a, uint32_t offset) { return a.first.offset < offset; });
+      packCopies_.emplace_back(copy, it->second);
+    }
+    std::sort(packCopies_.begin(), packCopies_.end());
+    return FindDeletedCopies(chain);
+  }
+
+  // With the area in that state, a message deleted since through the index
+  // left its frame there as a free frame, holding its message still, and
+  // its other copy along the chain: those copies are found among the
+  // chain's frames `chain` that are no second copy of an indexed message.
+  uint16_t FindDeletedCopies(const std::vector<SquishMessageAt>& chain) {
+    deletedCopies_.clear();
+    if (packCopies_.empty()) return kDosOk;
+    std::vector<SquishMessageAt> left, freed;
+    for (const SquishMessageAt& m : chain) {
+      if (PackCopyOf(m.offset) == nullptr) left.push_back(m);
+    }
+    for (const Frame& f : free_) {
+      const SquishFrameHeader& h = f.header;
+      if (h.messageLength >= kSquishMessageHeaderSize && h.messageLength <= h.frameLength &&
+          End(f) <= dataSize_)
+        freed.push_back({f.offset, h.messageLength, h.controlLength});
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> copies;
+    if (uint16_t rc = FindSecondCopies(data_, frameSize_, left, freed, &copies)) return rc;
+    for (const auto& [copy, original] : copies) deletedCopies_.push_back(copy);
+    std::sort(deletedCopies_.begin(), deletedCopies_.end());
+    return kDosOk;
+  }
+  bool DeletedCopy(uint32_t offset) const {
+    return std::binary_search(deletedCopies_.begin(), deletedCopies_.end(), offset);
+  }
+
+  // The id of the message whose second copy is the chain frame at
+  // `offset`, or nullptr when it is none.
+  const uint32_t* PackCopyOf(uint32_t offset) const {
+    const auto it = std::lower_bound(packCopies_.begin(), packCopies_.end(),
+                                     std::pair<uint32_t, uint32_t>{offset, 0});
+    return it != packCopies_.end() && it->first == offset ? &it->second : nullptr;
+  }
+
   uint64_t End(const Frame& f) const {
     return uint64_t{f.offset} + frameSize_ + f.header.frameLength;
   }
@@ -503,6 +641,13 @@ class Checker {
   std::vector<Frame> messages_, free_;
   // The message chain walked without a problem.
   bool chainSound_ = false;
+  // Chain frames that are second copies of indexed messages left by a pack
+  // stopped before its end, with their message's id; whether they could be
+  // told (a read failed).
+  std::vector<std::pair<uint32_t, uint32_t>> packCopies_;  // ascending offsets
+  // Chain frames, with such a pack, whose message was deleted since.
+  std::vector<uint32_t> deletedCopies_;
+  uint16_t packCopiesStatus_ = kDosOk;
   size_t problemCount_ = 0;
 };
 
@@ -540,6 +685,7 @@ AreaCheck CheckSquishArea(const std::string& areaPath, bool repair) {
   Checker checker(data, index, result);
   if (checker.Load()) {
     checker.CheckAll();
+    checker.NoteStoppedPack();
     if (repair && !result.problems.empty()) {
       if (uint16_t rc = checker.Repair()) result.status = rc;
     }

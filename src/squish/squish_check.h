@@ -6,8 +6,10 @@
 // index (several writers at once link and index their frames in different
 // orders). A repair, under the area lock, rebuilds the index from the
 // message frames in ascending id order, relinks what is broken and sets the
-// counters; it refuses (kSquishRepairRefused, nothing changed) when a
-// message a reader reads now would be lost.
+// counters, ends a delete cut short and keeps one copy of the messages a
+// pack stopped halfway left twice (the check names that state first); it
+// refuses (kSquishRepairRefused, nothing changed) when a message a reader
+// reads now would be lost.
 #pragma once
 
 #include <string>
