@@ -214,6 +214,7 @@ uint16_t SquishMessageBase::ReadBase(const std::array<uint8_t, kSquishBaseHeader
 }
 
 uint16_t SquishMessageBase::ReadIndexEntries(uint32_t first, uint32_t entries) {
+  ForgetIndexedFrames();
   std::vector<uint8_t> chunk(std::min(entries - first, kIndexChunkEntries) * kSquishIndexEntrySize);
   uint32_t done = first;
   while (done < entries) {

@@ -88,6 +88,7 @@ void SquishMessageBase::Rollback() {
   dataFileSize_ = dataSizeBefore_;
   indexFileSize_ = indexSizeBefore_;
   indexLoaded_ = false;
+  ForgetIndexedFrames();
   freeCacheLoaded_ = false;
   lastFrameKnown_ = false;
   baseKnown_ = false;

@@ -235,6 +235,8 @@ class SquishMessageBase final : public MessageBase {
   };
   uint16_t TakeFreeFrame(uint32_t needed, FreeChoice& choice);
   bool FreeFrameUsable(uint32_t offset, uint32_t length, FreeChoice& choice);
+  // Drops indexedFrames_ (and its memory).
+  void ForgetIndexedFrames();
   uint16_t DeleteLocked(uint32_t uniqueId);
   // Writes index entries from `first` on and cuts the file behind the last;
   // `taken` are the entries taken out of the index as the file held it (at
@@ -299,6 +301,12 @@ class SquishMessageBase final : public MessageBase {
   std::vector<SquishIndexEntry> index_;
   // The index in memory is the one on disk as of the last read or write.
   bool indexLoaded_ = false;
+  // The frame offsets of index_'s entries in ascending order, so that a
+  // save tells whether a message frame starts inside a free frame without
+  // going through the index: made when a save first asks, kept up by saves
+  // and deletes, dropped when the index is read again.
+  std::vector<uint32_t> indexedFrames_;
+  bool indexedFramesKnown_ = false;
   bool indexAscending_ = false;
   uint32_t indexFileSize_ = 0;
   uint32_t dataFileSize_ = 0;

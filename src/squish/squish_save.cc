@@ -70,11 +70,20 @@ bool SquishMessageBase::FreeFrameUsable(uint32_t offset, uint32_t length, FreeCh
   }
   // No message frame may start inside it.
   if (EnsureIndex() != kDosOk) return false;
-  const uint64_t end = uint64_t{offset} + frameHeaderSize_ + length;
-  for (const SquishIndexEntry& e : index_) {
-    if (e.frameOffset >= offset && e.frameOffset < end) return false;
+  if (!indexedFramesKnown_ || indexedFrames_.size() != index_.size()) {
+    indexedFrames_.resize(index_.size());
+    for (size_t i = 0; i < index_.size(); ++i) indexedFrames_[i] = index_[i].frameOffset;
+    std::sort(indexedFrames_.begin(), indexedFrames_.end());
+    indexedFramesKnown_ = true;
   }
-  return true;
+  const uint64_t end = uint64_t{offset} + frameHeaderSize_ + length;
+  const auto inside = std::lower_bound(indexedFrames_.begin(), indexedFrames_.end(), offset);
+  return inside == indexedFrames_.end() || *inside >= end;
+}
+
+void SquishMessageBase::ForgetIndexedFrames() {
+  indexedFramesKnown_ = false;
+  std::vector<uint32_t>().swap(indexedFrames_);
 }
 
 uint16_t SquishMessageBase::TakeFreeFrame(uint32_t needed, FreeChoice& choice) {
@@ -205,12 +214,19 @@ uint16_t SquishMessageBase::SaveLocked(uint32_t& newId) {
   if (uint16_t rc = WriteBase()) return rc;
 
   if (indexLoaded_ && index_.size() >= count) {
+    if (index_.size() > count) ForgetIndexedFrames();
     index_.resize(count);
     if (count > 0 && static_cast<int32_t>(index_.back().uniqueId) > static_cast<int32_t>(entry.uniqueId))
       indexAscending_ = false;
     index_.push_back(entry);
+    if (indexedFramesKnown_) {
+      indexedFrames_.insert(
+          std::upper_bound(indexedFrames_.begin(), indexedFrames_.end(), entry.frameOffset),
+          entry.frameOffset);
+    }
   } else {
     indexLoaded_ = false;
+    ForgetIndexedFrames();
   }
   newId = entry.uniqueId;
   lastFrameKnown_ = true;
@@ -430,6 +446,7 @@ uint16_t SquishMessageBase::DeleteBatch(const std::vector<uint32_t>& positions, 
     taken.reserve(done);
     for (uint32_t k = 0; k < done; ++k) taken.push_back({positions[k], index_[positions[k]]});
     if (!ascending) std::reverse(taken.begin(), taken.end());
+    ForgetIndexedFrames();
     size_t kept = lowest;
     auto next = taken.begin();
     for (size_t i = lowest; i < index_.size(); ++i) {
@@ -576,6 +593,14 @@ uint16_t SquishMessageBase::DeleteLocked(uint32_t uniqueId) {
   // and every step after it changes frames no reader is sent to. (Until
   // the index is cut behind its new last entry, that entry shows twice.)
   const std::vector<TakenEntry> taken{{static_cast<uint32_t>(i), index_[i]}};
+  if (indexedFramesKnown_) {
+    const auto at = std::lower_bound(indexedFrames_.begin(), indexedFrames_.end(), offset);
+    if (at != indexedFrames_.end() && *at == offset) {
+      indexedFrames_.erase(at);
+    } else {
+      ForgetIndexedFrames();
+    }
+  }
   index_.erase(index_.begin() + static_cast<std::ptrdiff_t>(i));
   base_.messageCount = count - 1;
   if (base_.highestMessage > 0) --base_.highestMessage;
