@@ -214,7 +214,6 @@ uint16_t SquishMessageBase::ReadBase(const std::array<uint8_t, kSquishBaseHeader
 }
 
 uint16_t SquishMessageBase::ReadIndexEntries(uint32_t first, uint32_t entries) {
-  ForgetIndexedFrames();
   std::vector<uint8_t> chunk(std::min(entries - first, kIndexChunkEntries) * kSquishIndexEntrySize);
   uint32_t done = first;
   while (done < entries) {
@@ -228,8 +227,12 @@ uint16_t SquishMessageBase::ReadIndexEntries(uint32_t first, uint32_t entries) {
     }
     const uint32_t whole = got / kSquishIndexEntrySize;
     for (uint32_t i = 0; i < whole; ++i) {
-      index_[done + i] = DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEntrySize>(
+      const SquishIndexEntry read = DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEntrySize>(
           chunk.data() + i * kSquishIndexEntrySize, kSquishIndexEntrySize));
+      // The sorted frame offsets hold while every entry names its frame.
+      if (indexedFramesKnown_ && index_[done + i].frameOffset != read.frameOffset)
+        ForgetIndexedFrames();
+      index_[done + i] = read;
     }
     done += whole;
     if (whole < n) break;  // the file shrank meanwhile

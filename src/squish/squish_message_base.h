@@ -303,10 +303,14 @@ class SquishMessageBase final : public MessageBase {
   bool indexLoaded_ = false;
   // The frame offsets of index_'s entries in ascending order, so that a
   // save tells whether a message frame starts inside a free frame without
-  // going through the index: made when a save first asks, kept up by saves
-  // and deletes, dropped when the index is read again.
+  // going through the index: made when this object asks the second time
+  // (the first time it goes through the index, which costs less than
+  // making the list for one save), kept up by saves and deletes and as the
+  // index is read again, dropped when an entry read again names another
+  // frame.
   std::vector<uint32_t> indexedFrames_;
   bool indexedFramesKnown_ = false;
+  bool indexLookedThrough_ = false;
   bool indexAscending_ = false;
   uint32_t indexFileSize_ = 0;
   uint32_t dataFileSize_ = 0;

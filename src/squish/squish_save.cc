@@ -70,13 +70,26 @@ bool SquishMessageBase::FreeFrameUsable(uint32_t offset, uint32_t length, FreeCh
   }
   // No message frame may start inside it.
   if (EnsureIndex() != kDosOk) return false;
+  const uint64_t end = uint64_t{offset} + frameHeaderSize_ + length;
   if (!indexedFramesKnown_ || indexedFrames_.size() != index_.size()) {
-    indexedFrames_.resize(index_.size());
+    if (!indexLookedThrough_) {
+      indexLookedThrough_ = true;
+      return std::none_of(index_.begin(), index_.end(), [&](const SquishIndexEntry& e) {
+        return e.frameOffset >= offset && e.frameOffset < end;
+      });
+    }
+    try {
+      // Room for the saves to come.
+      indexedFrames_.reserve(index_.size() + std::max<size_t>(index_.size() / 8, 1024));
+      indexedFrames_.resize(index_.size());
+    } catch (const std::bad_alloc&) {
+      ForgetIndexedFrames();
+      return false;
+    }
     for (size_t i = 0; i < index_.size(); ++i) indexedFrames_[i] = index_[i].frameOffset;
     std::sort(indexedFrames_.begin(), indexedFrames_.end());
     indexedFramesKnown_ = true;
   }
-  const uint64_t end = uint64_t{offset} + frameHeaderSize_ + length;
   const auto inside = std::lower_bound(indexedFrames_.begin(), indexedFrames_.end(), offset);
   return inside == indexedFrames_.end() || *inside >= end;
 }
