@@ -432,7 +432,11 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
   }
   if (!args.repair) return kExitFailed;
   // What the repair left is looked at afresh.
-  const AreaCheck after = CheckMessageArea(args.spec, false);
+  AreaCheck after;
+  {
+    ProgressLine progress("check", args.quiet);
+    after = CheckMessageArea(args.spec, false, progress.Sink());
+  }
   for (const std::string& problem : after.problems) {
     out << "not repaired: " << Shown(problem) << "\n";
   }
