@@ -15,7 +15,6 @@ namespace vantrel {
 // deletes that were cut short are finished (their index records cleared)
 // and activeCount is set from the messages the area holds. `progress` hears
 // of the index records checked.
-AreaCheck CheckJamArea(const std::string& areaPath, bool repair,
-                       const ProgressSink& progress = {});
+AreaCheck CheckJamArea(const std::string& areaPath, bool repair, const ProgressSink& progress = {});
 
 }  // namespace vantrel

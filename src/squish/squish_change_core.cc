@@ -58,7 +58,8 @@ uint16_t SquishMessageBase::KeepBytes(SquishFile& file, uint32_t offset, uint32_
     patchBytes_.resize(from + got);
     count = got;
   }
-  patches_.push_back(Patch{offset, count, static_cast<uint32_t>(from), 0, &file == &indexFile_, false});
+  patches_.push_back(
+      Patch{offset, count, static_cast<uint32_t>(from), 0, &file == &indexFile_, false});
   return kDosOk;
 }
 
@@ -75,7 +76,8 @@ void SquishMessageBase::Rollback() {
     if (it->indexTail) {
       WriteIndexTailBack(*it);
     } else {
-      (it->inIndex ? indexFile_ : dataFile_).Write(it->offset, patchBytes_.data() + it->from, it->length);
+      (it->inIndex ? indexFile_ : dataFile_)
+          .Write(it->offset, patchBytes_.data() + it->from, it->length);
     }
   }
   ForgetPatches();
@@ -172,8 +174,9 @@ uint16_t SquishMessageBase::WriteIndexFrom(size_t first, const std::vector<Taken
       const size_t n = std::min<size_t>(kIndexWriteEntries, count - from);
       chunk.resize(n * kSquishIndexEntrySize);
       for (size_t k = 0; k < n; ++k)
-        Encode(index_[from + k], std::span<uint8_t, kSquishIndexEntrySize>(
-                                     chunk.data() + k * kSquishIndexEntrySize, kSquishIndexEntrySize));
+        Encode(index_[from + k],
+               std::span<uint8_t, kSquishIndexEntrySize>(chunk.data() + k * kSquishIndexEntrySize,
+                                                         kSquishIndexEntrySize));
       if (uint16_t rc = indexFile_.Write(static_cast<uint32_t>(from * kSquishIndexEntrySize),
                                          chunk.data(), static_cast<uint32_t>(chunk.size())))
         return rc;
@@ -206,8 +209,8 @@ uint16_t SquishMessageBase::WriteIndexTailBack(const Patch& patch) {
       } else if (kept < index_.size()) {
         entry = index_[kept++];
       }
-      Encode(entry, std::span<uint8_t, kSquishIndexEntrySize>(chunk.data() + k * kSquishIndexEntrySize,
-                                                              kSquishIndexEntrySize));
+      Encode(entry, std::span<uint8_t, kSquishIndexEntrySize>(
+                        chunk.data() + k * kSquishIndexEntrySize, kSquishIndexEntrySize));
     }
     const auto at = static_cast<uint32_t>(patch.offset + from * kSquishIndexEntrySize);
     const auto length = static_cast<uint32_t>(

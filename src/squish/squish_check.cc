@@ -91,9 +91,9 @@ class Checker {
                                          static_cast<uint32_t>(bytes.size())))
         return Fail(rc);
       for (size_t at = 0; at < bytes.size(); at += kSquishIndexEntrySize)
-        indexEntries_.push_back(DecodeSquishIndexEntry(
-            std::span<const uint8_t, kSquishIndexEntrySize>(bytes.data() + at,
-                                                            kSquishIndexEntrySize)));
+        indexEntries_.push_back(
+            DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEntrySize>(
+                bytes.data() + at, kSquishIndexEntrySize)));
     }
     return true;
   }
@@ -688,8 +688,7 @@ class Checker {
 
 }  // namespace
 
-AreaCheck CheckSquishArea(const std::string& areaPath, bool repair,
-                          const ProgressSink& progress) {
+AreaCheck CheckSquishArea(const std::string& areaPath, bool repair, const ProgressSink& progress) {
   AreaCheck result;
   const std::string base = SquishBasePath(areaPath);
   if (base.size() > kSquishBasePathLimit) {

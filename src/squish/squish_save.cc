@@ -475,7 +475,8 @@ uint16_t SquishMessageBase::DeleteBatch(const std::vector<uint32_t>& positions, 
     for (uint32_t offset : order) {
       std::array<uint8_t, kSquishFrameHeaderSize> raw{};
       Encode(frames.at(offset).now, raw);
-      if (uint16_t step = PatchBytes(dataFile_, offset, raw.data(), kSquishFrameHeaderSize, nullptr))
+      if (uint16_t step =
+              PatchBytes(dataFile_, offset, raw.data(), kSquishFrameHeaderSize, nullptr))
         return step;
     }
     if (uint16_t step = WriteBase()) return step;

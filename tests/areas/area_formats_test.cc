@@ -76,9 +76,8 @@ TEST(AreaFormats, EachCheckTellsHowFarItGotToTheLastMessage) {
       ASSERT_TRUE(area->Close().Ok());
     }
     std::vector<std::pair<uint64_t, uint64_t>> heard;
-    const AreaCheck check = CheckMessageArea(spec, false, [&](uint64_t done, uint64_t total) {
-      heard.emplace_back(done, total);
-    });
+    const AreaCheck check = CheckMessageArea(
+        spec, false, [&](uint64_t done, uint64_t total) { heard.emplace_back(done, total); });
     EXPECT_TRUE(check.Clean());
     ASSERT_GE(heard.size(), 2u);
     EXPECT_EQ(heard.back(), std::make_pair(kMessages, kMessages));

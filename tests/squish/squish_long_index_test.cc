@@ -42,7 +42,8 @@ TEST(SquishLongIndex, AFailedRewriteOfALongIndexIsTakenBackWhole) {
   };
   for (const Change& change : changes) {
     for (FaultAction action : {FaultAction::kFail, FaultAction::kPartial}) {
-      SCOPED_TRACE(std::string(change.name) + (action == FaultAction::kFail ? " fail" : " partial"));
+      SCOPED_TRACE(std::string(change.name) +
+                   (action == FaultAction::kFail ? " fail" : " partial"));
       int steps = 0;
       {
         SquishTestArea t;
