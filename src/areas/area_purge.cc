@@ -133,6 +133,9 @@ PurgeReport Purge(const std::string& spec, const PurgeOptions& options,
   for (size_t i = 0; i < listed.size(); ++i) {
     if (goes[i]) victims.push_back(listed[i].number);
   }
+  // The deletes need memory of their own (a Squish area keeps its index).
+  std::vector<Listed>().swap(listed);
+  std::vector<bool>().swap(goes);
   report.removed = victims.size();
   if (!victims.empty()) {
     report.firstRemoved = victims.front();

@@ -108,7 +108,8 @@ uint16_t ReadIndex(FileVar& index, uint32_t bytes, std::vector<JamIndexRecord>& 
 }
 
 // The check proper, with the files open (and locked for a repair).
-void CheckOpenArea(CheckFiles& files, bool repair, AreaCheck& result) {
+void CheckOpenArea(CheckFiles& files, bool repair, AreaCheck& result,
+                   const ProgressSink& progress) {
   Report report(result);
   std::array<uint8_t, kJamHeaderInfoSize> rawInfo{};
   uint16_t got = 0;
@@ -142,6 +143,7 @@ void CheckOpenArea(CheckFiles& files, bool repair, AreaCheck& result) {
   std::vector<uint32_t> halfDeleted;  // index records to clear
   HeaderReader headers(files.header);
   for (size_t k = 0; k < records.size(); ++k) {
+    if (progress && (k % 256 == 255 || k + 1 == records.size())) progress(k + 1, records.size());
     const JamIndexRecord& rec = records[k];
     const int64_t number = int64_t{info.baseNumber} + static_cast<int64_t>(k);
     if (!rec.HoldsMessage()) continue;
@@ -229,7 +231,7 @@ void CheckOpenArea(CheckFiles& files, bool repair, AreaCheck& result) {
 
 }  // namespace
 
-AreaCheck CheckJamArea(const std::string& areaPath, bool repair) {
+AreaCheck CheckJamArea(const std::string& areaPath, bool repair, const ProgressSink& progress) {
   AreaCheck result;
   // Bound as JamMessageBase binds it.
   const std::string base = areaPath.substr(0, 124);
@@ -248,11 +250,11 @@ AreaCheck CheckJamArea(const std::string& areaPath, bool repair) {
       result.status = kJamLockFailed;
       return result;
     }
-    CheckOpenArea(files, true, result);
+    CheckOpenArea(files, true, result, progress);
     const uint16_t unlocked = UnlockRange(files.header, 0, 1);
     if (result.status == kDosOk) result.status = unlocked;
   } else {
-    CheckOpenArea(files, false, result);
+    CheckOpenArea(files, false, result, progress);
   }
   return result;
 }

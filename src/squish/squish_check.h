@@ -15,9 +15,13 @@
 #include <string>
 
 #include "msgbase/area_check.h"
+#include "msgbase/area_pack.h"
 
 namespace vantrel {
 
-AreaCheck CheckSquishArea(const std::string& areaPath, bool repair);
+// `progress` hears how far the walk of the message chain, then that of the
+// index, got.
+AreaCheck CheckSquishArea(const std::string& areaPath, bool repair,
+                          const ProgressSink& progress = {});
 
 }  // namespace vantrel
