@@ -225,6 +225,7 @@ class SquishMessageBase final : public MessageBase {
   void ReservePatches(size_t patches, size_t bytes);
   uint16_t SaveLocked(uint32_t& newId);
   void LoadFreeCache();
+  void NoteFreedFrame(uint32_t offset, uint32_t length);
   // A free frame to reuse for `needed` bytes; offset 0 when the message is
   // to be appended.
   struct FreeChoice {

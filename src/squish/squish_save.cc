@@ -50,6 +50,19 @@ void SquishMessageBase::LoadFreeCache() {
   }
 }
 
+void SquishMessageBase::NoteFreedFrame(uint32_t offset, uint32_t length) {
+  // A frame freed while the free frames are known is one more to reuse: it
+  // takes the place of an entry used or refused, or joins while there is room.
+  if (!freeCacheLoaded_) return;
+  auto slot = std::find_if(freeCache_.begin(), freeCache_.end(),
+                           [](const auto& e) { return e.first == 0; });
+  if (slot != freeCache_.end()) {
+    *slot = {offset, length};
+  } else if (freeCache_.size() < kFreeCacheSize) {
+    freeCache_.emplace_back(offset, length);
+  }
+}
+
 bool SquishMessageBase::FreeFrameUsable(uint32_t offset, uint32_t length, FreeChoice& choice) {
   SquishFrameHeader& f = choice.frame;
   if (ReadFrame(offset, f) != kDosOk || f.frameType != kSquishFrameFree || f.frameLength != length ||
@@ -438,15 +451,7 @@ uint16_t SquishMessageBase::DeleteBatch(const std::vector<uint32_t>& positions, 
       base_.messageCount = count - 1;
       if (base_.highestMessage > 0) --base_.highestMessage;
       --indexEntries;
-      if (freeCacheLoaded_) {
-        auto slot = std::find_if(freeCache_.begin(), freeCache_.end(),
-                                 [](const auto& e) { return e.first == 0; });
-        if (slot != freeCache_.end()) {
-          *slot = {offset, before.frameLength};
-        } else if (freeCache_.size() < kFreeCacheSize) {
-          freeCache_.emplace_back(offset, before.frameLength);
-        }
-      }
+      NoteFreedFrame(offset, before.frameLength);
       if (currentPos_ > static_cast<int64_t>(at)) --currentPos_;
     }
     if (done == 0) return kDosOk;
@@ -652,15 +657,7 @@ uint16_t SquishMessageBase::DeleteLocked(uint32_t uniqueId) {
   if (uint16_t rc = WriteBase()) return rc;
   indexLoaded_ = true;
 
-  if (freeCacheLoaded_) {
-    auto slot = std::find_if(freeCache_.begin(), freeCache_.end(),
-                             [](const auto& e) { return e.first == 0; });
-    if (slot != freeCache_.end()) {
-      *slot = {offset, before.frameLength};
-    } else if (freeCache_.size() < kFreeCacheSize) {
-      freeCache_.emplace_back(offset, before.frameLength);
-    }
-  }
+  NoteFreedFrame(offset, before.frameLength);
   if (currentPos_ > static_cast<int64_t>(i)) --currentPos_;
   return kDosOk;
 }
