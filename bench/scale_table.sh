@@ -61,7 +61,7 @@ status() {  # what the last measured command said when it did not end well
   awk -F': ' '/Exit status/ { if ($2 != 0) printf "  (exit %s)", $2 }' "$work/time"
 }
 echo
-printf "%-8s %-28s %12s\n" area command "peak RSS MB"
+printf "%-8s %-36s %12s\n" area command "peak RSS MB"
 for type in J S F; do
   count=1000000; [ "$type" = F ] && count=30000
   dir="$work/$type"; mkdir -p "$dir"
@@ -77,10 +77,10 @@ for type in J S F; do
     set -- $cmd
     verb=$1; shift
     kb=$(peak "$area" "$verb" "$spec" "$@")
-    printf "%-8s %-28s %12.1f%s\n" "$type" "$cmd" "$(awk -v k="${kb:-0}" 'BEGIN { print k / 1024 }')" "$(status)"
+    printf "%-8s %-36s %12.1f%s\n" "$type" "$cmd" "$(awk -v k="${kb:-0}" 'BEGIN { print k / 1024 }')" "$(status)"
   done
   kb=$(echo "report text" | { /usr/bin/time -v "$area" post "$spec" --from Sysop --to All --subject Test \
          >/dev/null 2>"$work/time" || true; awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time"; })
-  printf "%-8s %-28s %12.1f\n" "$type" "post" "$(awk -v k="${kb:-0}" 'BEGIN { print k / 1024 }')"
+  printf "%-8s %-36s %12.1f\n" "$type" "post" "$(awk -v k="${kb:-0}" 'BEGIN { print k / 1024 }')"
   rm -rf "$dir"
 done
