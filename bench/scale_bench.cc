@@ -26,6 +26,8 @@
 
 #include "areas/area.h"
 #include "bench_area.h"
+#include "support/file_access.h"
+#include "support/platform.h"
 
 namespace vantrel::bench {
 namespace {
@@ -250,6 +252,39 @@ void Delete(benchmark::State& state, char type, bool newest) {
   });
 }
 
+// The floor under a Squish delete spread over the area: the platform calls
+// alone that the format asks of any writer, with no message looked at. Its
+// index is one record after another in message order, so taking out a
+// record in the middle moves every record after it down by one: the bytes
+// of the tail written once, one record nearer the start, and the file cut.
+// What DeleteSpread costs above this is the library's; what grows here with
+// the area is the format's.
+void DeleteSpreadFloor(benchmark::State& state) {
+  const int64_t count = state.range(0);
+  RunCase(state, 'S', true, false, [count](const std::string& spec, Area*, int32_t) {
+    Platform& platform = CurrentPlatform();
+    FileHandle index = kNoHandle;
+    if (platform.OpenFile(spec.substr(1) + ".sqi", kOpenReadWriteDenyNone, &index) != kDosOk) return int64_t{-1};
+    constexpr uint32_t kRecord = 12;
+    std::vector<uint8_t> records(static_cast<size_t>(count) * kRecord);
+    uint32_t done = 0;
+    bool ok = platform.ReadAt(index, 0, records.data(), static_cast<uint32_t>(records.size()),
+                              &done) == kDosOk && done == records.size();
+    uint32_t entries = static_cast<uint32_t>(count);
+    for (int64_t i = 0; ok && i < kOps; ++i) {
+      // The same positions DeleteSpread deletes, each after the deletes before it.
+      const uint32_t at = static_cast<uint32_t>(i * (count / kOps) - i);
+      const uint32_t tail = (entries - at - 1) * kRecord;
+      ok = platform.WriteAt(index, at * kRecord, records.data() + (at + 1) * kRecord, tail, &done) ==
+               kDosOk &&
+           done == tail && platform.Truncate(index, (entries - 1) * kRecord) == kDosOk;
+      --entries;
+    }
+    platform.CloseFile(index);
+    return ok ? kOps : int64_t{-1};
+  });
+}
+
 void Open(benchmark::State& state, char type) {
   const int64_t count = state.range(0);
   RunCase(state, type, false, false, [count](const std::string& spec, Area*, int32_t) {
@@ -301,6 +336,7 @@ void Register() {
     add("SaveThenRead", [type](benchmark::State& s) { SaveThenRead(s, type); });
     add("DeleteSpread", [type](benchmark::State& s) { Delete(s, type, false); });
     add("DeleteNewest", [type](benchmark::State& s) { Delete(s, type, true); });
+    if (type == 'S') add("DeleteSpreadFloor", [](benchmark::State& s) { DeleteSpreadFloor(s); });
     if (type == 'S') add("Trim", [](benchmark::State& s) { Trim(s); });
   }
 }
