@@ -215,6 +215,7 @@ uint16_t SquishMessageBase::ReadBase(const std::array<uint8_t, kSquishBaseHeader
 
 uint16_t SquishMessageBase::ReadIndexEntries(uint32_t first, uint32_t entries) {
   std::vector<uint8_t> chunk(std::min(entries - first, kIndexChunkEntries) * kSquishIndexEntrySize);
+  std::vector<SquishIndexEntry> read;
   uint32_t done = first;
   while (done < entries) {
     const uint32_t n = std::min(entries - done, kIndexChunkEntries);
@@ -226,14 +227,17 @@ uint16_t SquishMessageBase::ReadIndexEntries(uint32_t first, uint32_t entries) {
       return rc;
     }
     const uint32_t whole = got / kSquishIndexEntrySize;
-    for (uint32_t i = 0; i < whole; ++i) {
-      const SquishIndexEntry read =
-          DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEntrySize>(
-              chunk.data() + i * kSquishIndexEntrySize, kSquishIndexEntrySize));
+    const std::span<SquishIndexEntry> into(index_.data() + done, whole);
+    if (indexedFramesKnown_) {
       // The sorted frame offsets hold while every entry names its frame.
-      if (indexedFramesKnown_ && index_[done + i].frameOffset != read.frameOffset)
+      read.resize(whole);
+      DecodeIndexEntries(std::span<const uint8_t>(chunk.data(), got), read);
+      if (!std::equal(read.begin(), read.end(), into.begin(),
+                      [](const auto& a, const auto& b) { return a.frameOffset == b.frameOffset; }))
         ForgetIndexedFrames();
-      index_[done + i] = read;
+      std::copy(read.begin(), read.end(), into.begin());
+    } else {
+      DecodeIndexEntries(std::span<const uint8_t>(chunk.data(), got), into);
     }
     done += whole;
     if (whole < n) break;  // the file shrank meanwhile

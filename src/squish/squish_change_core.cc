@@ -173,10 +173,7 @@ uint16_t SquishMessageBase::WriteIndexFrom(size_t first, const std::vector<Taken
     for (size_t from = first; from < count; from += kIndexWriteEntries) {
       const size_t n = std::min<size_t>(kIndexWriteEntries, count - from);
       chunk.resize(n * kSquishIndexEntrySize);
-      for (size_t k = 0; k < n; ++k)
-        Encode(index_[from + k],
-               std::span<uint8_t, kSquishIndexEntrySize>(chunk.data() + k * kSquishIndexEntrySize,
-                                                         kSquishIndexEntrySize));
+      EncodeIndexEntries(std::span<const SquishIndexEntry>(index_.data() + from, n), chunk);
       if (uint16_t rc = indexFile_.Write(static_cast<uint32_t>(from * kSquishIndexEntrySize),
                                          chunk.data(), static_cast<uint32_t>(chunk.size())))
         return rc;

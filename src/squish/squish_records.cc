@@ -107,6 +107,17 @@ SquishIndexEntry DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEnt
   return DecodeFields<SquishIndexEntry>(in);
 }
 
+void EncodeIndexEntries(std::span<const SquishIndexEntry> entries, std::span<uint8_t> out) {
+  for (size_t k = 0; k < entries.size() && (k + 1) * kSquishIndexEntrySize <= out.size(); ++k)
+    EncodeFields(entries[k], out.subspan(k * kSquishIndexEntrySize).first<kSquishIndexEntrySize>());
+}
+
+void DecodeIndexEntries(std::span<const uint8_t> in, std::span<SquishIndexEntry> entries) {
+  for (size_t k = 0; k < entries.size() && (k + 1) * kSquishIndexEntrySize <= in.size(); ++k)
+    entries[k] =
+        DecodeFields<SquishIndexEntry>(in.subspan(k * kSquishIndexEntrySize).first<kSquishIndexEntrySize>());
+}
+
 const char* SquishEntryFault(uint32_t offset, uint32_t headerLength, uint64_t fileSize) {
   if (offset == 0) return "index entry at offset 0";
   if (offset < headerLength) return "index entry inside the base header";

@@ -112,6 +112,11 @@ SquishMessageHeader DecodeSquishMessageHeader(
     std::span<const uint8_t, kSquishMessageHeaderSize> in);
 void Encode(const SquishIndexEntry& e, std::span<uint8_t, kSquishIndexEntrySize> out);
 SquishIndexEntry DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEntrySize> in);
+// A run of index entries back to back, as the index file holds them: `out`
+// (`in`) holds kSquishIndexEntrySize bytes for each entry. One call for a
+// chunk of the index keeps the codec of every entry inlined in one loop.
+void EncodeIndexEntries(std::span<const SquishIndexEntry> entries, std::span<uint8_t> out);
+void DecodeIndexEntries(std::span<const uint8_t> in, std::span<SquishIndexEntry> entries);
 
 // What keeps an index entry from naming a message, in a few words ("index
 // entry at offset 0"), or nullptr when it may: its frame offset against the
