@@ -160,6 +160,10 @@ class FidoMessageBase final : public MessageBase {
   // ---- The area (fido_area.cc).
   uint16_t RescanDirectory();
   bool MessageExists(int32_t n) const;
+  // The first number from `from` on, and the last one up to `from`, that
+  // the scan found (within 1..31999); 0 for none.
+  int32_t NextMarked(int32_t from) const;
+  int32_t PreviousMarked(int32_t from) const;
   void MarkNumber(int32_t n, bool present);
   // The name of message n's file: as the last scan found it written (in
   // another case than the area's own), else the area's own form.
@@ -223,7 +227,8 @@ class FidoMessageBase final : public MessageBase {
   std::string scanName1;
   std::string scanName2;
   uint8_t mailKind = 0;
-  std::vector<uint8_t> numberMap;
+  // One bit per number, set where the scan found its file.
+  std::vector<uint64_t> numberMap;
   // The highest number marked in numberMap, -1 until it is looked for.
   int32_t highestMarked = -1;
   // Names the last scan found in another case than FidoFileName gives.

@@ -402,16 +402,10 @@ void FidoMessageBase::SeekFrom(int32_t n) {
   SeekNext();
 }
 
-void FidoMessageBase::SeekNext() {
-  int32_t n = std::max(currentNumber, 0) + 1;
-  while (n < kFidoLastNumber + 1 && !MessageExists(n)) ++n;
-  currentNumber = MessageExists(n) ? n : 0;
-}
+void FidoMessageBase::SeekNext() { currentNumber = NextMarked(std::max(currentNumber, 0) + 1); }
 
 void FidoMessageBase::SeekPrevious() {
-  int32_t n = std::min(currentNumber, kFidoLastNumber + 1) - 1;
-  while (n > 0 && !MessageExists(n)) --n;
-  currentNumber = n > 0 ? n : 0;
+  currentNumber = PreviousMarked(std::min(currentNumber, kFidoLastNumber + 1) - 1);
 }
 
 bool FidoMessageBase::PositionValid() { return currentNumber != 0; }
