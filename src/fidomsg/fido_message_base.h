@@ -191,6 +191,9 @@ class FidoMessageBase final : public MessageBase {
   void SetAttribute(uint16_t bit, bool on);
   // A control line that begins a line of its own.
   void WriteControlLine(const std::string& line);
+  // Opens the message file read last again for writing, the same file;
+  // false (the cause in lastStatus) when it cannot be had.
+  bool OpenForWriting();
   void DiscardTempFile();
   uint16_t CreateTempFile();
   uint16_t StoreTempFile();
@@ -235,6 +238,8 @@ class FidoMessageBase final : public MessageBase {
   std::map<int32_t, std::string> otherCaseNames;
   // The number whose file ReadHeader holds open, 0 for none.
   int32_t openNumber = 0;
+  // That file is open for reading only, through the held directory.
+  bool msgReadOnly = false;
   // The header bytes of the current message (zero where its file is
   // shorter), kept equal to what the setters write.
   std::array<uint8_t, kFidoHeaderSize> headerBytes{};

@@ -79,15 +79,18 @@ void FidoMessageBase::ReadHeader() {
   if (currentNumber < kFidoFirstNumber || currentNumber > kFidoLastNumber) {
     status = kFidoNoMessageFile;
   } else {
-    // For reading and writing (the flag setters write into the file), or
-    // for reading only where writing is refused.
+    // Through the held directory for reading (a flag setter opens the same
+    // file again for writing); by path for reading and writing, or for
+    // reading only where writing is refused.
     const std::string name = MessageName(currentNumber);
     FileVar f;
     AssignFileChecked(f, name);
     f.recSize = 1;
     uint32_t size = 0;
-    uint16_t rc = OpenInArea(name, kOpenReadWriteDenyNone, &f.handle, &size);
-    if (rc == kDosAccessDenied || rc == kDosWriteProtected) {
+    msgReadOnly = areaHandle != kNoHandle;
+    uint16_t rc = OpenInArea(name, msgReadOnly ? kOpenReadDenyNone : kOpenReadWriteDenyNone,
+                             &f.handle, &size);
+    if (!msgReadOnly && (rc == kDosAccessDenied || rc == kDosWriteProtected)) {
       rc = OpenInArea(name, kOpenReadDenyNone, &f.handle, &size);
     }
     if (rc == kDosFileNotFound || rc == kDosPathNotFound) {
@@ -436,7 +439,9 @@ void FidoMessageBase::DeleteMessage() {
     lastStatus = kDosFileNotFound;
     return;
   }
-  lastStatus = EraseFile(MessagePath(currentNumber));
+  lastStatus = areaHandle != kNoHandle
+                   ? CurrentPlatform().DeleteFileIn(areaHandle, MessageName(currentNumber))
+                   : EraseFile(MessagePath(currentNumber));
   MarkNumber(currentNumber, false);
 }
 

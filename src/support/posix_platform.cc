@@ -466,6 +466,29 @@ uint16_t PosixPlatform::OpenFileIn(FileHandle dir, const std::string& name, uint
   return kDosOk;
 }
 
+uint16_t PosixPlatform::ReopenFileIn(FileHandle dir, const std::string& name, FileHandle handle,
+                                     uint8_t openMode, FileHandle* reopened) {
+  *reopened = kNoHandle;
+  FileHandle fd = kNoHandle;
+  uint32_t size = 0;
+  if (uint16_t rc = OpenFileIn(dir, name, openMode, &fd, &size)) return rc;
+  // The same file only: the same inode of the same file system.
+  struct stat was, now;
+  if (::fstat(handle, &was) != 0 || ::fstat(fd, &now) != 0 || was.st_dev != now.st_dev ||
+      was.st_ino != now.st_ino) {
+    ::close(fd);
+    return kDosFileNotFound;
+  }
+  *reopened = fd;
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::DeleteFileIn(FileHandle dir, const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return kDosFileNotFound;
+  if (::unlinkat(dir, name.c_str(), 0) != 0) return DosErrorFromErrno(errno);
+  return kDosOk;
+}
+
 uint16_t PosixPlatform::RenameFileIn(FileHandle dir, const std::string& from, const std::string& to) {
   if (from.empty() || to.empty() || from.find('/') != std::string::npos || to.find('/') != std::string::npos) {
     return kDosFileNotFound;

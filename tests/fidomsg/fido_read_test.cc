@@ -298,6 +298,27 @@ TEST_F(FidoReadTest, AFlagSetOnAStoredMessageIsWrittenIntoIt) {
   EXPECT_EQ(bytes.substr(190), std::string("text\r") + Nul());
 }
 
+TEST_F(FidoReadTest, AFlagSetAfterAnotherProgramReplacedTheFileWritesNothing) {
+  auto area = Open();
+  ASSERT_EQ(SaveSimple(*area, "Me", {"text"}), 0);
+  area->SeekFrom(1);
+  area->ReadHeader();
+  const std::string read = Get("2.msg");
+  // Another program puts a new file in the place of the one read.
+  std::filesystem::remove(Path("2.msg"));
+  RawHeader other;
+  other.from = "Someone else";
+  const std::string replaced = other.Bytes() + "other text\r" + Nul();
+  Put("2.msg", replaced);
+  area->SetReceivedFlag(true);
+  area->RewriteHeader();
+  EXPECT_NE(area->LastStatus(), 0);
+  EXPECT_EQ(Get("2.msg"), replaced);
+  EXPECT_EQ(area->CloseArea(), 0);
+  EXPECT_EQ(Get("2.msg"), replaced);
+  EXPECT_NE(read, replaced);
+}
+
 TEST_F(FidoReadTest, ShortAndDamagedFilesReadAsFarAsTheyGo) {
   RawHeader h;
   h.from = "Writer";
