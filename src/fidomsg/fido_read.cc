@@ -88,8 +88,19 @@ void FidoMessageBase::ReadHeader() {
     f.recSize = 1;
     uint32_t size = 0;
     msgReadOnly = areaHandle != kNoHandle;
-    uint16_t rc = OpenInArea(name, msgReadOnly ? kOpenReadDenyNone : kOpenReadWriteDenyNone,
-                             &f.handle, &size);
+    // Through the held directory the file's first window is read as it is
+    // opened.
+    const bool loaded = msgReadOnly && !msgFile.IsOpen;
+    uint32_t loadedBytes = 0;
+    uint16_t rc = kDosOk;
+    if (loaded) {
+      rc = CurrentPlatform().OpenAndReadFileIn(
+          areaHandle, name, kOpenReadDenyNone, msgFile.buffer.data(),
+          static_cast<uint32_t>(msgFile.BufSize), &f.handle, &loadedBytes, &size);
+    } else {
+      rc = OpenInArea(name, msgReadOnly ? kOpenReadDenyNone : kOpenReadWriteDenyNone, &f.handle,
+                      &size);
+    }
     if (!msgReadOnly && (rc == kDosAccessDenied || rc == kDosWriteProtected)) {
       rc = OpenInArea(name, kOpenReadDenyNone, &f.handle, &size);
     }
@@ -102,7 +113,9 @@ void FidoMessageBase::ReadHeader() {
     } else if (size > static_cast<uint32_t>(INT32_MAX)) {
       status = kFidoCannotOpenMessage;
       NoteReadFault(currentNumber, kMessageDamaged, "message file past 2 GiB");
-    } else if (!msgFile.Adopt(std::move(f), static_cast<int32_t>(size))) {
+    } else if (loaded ? !msgFile.AdoptLoaded(std::move(f), static_cast<int32_t>(size),
+                                             static_cast<uint16_t>(loadedBytes))
+                      : !msgFile.Adopt(std::move(f), static_cast<int32_t>(size))) {
       status = kFidoCannotOpenMessage;
       NoteReadFault(currentNumber, LastFileError != kDosOk ? LastFileError : kDosGeneralFailure,
                     "message file");

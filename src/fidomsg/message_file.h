@@ -31,6 +31,22 @@ class MessageFile : public BufferedFile {
     return true;
   }
 
+  // Takes over the open file f of `size` bytes whose first `loaded` bytes
+  // were read into the buffer already: the window holds them. False when a
+  // file is still open here (its window would have been overwritten).
+  bool AdoptLoaded(FileVar&& f, int32_t size, uint16_t loaded) {
+    if (IsOpen || loaded > BufSize) return false;
+    file = std::move(f);
+    IsOpen = true;
+    Pos = 0;
+    WindowStart = 0;
+    WindowLen = loaded;
+    Dirty = false;
+    FileLen = size;
+    dataEnd = size;
+    return true;
+  }
+
   // Closes without writing the window back: for a file that is being
   // thrown away.
   void Abandon() {

@@ -152,6 +152,13 @@ class Platform {
   // not a regular file is refused as access denied.
   virtual uint16_t OpenFileIn(FileHandle dir, const std::string& name, uint8_t openMode,
                               FileHandle* handle, uint32_t* size) = 0;
+  // OpenFileIn that also reads the start of the file: up to `count` bytes
+  // from offset 0 into buf, `got` how many. A read that ends before `count`
+  // is the end of the file, and its size is not asked for apart. When the
+  // read fails the file is closed and its error returned.
+  virtual uint16_t OpenAndReadFileIn(FileHandle dir, const std::string& name, uint8_t openMode,
+                                     void* buf, uint32_t count, FileHandle* handle, uint32_t* got,
+                                     uint32_t* size);
   // OpenFileIn of `name` once more, with openMode, for the file `handle` is
   // open on (to write into a file opened for reading): kDosFileNotFound
   // when the name is gone or names another file by now.

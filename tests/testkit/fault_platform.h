@@ -79,6 +79,10 @@ class FaultPlatform : public FakePlatform {
   uint16_t CreateNewFileIn(FileHandle dir, const std::string& name, FileHandle* handle) override;  // create
   uint16_t OpenFileIn(FileHandle dir, const std::string& name, uint8_t openMode, FileHandle* handle,
                       uint32_t* size) override;                                       // open
+  // The open and the read counted one by one, as OpenFileIn and ReadAt.
+  uint16_t OpenAndReadFileIn(FileHandle dir, const std::string& name, uint8_t openMode, void* buf,
+                             uint32_t bytes, FileHandle* handle, uint32_t* got,
+                             uint32_t* size) override;
   uint16_t ReopenFileIn(FileHandle dir, const std::string& name, FileHandle handle,
                         uint8_t openMode,
                         FileHandle* reopened) override;                     // open
