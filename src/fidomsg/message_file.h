@@ -1,7 +1,8 @@
 // The window file a *.MSG message is built in or read through. It takes
-// over a file the area has just created or opened, so that a file is
-// opened once and never re-opened by name (a name that another program
-// may have removed or replaced in between).
+// over a file the area has just created or opened, so that a file is not
+// looked up by name again (a name that another program may have removed
+// or replaced in between); a file read is opened for writing only as the
+// same file.
 #pragma once
 
 #include <algorithm>
