@@ -10,7 +10,10 @@
 #   (against the other's kept open and reopened figures).
 #   Squish: short saves, reading an area kept open.
 #   *.MSG: short saves, reading an area opened (its directory scanned) on
-#   every pass, against the other's reopened figure.
+#   every pass, against the other's reopened figure; and F.floor, the
+#   platform calls of a whole-or-nothing save alone (BM_FidoSaveFloor, no
+#   message built) against the other's short save: how near a save of ours
+#   can come on this machine.
 #   bench/compare_peer.sh BUILD_DIR PEER_PROGRAM [ROUNDS]
 #   BENCH_BIN=DIR takes the benchmark programs from DIR instead of
 #   BUILD_DIR/bin (an older build, for a before and after).
@@ -35,6 +38,7 @@ cases=(
   "S.read   BM_SquishReadAll    S read_all 5"
   "F.short  BM_FidoSaveShort    F save_short 5"
   "F.read   BM_FidoReadAll      F read_all pass"
+  "F.floor  BM_FidoSaveFloor    F save_short 5"
 )
 formats=${FORMATS:-JSF}
 kept=()
@@ -61,7 +65,7 @@ for r in $(seq 1 "$rounds"); do
   {
     [[ $formats == *J* ]] && "$bin/vantrel_bench" --benchmark_filter='BM_Jam'
     [[ $formats == *S* ]] && "$bin/squish_bench" --benchmark_filter='BM_SquishSaveShort|BM_SquishReadAll'
-    [[ $formats == *F* ]] && "$bin/fidomsg_bench" --benchmark_filter='BM_FidoSaveShort|BM_FidoReadAll'
+    [[ $formats == *F* ]] && "$bin/fidomsg_bench" --benchmark_filter='BM_FidoSaveShort|BM_FidoReadAll|BM_FidoSaveFloor/'
     true
   } >"$work/ours" 2>/dev/null
   mkdir -p "$work/peer"
