@@ -195,9 +195,9 @@ TEST_F(FidoFaultTest, AFailureAtAnyStepOfAFlagWriteOrADeleteIsAnswered) {
       ASSERT_EQ(ReadFileBytes(areaDir_ + "/1.msg"), flagged);
     }
     const std::vector<std::string> steps = platform_.log;
-    ASSERT_TRUE(std::any_of(steps.begin(), steps.end(),
-                            [&](const std::string& s) { return s.rfind(c.reaches, 0) == 0; }))
-        << c.name;
+    ASSERT_TRUE(std::any_of(steps.begin(), steps.end(), [&](const std::string& s) {
+      return s.rfind(c.reaches, 0) == 0;
+    })) << c.name;
     for (FaultAction action : {FaultAction::kFail, FaultAction::kPartial}) {
       for (size_t n = 1; n <= steps.size(); ++n) {
         SCOPED_TRACE(std::string(c.name) + ", step " + std::to_string(n) + " " + steps[n - 1] +
@@ -211,7 +211,8 @@ TEST_F(FidoFaultTest, AFailureAtAnyStepOfAFlagWriteOrADeleteIsAnswered) {
         ASSERT_TRUE(platform_.fired);
         const bool kept = Names() == std::vector<std::string>{"1.msg"} &&
                           ReadFileBytes(areaDir_ + "/1.msg") == Old();
-        const bool done = Names() == changed && (c.remove || ReadFileBytes(areaDir_ + "/1.msg") == flagged);
+        const bool done =
+            Names() == changed && (c.remove || ReadFileBytes(areaDir_ + "/1.msg") == flagged);
         EXPECT_TRUE(kept || done);
         if (kept) {
           EXPECT_NE(rc, 0);
