@@ -10,10 +10,14 @@
 #   (against the other's kept open and reopened figures).
 #   Squish: short saves, reading an area kept open.
 #   *.MSG: short saves, reading an area opened (its directory scanned) on
-#   every pass, against the other's reopened figure.
+#   every pass, against the other's reopened figure; and F.floor, the
+#   platform calls of a whole-or-nothing save alone (BM_FidoSaveFloor, no
+#   message built) against the other's short save: how near a save of ours
+#   can come on this machine.
 #   bench/compare_peer.sh BUILD_DIR PEER_PROGRAM [ROUNDS]
 #   BENCH_BIN=DIR takes the benchmark programs from DIR instead of
 #   BUILD_DIR/bin (an older build, for a before and after).
+#   FORMATS=F (or JS, ...) compares only the cases of those formats.
 set -euo pipefail
 build=${1:?usage: compare_peer.sh BUILD_DIR PEER_PROGRAM [ROUNDS]}
 peer=${2:?usage: compare_peer.sh BUILD_DIR PEER_PROGRAM [ROUNDS]}
@@ -34,7 +38,12 @@ cases=(
   "S.read   BM_SquishReadAll    S read_all 5"
   "F.short  BM_FidoSaveShort    F save_short 5"
   "F.read   BM_FidoReadAll      F read_all pass"
+  "F.floor  BM_FidoSaveFloor    F save_short 5"
 )
+formats=${FORMATS:-JSF}
+kept=()
+for c in "${cases[@]}"; do [[ $formats == *"${c:0:1}"* ]] && kept+=("$c"); done
+cases=("${kept[@]}")
 
 # "msgs/s=69.8072k/s" -> 69807.2
 ours() {
@@ -54,12 +63,22 @@ for c in "${cases[@]}"; do set -- $c; printf " %20s" "$1"; done
 printf "\n"
 for r in $(seq 1 "$rounds"); do
   {
-    "$bin/vantrel_bench" --benchmark_filter='BM_Jam'
-    "$bin/squish_bench" --benchmark_filter='BM_SquishSaveShort|BM_SquishReadAll'
-    "$bin/fidomsg_bench" --benchmark_filter='BM_FidoSaveShort|BM_FidoReadAll'
+    [[ $formats == *J* ]] && "$bin/vantrel_bench" --benchmark_filter='BM_Jam'
+    [[ $formats == *S* ]] && "$bin/squish_bench" --benchmark_filter='BM_SquishSaveShort|BM_SquishReadAll'
+    [[ $formats == *F* ]] && "$bin/fidomsg_bench" --benchmark_filter='BM_FidoSaveShort|BM_FidoReadAll|BM_FidoSaveFloor/'
+    true
   } >"$work/ours" 2>/dev/null
   mkdir -p "$work/peer"
-  "$peer" round "$work/peer" 1 >"$work/theirs" 2>&1
+  if [[ $formats == *J* ]]; then
+    "$peer" round "$work/peer" 1 >"$work/theirs" 2>&1
+  else
+    # The other's short save and reading, format by format ("save" lines
+    # named as in its round).
+    for t in $(echo "$formats" | grep -o .); do
+      "$peer" save "$t" "$work/peer" 1000 1
+      "$peer" read "$t" "$work/peer" 10000 1
+    done 2>&1 | sed 's/^peer \(.\) save /peer \1 save_short /' >"$work/theirs"
+  fi
   rm -rf "$work/peer"
   printf "%-6s" "$r"
   line=""

@@ -8,10 +8,14 @@
 #   long save: N saves of 12000 characters minus 0 saves, by N
 #   held lock: N saves under one area lock minus 0 saves, by N (the lock,
 #   its release and the header info write shared by all N)
+#   FORMAT=F counts the *.MSG saves and reads instead (fidomsg_area_driver;
+#   no long saves, no lock).
 set -euo pipefail
 build=${1:?usage: count_syscalls.sh BUILD_DIR [N]}
 n=${2:-1000}
+format=${FORMAT:-J}
 driver="$build/bin/jam_area_driver"
+[ "$format" = F ] && driver="$build/bin/fidomsg_area_driver"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -38,6 +42,7 @@ echo "system calls per save:"
 difference "$work/count.none" "$work/count.saved"
 echo "system calls per message read (header and text):"
 difference "$work/count.saved" "$work/count.read"
+[ "$format" = F ] && exit 0
 count long "$n" 0 12000 >"$work/count.long"
 echo "system calls per save of a 12000-character text:"
 difference "$work/count.none" "$work/count.long"

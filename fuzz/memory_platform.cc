@@ -349,6 +349,28 @@ uint16_t MemoryPlatform::OpenFileIn(FileHandle dir, const std::string& name, uin
   return rc;
 }
 
+uint16_t MemoryPlatform::ReopenFileIn(FileHandle dir, const std::string& name, FileHandle handle,
+                                      uint8_t openMode, FileHandle* reopened) {
+  *reopened = kNoHandle;
+  const Open* was = Find(handle);
+  if (was == nullptr || !was->bytes) return kDosInvalidHandle;
+  const std::shared_ptr<Bytes> bytes = was->bytes;
+  uint32_t size = 0;
+  if (uint16_t rc = OpenFileIn(dir, name, openMode, reopened, &size)) return rc;
+  if (Find(*reopened)->bytes != bytes) {
+    CloseFile(*reopened);
+    *reopened = kNoHandle;
+    return kDosFileNotFound;
+  }
+  return kDosOk;
+}
+
+uint16_t MemoryPlatform::DeleteFileIn(FileHandle dir, const std::string& name) {
+  const std::string path = InDir(dir, name);
+  if (path.empty()) return kDosInvalidHandle;
+  return DeleteFile(path);
+}
+
 uint16_t MemoryPlatform::RenameFileIn(FileHandle dir, const std::string& from,
                                       const std::string& to) {
   const std::string a = InDir(dir, from), b = InDir(dir, to);

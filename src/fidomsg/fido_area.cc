@@ -14,15 +14,16 @@ namespace vantrel {
 
 namespace {
 
-// One bit for every number from 0 to 32007.
-constexpr size_t kNumberMapSize = 4001;
+// One bit for every number from 0 to 32063, 64 numbers a word.
+constexpr size_t kNumberMapWords = 501;
+constexpr int32_t kNumberMapEnd = 64 * static_cast<int32_t>(kNumberMapWords);
 
 }  // namespace
 
 bool FidoMessageBase::directFlag = false;
 std::string FidoMessageBase::msgIdText;
 
-FidoMessageBase::FidoMessageBase() : msgFile(kFidoWindowSize), numberMap(kNumberMapSize, 0) {
+FidoMessageBase::FidoMessageBase() : msgFile(kFidoWindowSize), numberMap(kNumberMapWords, 0) {
   if (!msgFile.ok()) throw std::bad_alloc();
 }
 
@@ -167,17 +168,45 @@ uint16_t FidoMessageBase::RescanDirectory() {
 
 bool FidoMessageBase::MessageExists(int32_t n) const {
   if (n < kFidoFirstNumber || n > kFidoLastNumber) return false;
-  return (numberMap[static_cast<size_t>(n) / 8] & (1u << (n % 8))) != 0;
+  return ((numberMap[static_cast<size_t>(n) / 64] >> (n % 64)) & 1u) != 0;
+}
+
+int32_t FidoMessageBase::NextMarked(int32_t from) const {
+  from = std::max(from, kFidoFirstNumber);
+  if (from > kFidoLastNumber) return 0;
+  size_t word = static_cast<size_t>(from) / 64;
+  // The bits below `from` in its word are left out.
+  uint64_t bits = numberMap[word] & (~uint64_t{0} << (from % 64));
+  while (bits == 0) {
+    if (++word == numberMap.size()) return 0;
+    bits = numberMap[word];
+  }
+  const int32_t n = static_cast<int32_t>(64 * word) + std::countr_zero(bits);
+  return n <= kFidoLastNumber ? n : 0;
+}
+
+int32_t FidoMessageBase::PreviousMarked(int32_t from) const {
+  from = std::min(from, kFidoLastNumber);
+  if (from < kFidoFirstNumber) return 0;
+  size_t word = static_cast<size_t>(from) / 64;
+  // The bits above `from` in its word are left out.
+  uint64_t bits = numberMap[word] & (~uint64_t{0} >> (63 - from % 64));
+  while (bits == 0) {
+    if (word-- == 0) return 0;
+    bits = numberMap[word];
+  }
+  const int32_t n = static_cast<int32_t>(64 * word) + 63 - std::countl_zero(bits);
+  return n >= kFidoFirstNumber ? n : 0;
 }
 
 void FidoMessageBase::MarkNumber(int32_t n, bool present) {
   if (!present) otherCaseNames.erase(n);
-  if (n < 0 || static_cast<size_t>(n) / 8 >= numberMap.size()) return;
+  if (n < 0 || n >= kNumberMapEnd) return;
   if (present && highestMarked >= 0 && n > highestMarked) highestMarked = n;
   if (!present && n == highestMarked) highestMarked = -1;
-  uint8_t& byte = numberMap[static_cast<size_t>(n) / 8];
-  const uint8_t mask = static_cast<uint8_t>(1u << (n % 8));
-  byte = present ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+  uint64_t& word = numberMap[static_cast<size_t>(n) / 64];
+  const uint64_t mask = uint64_t{1} << (n % 64);
+  word = present ? word | mask : word & ~mask;
 }
 
 int32_t FidoMessageBase::GetHighestNumber() {
@@ -185,7 +214,7 @@ int32_t FidoMessageBase::GetHighestNumber() {
   highestMarked = 0;
   for (size_t i = numberMap.size(); i-- > 0;) {
     if (numberMap[i] != 0) {
-      highestMarked = static_cast<int32_t>(8 * i) + std::bit_width(numberMap[i]) - 1;
+      highestMarked = static_cast<int32_t>(64 * i + std::bit_width(numberMap[i]) - 1);
       break;
     }
   }
@@ -194,7 +223,7 @@ int32_t FidoMessageBase::GetHighestNumber() {
 
 int32_t FidoMessageBase::CountMessages() {
   int32_t count = 0;
-  for (uint8_t byte : numberMap) count += std::popcount(byte);
+  for (uint64_t word : numberMap) count += std::popcount(word);
   return count;
 }
 

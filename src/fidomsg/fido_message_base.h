@@ -160,6 +160,10 @@ class FidoMessageBase final : public MessageBase {
   // ---- The area (fido_area.cc).
   uint16_t RescanDirectory();
   bool MessageExists(int32_t n) const;
+  // The first number from `from` on, and the last one up to `from`, that
+  // the scan found (within 1..31999); 0 for none.
+  int32_t NextMarked(int32_t from) const;
+  int32_t PreviousMarked(int32_t from) const;
   void MarkNumber(int32_t n, bool present);
   // The name of message n's file: as the last scan found it written (in
   // another case than the area's own), else the area's own form.
@@ -187,6 +191,9 @@ class FidoMessageBase final : public MessageBase {
   void SetAttribute(uint16_t bit, bool on);
   // A control line that begins a line of its own.
   void WriteControlLine(const std::string& line);
+  // Opens the message file read last again for writing, the same file;
+  // false (the cause in lastStatus) when it cannot be had.
+  bool OpenForWriting();
   void DiscardTempFile();
   uint16_t CreateTempFile();
   uint16_t StoreTempFile();
@@ -223,13 +230,16 @@ class FidoMessageBase final : public MessageBase {
   std::string scanName1;
   std::string scanName2;
   uint8_t mailKind = 0;
-  std::vector<uint8_t> numberMap;
+  // One bit per number, set where the scan found its file.
+  std::vector<uint64_t> numberMap;
   // The highest number marked in numberMap, -1 until it is looked for.
   int32_t highestMarked = -1;
   // Names the last scan found in another case than FidoFileName gives.
   std::map<int32_t, std::string> otherCaseNames;
   // The number whose file ReadHeader holds open, 0 for none.
   int32_t openNumber = 0;
+  // That file is open for reading only, through the held directory.
+  bool msgReadOnly = false;
   // The header bytes of the current message (zero where its file is
   // shorter), kept equal to what the setters write.
   std::array<uint8_t, kFidoHeaderSize> headerBytes{};

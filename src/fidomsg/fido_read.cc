@@ -3,7 +3,9 @@
 // and deleting.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
+#include <string_view>
 
 #include "fidomsg/fido_message_base.h"
 #include "msgbase/line_wrap.h"
@@ -18,9 +20,14 @@ namespace {
 constexpr size_t kControlLineLimit = 255;
 constexpr uint16_t kReadLineLimit = 254;
 
-bool StartsWith(const std::string& line, const char* keyword) {
-  const std::string k(keyword);
-  return UpperCase(line.substr(0, k.size())) == k;
+// Whether the line starts with the keyword (upper case) in any case.
+bool StartsWith(std::string_view line, std::string_view keyword) {
+  if (line.size() < keyword.size()) return false;
+  for (size_t i = 0; i < keyword.size(); ++i) {
+    const char c = line[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) != keyword[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -72,15 +79,29 @@ void FidoMessageBase::ReadHeader() {
   if (currentNumber < kFidoFirstNumber || currentNumber > kFidoLastNumber) {
     status = kFidoNoMessageFile;
   } else {
-    FileVar f;
-    AssignFileChecked(f, MessagePath(currentNumber));
-    f.recSize = 1;
-    // For reading and writing (the flag setters write into the file), or
-    // for reading only where writing is refused.
+    // Through the held directory for reading (a flag setter opens the same
+    // file again for writing); by path for reading and writing, or for
+    // reading only where writing is refused.
     const std::string name = MessageName(currentNumber);
+    FileVar f;
+    AssignFileChecked(f, name);
+    f.recSize = 1;
     uint32_t size = 0;
-    uint16_t rc = OpenInArea(name, kOpenReadWriteDenyNone, &f.handle, &size);
-    if (rc == kDosAccessDenied || rc == kDosWriteProtected) {
+    msgReadOnly = areaHandle != kNoHandle;
+    // Through the held directory the file's first window is read as it is
+    // opened.
+    const bool loaded = msgReadOnly && !msgFile.IsOpen;
+    uint32_t loadedBytes = 0;
+    uint16_t rc = kDosOk;
+    if (loaded) {
+      rc = CurrentPlatform().OpenAndReadFileIn(
+          areaHandle, name, kOpenReadDenyNone, msgFile.buffer.data(),
+          static_cast<uint32_t>(msgFile.BufSize), &f.handle, &loadedBytes, &size);
+    } else {
+      rc = OpenInArea(name, msgReadOnly ? kOpenReadDenyNone : kOpenReadWriteDenyNone, &f.handle,
+                      &size);
+    }
+    if (!msgReadOnly && (rc == kDosAccessDenied || rc == kDosWriteProtected)) {
       rc = OpenInArea(name, kOpenReadDenyNone, &f.handle, &size);
     }
     if (rc == kDosFileNotFound || rc == kDosPathNotFound) {
@@ -92,7 +113,9 @@ void FidoMessageBase::ReadHeader() {
     } else if (size > static_cast<uint32_t>(INT32_MAX)) {
       status = kFidoCannotOpenMessage;
       NoteReadFault(currentNumber, kMessageDamaged, "message file past 2 GiB");
-    } else if (!msgFile.Adopt(std::move(f), static_cast<int32_t>(size))) {
+    } else if (loaded ? !msgFile.AdoptLoaded(std::move(f), static_cast<int32_t>(size),
+                                             static_cast<uint16_t>(loadedBytes))
+                      : !msgFile.Adopt(std::move(f), static_cast<int32_t>(size))) {
       status = kFidoCannotOpenMessage;
       NoteReadFault(currentNumber, LastFileError != kDosOk ? LastFileError : kDosGeneralFailure,
                     "message file");
@@ -141,33 +164,47 @@ void FidoMessageBase::ScanText() {
   while (pos < fileEnd && textEnd == 0) {
     // A read that fails (noted) ends the text where reading stopped.
     if (ByteAt(pos) < 0) break;
-    // The bytes from pos that the window holds, up to the end of the file.
+    // The bytes from pos that the window holds, up to the end of the file
+    // and up to the first NUL among them.
     const int32_t offset = pos - msgFile.WindowStart;
-    const int32_t run = std::min<int32_t>(msgFile.WindowLen - offset, fileEnd - pos);
+    int32_t run = std::min<int32_t>(msgFile.WindowLen - offset, fileEnd - pos);
     const uint8_t* bytes = msgFile.buffer.data() + offset;
-    int32_t i = 0;
-    for (; i < run; ++i) {
-      const uint8_t b = bytes[i];
-      if (b == 0) {
-        textEnd = pos + i;
-        break;
-      }
-      if (b == kCR) {
-        if (state == LineState::kControl) ParseControlLine(line);
-        line.clear();
-        state = LineState::kStart;
-        continue;
-      }
-      if (state == LineState::kStart && b == kLF) {
-        state = LineState::kAfterLf;
-        continue;
-      }
-      if (state == LineState::kStart || state == LineState::kAfterLf) {
-        state = b == kControlChar ? LineState::kControl : LineState::kPlain;
-      }
-      if (state == LineState::kControl && line.size() < kControlLineLimit) line.push_back(static_cast<char>(b));
+    if (const void* nul = std::memchr(bytes, 0, static_cast<size_t>(run))) {
+      run = static_cast<int32_t>(static_cast<const uint8_t*>(nul) - bytes);
+      textEnd = pos + run;
     }
-    pos += i;
+    int32_t i = 0;
+    while (i < run) {
+      if (state == LineState::kStart || state == LineState::kAfterLf) {
+        const uint8_t b = bytes[i];
+        if (b == kCR) {
+          state = LineState::kStart;
+          ++i;
+        } else if (state == LineState::kStart && b == kLF) {
+          state = LineState::kAfterLf;
+          ++i;
+        } else {
+          state = b == kControlChar ? LineState::kControl : LineState::kPlain;
+        }
+        continue;
+      }
+      // The rest of the line, up to its CR or the end of the run.
+      const void* cr = std::memchr(bytes + i, kCR, static_cast<size_t>(run - i));
+      const int32_t stop =
+          cr != nullptr ? static_cast<int32_t>(static_cast<const uint8_t*>(cr) - bytes) : run;
+      if (state == LineState::kControl) {
+        const size_t room = kControlLineLimit - std::min(line.size(), kControlLineLimit);
+        line.append(reinterpret_cast<const char*>(bytes + i),
+                    std::min(static_cast<size_t>(stop - i), room));
+      }
+      i = stop;
+      if (cr == nullptr) break;
+      if (state == LineState::kControl) ParseControlLine(line);
+      line.clear();
+      state = LineState::kStart;
+      ++i;
+    }
+    pos += run;
   }
   if (textEnd == 0) textEnd = std::max<int32_t>(std::min(pos, fileEnd), 0);
   fileEnd = textEnd;
@@ -178,8 +215,9 @@ void FidoMessageBase::ScanText() {
 }
 
 bool FidoMessageBase::ParseHeaderDate() {
-  const std::string field = AsciizToStr(&headerBytes[kFidoDateOffset], kFidoDateSize);
-  std::optional<FidoDateTexts> texts = ParseFidoHeaderDate(field);
+  const char* field = reinterpret_cast<const char*>(&headerBytes[kFidoDateOffset]);
+  std::optional<FidoDateTexts> texts =
+      ParseFidoHeaderDate(std::string_view(field, strnlen(field, kFidoDateSize)));
   if (!texts) return false;
   dateText = texts->date;
   timeText = texts->time;
@@ -192,14 +230,21 @@ void FidoMessageBase::SkipLineStart() {
 }
 
 void FidoMessageBase::ParseControlLine(const std::string& text) {
-  std::string line = text;
-  if (!line.empty() && line[0] == kLF) line.erase(0, 1);
+  std::string_view line = text;
+  if (!line.empty() && line[0] == kLF) line.remove_prefix(1);
   if (line.empty() || line[0] != kControlChar) return;
-  line.erase(0, 1);
-  ParseIntlLine(line);
-  ParsePointLine(line);
-  ParseFlagsLine(line);
-  ParseMsgIdLine(line);
+  line.remove_prefix(1);
+  // Only a line of one of the keywords read here is looked at further (a
+  // PID, a SEEN-BY or a tosser's own lines are passed over).
+  if (!StartsWith(line, "INTL") && !StartsWith(line, "TOPT") && !StartsWith(line, "FMPT") &&
+      !StartsWith(line, "FLAGS") && !StartsWith(line, "MSGID:")) {
+    return;
+  }
+  const std::string keyword(line);
+  ParseIntlLine(keyword);
+  ParsePointLine(keyword);
+  ParseFlagsLine(keyword);
+  ParseMsgIdLine(keyword);
 }
 
 void FidoMessageBase::ParseIntlLine(const std::string& line) {
@@ -373,16 +418,10 @@ void FidoMessageBase::SeekFrom(int32_t n) {
   SeekNext();
 }
 
-void FidoMessageBase::SeekNext() {
-  int32_t n = std::max(currentNumber, 0) + 1;
-  while (n < kFidoLastNumber + 1 && !MessageExists(n)) ++n;
-  currentNumber = MessageExists(n) ? n : 0;
-}
+void FidoMessageBase::SeekNext() { currentNumber = NextMarked(std::max(currentNumber, 0) + 1); }
 
 void FidoMessageBase::SeekPrevious() {
-  int32_t n = std::min(currentNumber, kFidoLastNumber + 1) - 1;
-  while (n > 0 && !MessageExists(n)) --n;
-  currentNumber = n > 0 ? n : 0;
+  currentNumber = PreviousMarked(std::min(currentNumber, kFidoLastNumber + 1) - 1);
 }
 
 bool FidoMessageBase::PositionValid() { return currentNumber != 0; }
@@ -413,7 +452,9 @@ void FidoMessageBase::DeleteMessage() {
     lastStatus = kDosFileNotFound;
     return;
   }
-  lastStatus = EraseFile(MessagePath(currentNumber));
+  lastStatus = areaHandle != kNoHandle
+                   ? CurrentPlatform().DeleteFileIn(areaHandle, MessageName(currentNumber))
+                   : EraseFile(MessagePath(currentNumber));
   MarkNumber(currentNumber, false);
 }
 

@@ -1,5 +1,6 @@
 #include "fidomsg/fido_records.h"
 
+#include <algorithm>
 #include <array>
 
 #include "support/record_fields.h"
@@ -9,17 +10,27 @@ namespace vantrel {
 
 namespace {
 
-// Characters from..to (1-based, inclusive) of t, which is long enough.
-std::string Chars(const std::string& t, size_t from, size_t to) { return t.substr(from - 1, to - from + 1); }
+// A date field padded with spaces to its full size.
+using DateChars = std::array<char, kFidoDateSize>;
 
-// "JAN".."DEC" as the two digits of the month, "00" when none matches.
-std::string MonthDigits(const std::string& name) {
+// Characters from..to (1-based, inclusive) of t.
+std::string Chars(const DateChars& t, size_t from, size_t to) {
+  return std::string(t.data() + from - 1, to - from + 1);
+}
+
+// "JAN".."DEC" in any case, at from (1-based) of t, as the two digits of the
+// month, "00" when none matches.
+std::string MonthDigits(const DateChars& t, size_t from) {
   static constexpr const char* kNames[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                            "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-  const std::string upper = UpperCase(name);
+  char upper[3];
+  for (size_t i = 0; i < 3; ++i) {
+    const char c = t[from - 1 + i];
+    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  }
   int month = 0;
   for (int i = 0; i < 12; ++i) {
-    if (upper == kNames[i]) month = i + 1;
+    if (std::equal(upper, upper + 3, kNames[i])) month = i + 1;
   }
   return std::string(1, static_cast<char>('0' + month / 10)) + static_cast<char>('0' + month % 10);
 }
@@ -101,21 +112,23 @@ std::string FidoHeaderTime(const std::string& timeText) {
   return (timeText + ":00").substr(0, 8);
 }
 
-std::optional<FidoDateTexts> ParseFidoHeaderDate(const std::string& field) {
-  const std::string t = PadRight(field, ' ', kFidoDateSize);
+std::optional<FidoDateTexts> ParseFidoHeaderDate(std::string_view field) {
+  DateChars t;
+  t.fill(' ');
+  std::copy_n(field.data(), std::min(field.size(), t.size()), t.begin());
   FidoDateTexts out;
   if (t[2] == ' ' && t[10] == ' ') {
     // DD Mon YY, two spaces, HH:MM:SS
     out.time = Chars(t, 12, 16);
-    out.date = MonthDigits(Chars(t, 4, 6)) + "-" + Chars(t, 1, 2) + "-" + Chars(t, 8, 9);
+    out.date = MonthDigits(t, 4) + "-" + Chars(t, 1, 2) + "-" + Chars(t, 8, 9);
   } else if (t[2] == ' ') {
     // DD Mon YY HH:MM
     out.time = Chars(t, 11, 15);
-    out.date = MonthDigits(Chars(t, 4, 6)) + "-" + Chars(t, 1, 2) + "-" + Chars(t, 8, 9);
+    out.date = MonthDigits(t, 4) + "-" + Chars(t, 1, 2) + "-" + Chars(t, 8, 9);
   } else if (t[3] == ' ') {
     // Www DD Mon YY HH:MM
     out.time = Chars(t, 15, 19);
-    out.date = MonthDigits(Chars(t, 8, 10)) + "-" + Chars(t, 5, 6) + "-" + Chars(t, 12, 13);
+    out.date = MonthDigits(t, 8) + "-" + Chars(t, 5, 6) + "-" + Chars(t, 12, 13);
   } else if (t[2] == '-') {
     // DD-MM-YYYY HH:MM
     out.time = Chars(t, 12, 16);
@@ -133,8 +146,15 @@ std::optional<int32_t> FidoNumberOfName(const std::string& name) {
   // Only the form the area writes and opens by number: decimal digits
   // without a leading zero, then ".msg" in any case.
   const size_t dot = name.find('.');
-  if (dot == std::string::npos || dot == 0 || dot > 5) return std::nullopt;
-  if (UpperCase(name.substr(dot)) != ".MSG" || name[0] == '0') return std::nullopt;
+  if (dot == std::string::npos || dot == 0 || dot > 5 || name.size() != dot + 4) {
+    return std::nullopt;
+  }
+  auto upper = [&](size_t i) {
+    return name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
+  };
+  if (upper(dot + 1) != 'M' || upper(dot + 2) != 'S' || upper(dot + 3) != 'G' || name[0] == '0') {
+    return std::nullopt;
+  }
   int32_t n = 0;
   for (size_t i = 0; i < dot; ++i) {
     if (name[i] < '0' || name[i] > '9') return std::nullopt;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace vantrel {
 
@@ -93,7 +94,7 @@ struct FidoDateTexts {
   std::string date;
   std::string time;
 };
-std::optional<FidoDateTexts> ParseFidoHeaderDate(const std::string& field);
+std::optional<FidoDateTexts> ParseFidoHeaderDate(std::string_view field);
 
 // Message numbers the area recognises.
 inline constexpr int32_t kFidoFirstNumber = 1;

@@ -48,10 +48,26 @@ void FidoMessageBase::WriteAt(int32_t pos, const char* bytes, size_t count) {
   if (from < to) {
     std::memcpy(headerBytes.data() + from, bytes + (from - pos), static_cast<size_t>(to - from));
   }
+  if (msgOpen && !tempOpen && msgReadOnly && !OpenForWriting()) return;
   if (msgFile.Seek(pos) && msgFile.Write(bytes, static_cast<uint16_t>(count))) return;
   const uint16_t rc = LastFileError != kDosOk ? LastFileError : kDosGeneralFailure;
   lastStatus = rc;
   if (tempOpen && writeError == kDosOk) writeError = rc;
+}
+
+bool FidoMessageBase::OpenForWriting() {
+  FileHandle writable = kNoHandle;
+  const uint16_t rc = CurrentPlatform().ReopenFileIn(
+      areaHandle, MessageName(openNumber), msgFile.file.handle, kOpenReadWriteDenyNone, &writable);
+  if (rc != kDosOk) {
+    lastStatus = rc;
+    return false;
+  }
+  // The window keeps what was read; only the handle under it changes.
+  CurrentPlatform().CloseFile(msgFile.file.handle);
+  msgFile.file.handle = writable;
+  msgReadOnly = false;
+  return true;
 }
 
 void FidoMessageBase::BeginNewMessage() {

@@ -1,7 +1,8 @@
 // The window file a *.MSG message is built in or read through. It takes
-// over a file the area has just created or opened, so that a file is
-// opened once and never re-opened by name (a name that another program
-// may have removed or replaced in between).
+// over a file the area has just created or opened, so that a file is not
+// looked up by name again (a name that another program may have removed
+// or replaced in between); a file read is opened for writing only as the
+// same file.
 #pragma once
 
 #include <algorithm>
@@ -25,6 +26,22 @@ class MessageFile : public BufferedFile {
     Pos = 0;
     WindowStart = 0;
     WindowLen = 0;
+    Dirty = false;
+    FileLen = size;
+    dataEnd = size;
+    return true;
+  }
+
+  // Takes over the open file f of `size` bytes whose first `loaded` bytes
+  // were read into the buffer already: the window holds them. False when a
+  // file is still open here (its window would have been overwritten).
+  bool AdoptLoaded(FileVar&& f, int32_t size, uint16_t loaded) {
+    if (IsOpen || loaded > BufSize) return false;
+    file = std::move(f);
+    IsOpen = true;
+    Pos = 0;
+    WindowStart = 0;
+    WindowLen = loaded;
     Dirty = false;
     FileLen = size;
     dataEnd = size;

@@ -152,6 +152,20 @@ class Platform {
   // not a regular file is refused as access denied.
   virtual uint16_t OpenFileIn(FileHandle dir, const std::string& name, uint8_t openMode,
                               FileHandle* handle, uint32_t* size) = 0;
+  // OpenFileIn that also reads the start of the file: up to `count` bytes
+  // from offset 0 into buf, `got` how many. A read that ends before `count`
+  // is the end of the file, and its size is not asked for apart. When the
+  // read fails the file is closed and its error returned.
+  virtual uint16_t OpenAndReadFileIn(FileHandle dir, const std::string& name, uint8_t openMode,
+                                     void* buf, uint32_t count, FileHandle* handle, uint32_t* got,
+                                     uint32_t* size);
+  // OpenFileIn of `name` once more, with openMode, for the file `handle` is
+  // open on (to write into a file opened for reading): kDosFileNotFound
+  // when the name is gone or names another file by now.
+  virtual uint16_t ReopenFileIn(FileHandle dir, const std::string& name, FileHandle handle,
+                                uint8_t openMode, FileHandle* reopened) = 0;
+  // DeleteFile of `name` in dir.
+  virtual uint16_t DeleteFileIn(FileHandle dir, const std::string& name) = 0;
   // RenameFile within dir: never replaces an existing target.
   virtual uint16_t RenameFileIn(FileHandle dir, const std::string& from, const std::string& to) = 0;
   // A new file in dir without a name, opened read/write: no other program

@@ -466,6 +466,79 @@ uint16_t PosixPlatform::OpenFileIn(FileHandle dir, const std::string& name, uint
   return kDosOk;
 }
 
+uint16_t PosixPlatform::OpenAndReadFileIn(FileHandle dir, const std::string& name, uint8_t openMode,
+                                          void* buf, uint32_t count, FileHandle* handle,
+                                          uint32_t* got, uint32_t* size) {
+  *handle = kNoHandle;
+  *got = 0;
+  *size = 0;
+  if (name.empty() || name.find('/') != std::string::npos) return kDosFileNotFound;
+  int access;
+  switch (openMode & 0x07) {
+    case 0: access = O_RDONLY; break;
+    case 1: access = O_WRONLY; break;
+    case 2: access = O_RDWR; break;
+    default: return kDosInvalidAccess;
+  }
+  // A name that is no link opens as the entry itself: a regular file, else
+  // a directory or a pipe (whose read fails below) or what only a
+  // privileged user can put there. A link is opened and looked at first.
+  int fd = ::openat(dir, name.c_str(), access | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) {
+    return Platform::OpenAndReadFileIn(dir, name, openMode, buf, count, handle, got, size);
+  }
+  if (fd < 0) return errno == ENXIO ? kDosAccessDenied : DosErrorFromErrno(errno);
+  ssize_t n;
+  do {
+    n = ::pread(fd, buf, count, 0);
+  } while (n < 0 && errno == EINTR);
+  const int readError = errno;
+  if (n >= 0 && static_cast<uint32_t>(n) < count) {
+    // The whole file: its size is what came.
+    *got = static_cast<uint32_t>(n);
+    *size = *got;
+    *handle = fd;
+    return kDosOk;
+  }
+  // A longer file, or one that cannot be read: its size and kind tell.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kDosAccessDenied;
+  }
+  if (n < 0) {
+    ::close(fd);
+    return DosErrorFromErrno(readError);
+  }
+  *got = static_cast<uint32_t>(n);
+  *size = Saturate(st.st_size);
+  *handle = fd;
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::ReopenFileIn(FileHandle dir, const std::string& name, FileHandle handle,
+                                     uint8_t openMode, FileHandle* reopened) {
+  *reopened = kNoHandle;
+  FileHandle fd = kNoHandle;
+  uint32_t size = 0;
+  if (uint16_t rc = OpenFileIn(dir, name, openMode, &fd, &size)) return rc;
+  // The same file only: the same inode of the same file system.
+  struct stat was, now;
+  if (::fstat(handle, &was) != 0 || ::fstat(fd, &now) != 0 || was.st_dev != now.st_dev ||
+      was.st_ino != now.st_ino) {
+    ::close(fd);
+    return kDosFileNotFound;
+  }
+  *reopened = fd;
+  return kDosOk;
+}
+
+uint16_t PosixPlatform::DeleteFileIn(FileHandle dir, const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return kDosFileNotFound;
+  if (::unlinkat(dir, name.c_str(), 0) != 0) return DosErrorFromErrno(errno);
+  return kDosOk;
+}
+
 uint16_t PosixPlatform::RenameFileIn(FileHandle dir, const std::string& from, const std::string& to) {
   if (from.empty() || to.empty() || from.find('/') != std::string::npos || to.find('/') != std::string::npos) {
     return kDosFileNotFound;

@@ -45,6 +45,12 @@ class PosixPlatform : public Platform {
   uint16_t CreateNewFileIn(FileHandle dir, const std::string& name, FileHandle* handle) override;
   uint16_t OpenFileIn(FileHandle dir, const std::string& name, uint8_t openMode, FileHandle* handle,
                       uint32_t* size) override;
+  uint16_t OpenAndReadFileIn(FileHandle dir, const std::string& name, uint8_t openMode, void* buf,
+                             uint32_t count, FileHandle* handle, uint32_t* got,
+                             uint32_t* size) override;
+  uint16_t ReopenFileIn(FileHandle dir, const std::string& name, FileHandle handle,
+                        uint8_t openMode, FileHandle* reopened) override;
+  uint16_t DeleteFileIn(FileHandle dir, const std::string& name) override;
   uint16_t RenameFileIn(FileHandle dir, const std::string& from, const std::string& to) override;
   uint16_t CreateUnnamedFileIn(FileHandle dir, FileHandle* handle) override;
   uint16_t LinkFileIn(FileHandle dir, FileHandle handle, const std::string& name) override;

@@ -3,6 +3,8 @@
 // whole message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fido_test_area.h"
 #include "testkit/fault_platform.h"
 
@@ -140,6 +142,85 @@ TEST_F(FidoFaultTest, AFailureAtAnyStepStoresTheWholeMessageOrNothing) {
           EXPECT_TRUE(ReadFileBytes(areaDir_ + "/2.msg") == Want());
         } else {
           EXPECT_EQ(Names(), std::vector<std::string>{"1.msg"});
+        }
+      }
+    }
+  }
+}
+
+// A change to a stored message (a flag written into its file, or its file
+// deleted) that meets a failing operation at any step leaves the file as
+// it was or as changed, and one that leaves it as it was answers nonzero.
+TEST_F(FidoFaultTest, AFailureAtAnyStepOfAFlagWriteOrADeleteIsAnswered) {
+  struct Case {
+    const char* name;
+    bool remove;
+    const char* reaches;  // the change's own operation, as the log names it
+  };
+  const Case cases[] = {
+      {"received flag set", false, "reopen:"},
+      {"message deleted", true, "delete:"},
+  };
+  std::string flagged = Old();
+  flagged[186] = static_cast<char>(static_cast<uint8_t>(flagged[186]) | kFidoReceived);
+  for (const Case& c : cases) {
+    // Reads message 1 and changes it: the first nonzero answer on the way.
+    auto change = [&]() -> uint16_t {
+      FidoMessageBase area;
+      area.SetAreaPath(areaDir_);
+      if (uint16_t rc = area.OpenArea()) return rc;
+      area.SetPosition(1);
+      area.ReadHeader();
+      uint16_t rc = area.Status();
+      if (c.remove) {
+        area.DeleteMessage();
+      } else {
+        area.SetReceivedFlag(true);
+        area.RewriteHeader();
+      }
+      if (rc == 0) rc = area.LastStatus();
+      const uint16_t closed = area.CloseArea();
+      return rc != 0 ? rc : closed;
+    };
+    const std::vector<std::string> changed =
+        c.remove ? std::vector<std::string>{} : std::vector<std::string>{"1.msg"};
+    platform_.kinds = kOpAll;
+    platform_.failAt = 0;
+    platform_.action = FaultAction::kFail;
+    Reset();
+    platform_.Reset();
+    ASSERT_EQ(change(), 0) << c.name;
+    ASSERT_EQ(Names(), changed) << c.name;
+    if (!c.remove) {
+      ASSERT_EQ(ReadFileBytes(areaDir_ + "/1.msg"), flagged);
+    }
+    const std::vector<std::string> steps = platform_.log;
+    ASSERT_TRUE(std::any_of(steps.begin(), steps.end(), [&](const std::string& s) {
+      return s.rfind(c.reaches, 0) == 0;
+    })) << c.name;
+    for (FaultAction action : {FaultAction::kFail, FaultAction::kPartial}) {
+      for (size_t n = 1; n <= steps.size(); ++n) {
+        SCOPED_TRACE(std::string(c.name) + ", step " + std::to_string(n) + " " + steps[n - 1] +
+                     (action == FaultAction::kFail ? " fails" : " partial"));
+        Reset();
+        platform_.action = action;
+        platform_.failAt = static_cast<int>(n);
+        platform_.code = kDosDiskFull;
+        platform_.Reset();
+        const uint16_t rc = change();
+        ASSERT_TRUE(platform_.fired);
+        const bool kept = Names() == std::vector<std::string>{"1.msg"} &&
+                          ReadFileBytes(areaDir_ + "/1.msg") == Old();
+        const bool done =
+            Names() == changed && (c.remove || ReadFileBytes(areaDir_ + "/1.msg") == flagged);
+        EXPECT_TRUE(kept || done);
+        if (kept) {
+          EXPECT_NE(rc, 0);
+        }
+        // The change's own operation failing never passes unnoticed.
+        if (steps[n - 1].rfind(c.reaches, 0) == 0) {
+          EXPECT_TRUE(kept);
+          EXPECT_EQ(rc, kDosDiskFull);
         }
       }
     }

@@ -159,6 +159,42 @@ TEST_F(FidoReadTest, MovingThroughTheNumbers) {
   EXPECT_EQ(area->GetSequenceNumber(), 3);
 }
 
+TEST_F(FidoReadTest, MovingThroughSparseNumbersFindsEachOneBothWays) {
+  // Numbers on either side of 64-number boundaries, far apart, and the two
+  // ends of the range; 32000.msg is no message of the area.
+  const std::vector<int32_t> numbers = {1, 63, 64, 65, 127, 128, 191, 4000, 31935, 31936, 31999};
+  for (int32_t n : numbers) Put(std::to_string(n) + ".msg", RawHeader{}.Bytes() + Nul());
+  Put("32000.msg", RawHeader{}.Bytes() + Nul());
+  auto area = Open();
+  std::vector<int32_t> forward, backward;
+  for (area->SeekFrom(1); area->PositionValid(); area->SeekNext())
+    forward.push_back(area->GetMsgNumber());
+  EXPECT_EQ(forward, numbers);
+  area->SetPosition(32000);
+  for (area->SeekPrevious(); area->PositionValid(); area->SeekPrevious()) {
+    backward.push_back(area->GetMsgNumber());
+  }
+  EXPECT_EQ(backward, std::vector<int32_t>(numbers.rbegin(), numbers.rend()));
+  struct Case {
+    int32_t from, next, previous;  // SeekFrom(from); SetPosition(from) then SeekPrevious
+  };
+  const Case cases[] = {
+      {0, 1, 0},         {2, 63, 1},        {64, 64, 63},        {66, 127, 65},
+      {129, 191, 128},   {192, 4000, 191},  {4001, 31935, 4000}, {31937, 31999, 31936},
+      {32000, 0, 31999}, {40000, 0, 31999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    area->SeekFrom(c.from);
+    EXPECT_EQ(area->GetMsgNumber(), c.next);
+    area->SetPosition(c.from);
+    area->SeekPrevious();
+    EXPECT_EQ(area->GetMsgNumber(), c.previous);
+  }
+  EXPECT_EQ(area->CountMessages(), static_cast<int32_t>(numbers.size()));
+  EXPECT_EQ(area->GetHighestNumber(), 31999);
+}
+
 TEST_F(FidoReadTest, AnEmptyAreaHasNoHighestActiveMessage) {
   auto area = Open();
   EXPECT_EQ(area->GetHighestActiveNumber(), 0);
@@ -260,6 +296,27 @@ TEST_F(FidoReadTest, AFlagSetOnAStoredMessageIsWrittenIntoIt) {
   const std::string bytes = Get("2.msg");
   EXPECT_EQ(static_cast<uint8_t>(bytes[186]), kFidoReceived);
   EXPECT_EQ(bytes.substr(190), std::string("text\r") + Nul());
+}
+
+TEST_F(FidoReadTest, AFlagSetAfterAnotherProgramReplacedTheFileWritesNothing) {
+  auto area = Open();
+  ASSERT_EQ(SaveSimple(*area, "Me", {"text"}), 0);
+  area->SeekFrom(1);
+  area->ReadHeader();
+  const std::string read = Get("2.msg");
+  // Another program puts a new file in the place of the one read.
+  std::filesystem::remove(Path("2.msg"));
+  RawHeader other;
+  other.from = "Someone else";
+  const std::string replaced = other.Bytes() + "other text\r" + Nul();
+  Put("2.msg", replaced);
+  area->SetReceivedFlag(true);
+  area->RewriteHeader();
+  EXPECT_NE(area->LastStatus(), 0);
+  EXPECT_EQ(Get("2.msg"), replaced);
+  EXPECT_EQ(area->CloseArea(), 0);
+  EXPECT_EQ(Get("2.msg"), replaced);
+  EXPECT_NE(read, replaced);
 }
 
 TEST_F(FidoReadTest, ShortAndDamagedFilesReadAsFarAsTheyGo) {

@@ -110,6 +110,23 @@ uint16_t FaultPlatform::OpenFileIn(FileHandle dir, const std::string& name, uint
   return FakePlatform::OpenFileIn(dir, name, openMode, handle, size);
 }
 
+uint16_t FaultPlatform::OpenAndReadFileIn(FileHandle dir, const std::string& name, uint8_t openMode,
+                                          void* buf, uint32_t bytes, FileHandle* handle,
+                                          uint32_t* got, uint32_t* size) {
+  return Platform::OpenAndReadFileIn(dir, name, openMode, buf, bytes, handle, got, size);
+}
+
+uint16_t FaultPlatform::ReopenFileIn(FileHandle dir, const std::string& name, FileHandle handle,
+                                     uint8_t openMode, FileHandle* reopened) {
+  if (Hit(kOpOpen, "reopen:" + std::to_string(dir) + "/" + name)) return code;
+  return FakePlatform::ReopenFileIn(dir, name, handle, openMode, reopened);
+}
+
+uint16_t FaultPlatform::DeleteFileIn(FileHandle dir, const std::string& name) {
+  if (Hit(kOpDelete, "delete:" + std::to_string(dir) + "/" + name)) return code;
+  return FakePlatform::DeleteFileIn(dir, name);
+}
+
 uint16_t FaultPlatform::RenameFileIn(FileHandle dir, const std::string& from, const std::string& to) {
   if (Hit(kOpRename, "rename:" + std::to_string(dir) + "/" + from + ">" + to)) return code;
   return FakePlatform::RenameFileIn(dir, from, to);

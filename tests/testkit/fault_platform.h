@@ -17,18 +17,18 @@
 namespace vantrel::testing {
 
 enum FaultOp : uint32_t {
-  kOpOpen = 1u << 0,       // OpenFile, OpenFileIn, OpenDirectory
-  kOpCreate = 1u << 1,     // CreateFile, CreateNewFile(In), CreateUnnamedFileIn
+  kOpOpen = 1u << 0,    // OpenFile, OpenFileIn, ReopenFileIn, OpenDirectory
+  kOpCreate = 1u << 1,  // CreateFile, CreateNewFile(In), CreateUnnamedFileIn
   kOpClose = 1u << 2,
-  kOpRead = 1u << 3,       // ReadAt
-  kOpWrite = 1u << 4,      // WriteAt, AppendToFile
-  kOpSize = 1u << 5,       // FileSize
+  kOpRead = 1u << 3,   // ReadAt
+  kOpWrite = 1u << 4,  // WriteAt, AppendToFile
+  kOpSize = 1u << 5,   // FileSize
   kOpTruncate = 1u << 6,
-  kOpLock = 1u << 7,       // LockRegion, UnlockRegion
-  kOpDelete = 1u << 8,
-  kOpRename = 1u << 9,     // RenameFile(In), ReplaceFile, LinkFileIn
-  kOpDirectory = 1u << 10, // MakeDirectory, RemoveDirectory
-  kOpFind = 1u << 11,      // FindFiles, ListFilesIn, LinkTarget
+  kOpLock = 1u << 7,        // LockRegion, UnlockRegion
+  kOpDelete = 1u << 8,      // DeleteFile, DeleteFileIn
+  kOpRename = 1u << 9,      // RenameFile(In), ReplaceFile, LinkFileIn
+  kOpDirectory = 1u << 10,  // MakeDirectory, RemoveDirectory
+  kOpFind = 1u << 11,       // FindFiles, ListFilesIn, LinkTarget
   kOpAll = 0xFFFFFFFFu,
 };
 
@@ -79,6 +79,14 @@ class FaultPlatform : public FakePlatform {
   uint16_t CreateNewFileIn(FileHandle dir, const std::string& name, FileHandle* handle) override;  // create
   uint16_t OpenFileIn(FileHandle dir, const std::string& name, uint8_t openMode, FileHandle* handle,
                       uint32_t* size) override;                                       // open
+  // The open and the read counted one by one, as OpenFileIn and ReadAt.
+  uint16_t OpenAndReadFileIn(FileHandle dir, const std::string& name, uint8_t openMode, void* buf,
+                             uint32_t bytes, FileHandle* handle, uint32_t* got,
+                             uint32_t* size) override;
+  uint16_t ReopenFileIn(FileHandle dir, const std::string& name, FileHandle handle,
+                        uint8_t openMode,
+                        FileHandle* reopened) override;                     // open
+  uint16_t DeleteFileIn(FileHandle dir, const std::string& name) override;  // delete
   uint16_t RenameFileIn(FileHandle dir, const std::string& from, const std::string& to) override;  // rename
   uint16_t CreateUnnamedFileIn(FileHandle dir, FileHandle* handle) override;                      // create
   uint16_t LinkFileIn(FileHandle dir, FileHandle handle, const std::string& name) override;        // rename
