@@ -97,6 +97,7 @@ uint16_t JamMessageBase::OpenArea() {
     } else {
       headerInfo = DecodeJamHeaderInfo(raw);
       headerInfoAsStored = headerInfo;
+      headerInfoBytes = raw;
     }
     if (rc != kDosOk) {
       CloseFile(headerFile);
@@ -184,8 +185,14 @@ bool JamMessageBase::LockArea() {
       UnlockRange(headerFile, kLockOffset, kLockLength);
       return false;
     }
-    headerInfo = DecodeJamHeaderInfo(raw);
-    headerInfoAsStored = headerInfo;
+    if (raw == headerInfoBytes) {
+      // The bytes this object last read or wrote: their decoding is at hand.
+      if (!(headerInfo == headerInfoAsStored)) headerInfo = headerInfoAsStored;
+    } else {
+      headerInfo = DecodeJamHeaderInfo(raw);
+      headerInfoAsStored = headerInfo;
+      headerInfoBytes = raw;
+    }
     heldSizesKnown = false;  // other programs may have written before the lock
     deferredSaves = 0;
   }
@@ -195,20 +202,22 @@ bool JamMessageBase::LockArea() {
 
 uint16_t JamMessageBase::JamStoreHeaderInfo(bool force) {
   if (!force && headerInfo == headerInfoAsStored) return kDosOk;
-  std::array<uint8_t, kJamHeaderInfoSize> raw{};
+  std::array<uint8_t, kJamHeaderInfoSize> raw;  // the codec fills every byte
   Encode(headerInfo, raw);
   SeekChecked(headerFile, 0);
   if (!BlockWriteRetry(headerFile, raw.data(), kJamHeaderInfoSize)) return LastFileError;
   headerInfoAsStored = headerInfo;
+  headerInfoBytes = raw;
   deferredSaves = 0;  // their counters are stored now
   return kDosOk;
 }
 
-uint16_t JamMessageBase::JamRunChange(const std::function<uint16_t()>& body,
-                                      const std::function<void()>& takeBack, bool storeInfo) {
+uint16_t JamMessageBase::JamRunChange(FunctionRef<uint16_t()> body, FunctionRef<void()> takeBack,
+                                      bool storeInfo) {
   if (readOnlyCause != kDosOk) return readOnlyCause;
   if (!LockArea()) return kJamLockFailed;
-  const JamHeaderInfo before = headerInfo;
+  const uint32_t activeBefore = headerInfo.activeCount;
+  const uint32_t modBefore = headerInfo.modCounter;
   uint16_t rc = body();
   if (rc == kDosOk && storeInfo) {
     // The counters are stored now, under the lock, so that a failure is
@@ -217,7 +226,8 @@ uint16_t JamMessageBase::JamRunChange(const std::function<uint16_t()>& body,
     rc = JamStoreHeaderInfo(false);
     if (rc != kDosOk) {
       if (takeBack) takeBack();
-      headerInfo = before;
+      headerInfo.activeCount = activeBefore;
+      headerInfo.modCounter = modBefore;
       JamStoreHeaderInfo(true);
     }
   }

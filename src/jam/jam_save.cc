@@ -46,6 +46,15 @@ uint16_t TruncateTo(FileVar& f, uint32_t size) {
 
 }  // namespace
 
+const std::string& JamMessageBase::JamAddressText(JamParsedAddress& memo, const NetAddress& addr) {
+  if (!memo.known || !(memo.addr == addr)) {
+    memo.text = FormatAddress(addr);
+    memo.addr = addr;
+    memo.known = true;
+  }
+  return memo.text;
+}
+
 uint16_t JamMessageBase::JamWriteText(uint32_t textSize) {
   SeekChecked(textFile, textSize);
   for (size_t done = 0; done < newText.size();) {
@@ -166,8 +175,8 @@ uint16_t JamMessageBase::SaveMessage() {
   if (!subject.empty()) {
     JamAddSubfield(GetFileRequestFlag() ? kJamFileRequestName : kJamSubject, subject);
   }
-  if (!destAddress.IsZero()) JamAddSubfield(kJamDAddress, FormatAddress(destAddress));
-  if (!origAddress.IsZero()) JamAddSubfield(kJamOAddress, FormatAddress(origAddress));
+  if (!destAddress.IsZero()) JamAddSubfield(kJamDAddress, JamAddressText(destSaved, destAddress));
+  if (!origAddress.IsZero()) JamAddSubfield(kJamOAddress, JamAddressText(origSaved, origAddress));
   uint16_t rc = subfieldsOverflow ? kJamHeaderFull : kDosOk;
 
   // Inside a lock the caller holds, the counters are stored when that lock
