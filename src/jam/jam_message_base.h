@@ -287,6 +287,10 @@ class JamMessageBase final : public MessageBase {
   // The addresses the last saves stored, with their texts.
   JamParsedAddress origSaved;
   JamParsedAddress destSaved;
+  // The addressee the last save stored and its checksum, for the index
+  // record (a report goes to the same addressee every time).
+  std::string savedToName;
+  uint32_t savedToCrc = kJamNoCrc;  // JamStringCrc("")
   std::string fromName;
   std::string toName;
   std::string subject;

@@ -116,7 +116,11 @@ uint16_t JamMessageBase::JamAppendMessage(JamAppendSizes& sizes) {
   }
   if (rc == kDosOk) {
     JamIndexRecord rec;
-    rec.toCrc = JamStringCrc(toName);
+    if (toName != savedToName) {
+      savedToName = toName;
+      savedToCrc = JamStringCrc(toName);
+    }
+    rec.toCrc = savedToCrc;
     rec.headerOffset = headerSize;
     std::array<uint8_t, kJamIndexRecordSize> raw{};
     Encode(rec, raw);
