@@ -13,6 +13,7 @@
 //   scale_bench --build SPEC COUNT      (an area to measure commands on)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,9 @@
 
 #include "areas/area.h"
 #include "bench_area.h"
+#include "support/coding.h"
+#include "support/file_access.h"
+#include "support/platform.h"
 
 namespace vantrel::bench {
 namespace {
@@ -284,6 +288,94 @@ void Trim(benchmark::State& state) {
   });
 }
 
+// The floor under ReadOne for JAM: the platform calls a read by number
+// makes, with no message decoded: the size of the index file, then reads of
+// the index around the record, of the header where the record points and
+// of the text where the header points. `windows` gives the bytes of each
+// read: {index records before the one asked for, index records, header
+// bytes, text bytes before the text, text bytes (0: the text's length)}.
+struct ReadWindows {
+  uint32_t lead, records, headerBytes, textLead, textBytes;
+};
+void ReadFloor(benchmark::State& state, const ReadWindows& windows) {
+  const std::vector<int32_t> numbers = Scattered(state.range(0));
+  RunCase(state, 'J', false, false, [&](const std::string& spec, Area*, int32_t) {
+    Platform& platform = CurrentPlatform();
+    FileHandle files[3] = {kNoHandle, kNoHandle, kNoHandle};
+    const char* extensions[3] = {".jdx", ".jhr", ".jdt"};
+    int64_t done = kOps;
+    for (int i = 0; i < 3; ++i) {
+      if (platform.OpenFile(spec.substr(1) + extensions[i], kOpenReadDenyNone, &files[i]) != 0) done = -1;
+    }
+    std::vector<uint8_t> buf(64 * 1024);
+    for (size_t k = 0; k < numbers.size() && done > 0; ++k) {
+      const uint32_t record = static_cast<uint32_t>(numbers[k] - 1);
+      const uint32_t from = record > windows.lead ? record - windows.lead : 0;
+      uint32_t size = 0, got = 0;
+      platform.FileSize(files[0], &size);
+      platform.ReadAt(files[0], from * 8, buf.data(), windows.records * 8, &got);
+      const uint32_t headerOffset = GetU32(buf.data() + (record - from) * 8 + 4);
+      platform.ReadAt(files[1], headerOffset, buf.data(), windows.headerBytes, &got);
+      const uint32_t textOffset = GetU32(buf.data() + 60);
+      const uint32_t textLength = GetU32(buf.data() + 64);
+      const uint32_t textFrom = textOffset > windows.textLead ? textOffset - windows.textLead : 0;
+      const uint32_t needed = textOffset + textLength - textFrom;
+      platform.ReadAt(files[2], textFrom, buf.data(), std::max(windows.textBytes, needed), &got);
+      if (got < needed) done = -1;  // the window may reach past the file's end
+    }
+    for (FileHandle h : files) {
+      if (h != kNoHandle) platform.CloseFile(h);
+    }
+    return done;
+  });
+}
+
+// The floor under DeleteSpread for JAM: the platform calls of finding the
+// message, deleting it under the area lock (header info read, the index
+// record and the header read again, the header marked, the record cleared,
+// the header info written) and looking that it is gone, with the same
+// sizes, on a copy of the area.
+void DeleteFloor(benchmark::State& state) {
+  const int64_t count = state.range(0);
+  RunCase(state, 'J', true, false, [count](const std::string& spec, Area*, int32_t first) {
+    Platform& platform = CurrentPlatform();
+    FileHandle index = kNoHandle, header = kNoHandle;
+    int64_t done = kOps;
+    if (platform.OpenFile(spec.substr(1) + ".jdx", kOpenReadWriteDenyNone, &index) != 0 ||
+        platform.OpenFile(spec.substr(1) + ".jhr", kOpenReadWriteDenyNone, &header) != 0) {
+      done = -1;
+    }
+    std::vector<uint8_t> window(1024), info(1024), fixed(76);
+    const std::vector<uint8_t> cleared(8, 0xFF);
+    for (int64_t i = 0; i < kOps && done > 0; ++i) {
+      const auto record = static_cast<uint32_t>(first - 1 + i * (count / kOps));
+      const uint32_t from = record > 30 ? record - 30 : 0;
+      uint32_t size = 0, got = 0;
+      platform.FileSize(index, &size);  // finding it
+      platform.ReadAt(index, from * 8, window.data(), 512, &got);
+      const uint32_t offset = GetU32(window.data() + (record - from) * 8 + 4);
+      platform.ReadAt(header, offset, window.data(), 1024, &got);
+      platform.LockRegion(header, 0, 1);  // deleting it
+      platform.ReadAt(header, 0, info.data(), 1024, &got);
+      platform.ReadAt(index, from * 8, window.data(), 512, &got);
+      platform.FileSize(header, &size);
+      platform.ReadAt(header, offset, fixed.data(), 76, &got);
+      fixed[55] |= 0x80;
+      platform.WriteAt(header, offset, fixed.data(), 76, &got);
+      platform.WriteAt(index, record * 8, cleared.data(), 8, &got);
+      platform.WriteAt(header, 0, info.data(), 1024, &got);
+      platform.UnlockRegion(header, 0, 1);
+      platform.FileSize(index, &size);  // looking that it is gone
+      platform.ReadAt(index, from * 8, window.data(), 512, &got);
+      if (got == 0) done = -1;
+    }
+    for (FileHandle h : {index, header}) {
+      if (h != kNoHandle) platform.CloseFile(h);
+    }
+    return done;
+  });
+}
+
 void Register() {
   const std::vector<int64_t> sizes = {1000, 10000, 100000, 1000000};
   // *.MSG numbers end at 31,999; the saves add 1,000 to the largest area.
@@ -302,6 +394,12 @@ void Register() {
     add("DeleteSpread", [type](benchmark::State& s) { Delete(s, type, false); });
     add("DeleteNewest", [type](benchmark::State& s) { Delete(s, type, true); });
     if (type == 'S') add("Trim", [](benchmark::State& s) { Trim(s); });
+    if (type == 'J') {
+      // The windows the library reads now, and only what one message needs.
+      add("ReadFloor", [](benchmark::State& s) { ReadFloor(s, {30, 500, 4096, 80, 4001}); });
+      add("ReadFloorNeeded", [](benchmark::State& s) { ReadFloor(s, {0, 1, 512, 0, 0}); });
+      add("DeleteFloor", [](benchmark::State& s) { DeleteFloor(s); });
+    }
   }
 }
 

@@ -167,7 +167,9 @@ class JamMessageBase final : public MessageBase {
   // Number of records in the index file plus baseNumber - 1.
   int64_t JamHighest();
   uint16_t JamLocateIndex(int64_t& record);
-  uint16_t JamLoadIndexWindow();
+  // Reads `records` index records (at most the window's 500) from
+  // indexWindowFirst on into the index window.
+  uint16_t JamLoadIndexWindow(uint16_t records);
   // The index record of currentNumber when it is in the window, else null
   // (JamLocateIndex first).
   const JamIndexRecord* JamCurrentRecord();
@@ -194,8 +196,9 @@ class JamMessageBase final : public MessageBase {
   void JamForgetWindows();
   // Reads the header at offset into headerBuffer and decodes its fixed part.
   uint16_t JamReadHeaderAt(uint32_t offset);
-  // Fills the header window from offset start of the header file.
-  uint16_t JamFillHeaderWindow(uint32_t start);
+  // Fills the header window from offset start of the header file: the
+  // whole window when going on from it, else `firstBytes`.
+  uint16_t JamFillHeaderWindow(uint32_t start, uint32_t firstBytes);
   // The fixed header at offset, through the header window, without
   // touching the message held in headerBuffer: the DOS code of a read that
   // failed, or kMessageDamaged when the file holds no whole fixed header
