@@ -24,6 +24,22 @@ constexpr size_t kHeaderWindowSize = 32768;
 constexpr uint32_t kLockOffset = 0;
 constexpr uint32_t kLockLength = 1;
 
+// The header info's fields before its reserved bytes. This object keeps
+// the reserved bytes exactly as it read them, in every copy it holds, so
+// two copies differ only here.
+bool SameFields(const JamHeaderInfo& a, const JamHeaderInfo& b) {
+  return a.signature == b.signature && a.dateCreated == b.dateCreated && a.modCounter == b.modCounter &&
+         a.activeCount == b.activeCount && a.passwordCrc == b.passwordCrc && a.baseNumber == b.baseNumber;
+}
+void CopyFields(const JamHeaderInfo& from, JamHeaderInfo& to) {
+  to.signature = from.signature;
+  to.dateCreated = from.dateCreated;
+  to.modCounter = from.modCounter;
+  to.activeCount = from.activeCount;
+  to.passwordCrc = from.passwordCrc;
+  to.baseNumber = from.baseNumber;
+}
+
 }  // namespace
 
 JamMessageBase::JamMessageBase()
@@ -187,7 +203,7 @@ bool JamMessageBase::LockArea() {
     }
     if (raw == headerInfoBytes) {
       // The bytes this object last read or wrote: their decoding is at hand.
-      if (!(headerInfo == headerInfoAsStored)) headerInfo = headerInfoAsStored;
+      CopyFields(headerInfoAsStored, headerInfo);
     } else {
       headerInfo = DecodeJamHeaderInfo(raw);
       headerInfoAsStored = headerInfo;
@@ -201,13 +217,16 @@ bool JamMessageBase::LockArea() {
 }
 
 uint16_t JamMessageBase::JamStoreHeaderInfo(bool force) {
-  if (!force && headerInfo == headerInfoAsStored) return kDosOk;
-  std::array<uint8_t, kJamHeaderInfoSize> raw;  // the codec fills every byte
-  Encode(headerInfo, raw);
+  if (!force && SameFields(headerInfo, headerInfoAsStored)) return kDosOk;
+  Encode(headerInfo, headerInfoBytes);
   SeekChecked(headerFile, 0);
-  if (!BlockWriteRetry(headerFile, raw.data(), kJamHeaderInfoSize)) return LastFileError;
-  headerInfoAsStored = headerInfo;
-  headerInfoBytes = raw;
+  if (!BlockWriteRetry(headerFile, headerInfoBytes.data(), kJamHeaderInfoSize)) {
+    // What the file holds now is not known: the next lock decodes what it
+    // reads (a header info always starts with the signature).
+    headerInfoBytes[0] = 0;
+    return LastFileError;
+  }
+  CopyFields(headerInfo, headerInfoAsStored);
   deferredSaves = 0;  // their counters are stored now
   return kDosOk;
 }

@@ -276,7 +276,8 @@ class JamMessageBase final : public MessageBase {
   // The header info as this object last read it from or wrote it to the
   // file, decoded and as its bytes; the lock's release writes headerInfo
   // only when it differs, and taking the lock decodes the bytes it reads
-  // only when they are not these.
+  // only when they are not these. The reserved bytes of headerInfo and
+  // headerInfoAsStored are always those of the same read.
   JamHeaderInfo headerInfoAsStored;
   std::array<uint8_t, kJamHeaderInfoSize> headerInfoBytes{};
   // Nonzero when the area opened for reading only: the answer (access
