@@ -306,6 +306,15 @@ class JamMessageBase final : public MessageBase {
   bool dateDefault = false;
   bool timeDefault = false;
   uint32_t defaultStamp = 0;  // packed DOS date and time
+  // The dates the last save stored and what they were made from, so that
+  // saves within the same second, or of the same date texts, make them
+  // once.
+  uint32_t savedProcessedStamp = 0;  // packed DOS date and time
+  uint32_t savedProcessed = 0;
+  std::string savedDate;
+  std::string savedTime;
+  uint32_t savedWritten = 0;
+  bool savedDatesKnown = false;
   void JamDefaultDateTexts();
   // Kept wider than a message number so that stepping past the last
   // number of a damaged index can never overflow.

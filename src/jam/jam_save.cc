@@ -157,17 +157,28 @@ uint16_t JamMessageBase::SaveMessage() {
     default: break;
   }
   header.revision = 1;
-  header.dateProcessed = DosToUnix(PackedNow());
+  const DosDateTime now = PackedNow();
+  if (!savedDatesKnown || now != savedProcessedStamp) {
+    savedProcessedStamp = now;
+    savedProcessed = DosToUnix(now);
+  }
+  header.dateProcessed = savedProcessed;
 
   JamDefaultDateTexts();
-  const int32_t year = NumberAt(msgDate, 7, 2);
-  DateTimeRec written;
-  written.year = static_cast<uint16_t>(year < 80 ? 2000 + year : 1900 + year);
-  written.month = static_cast<uint16_t>(NumberAt(msgDate, 1, 2));
-  written.day = static_cast<uint16_t>(NumberAt(msgDate, 4, 2));
-  written.hour = static_cast<uint16_t>(NumberAt(msgTime, 1, 2));
-  written.minute = static_cast<uint16_t>(NumberAt(msgTime, 4, 2));
-  header.dateWritten = DateTimeToUnix(written);
+  if (!savedDatesKnown || msgDate != savedDate || msgTime != savedTime) {
+    const int32_t year = NumberAt(msgDate, 7, 2);
+    DateTimeRec written;
+    written.year = static_cast<uint16_t>(year < 80 ? 2000 + year : 1900 + year);
+    written.month = static_cast<uint16_t>(NumberAt(msgDate, 1, 2));
+    written.day = static_cast<uint16_t>(NumberAt(msgDate, 4, 2));
+    written.hour = static_cast<uint16_t>(NumberAt(msgTime, 1, 2));
+    written.minute = static_cast<uint16_t>(NumberAt(msgTime, 4, 2));
+    savedWritten = DateTimeToUnix(written);
+    savedDate = msgDate;
+    savedTime = msgTime;
+  }
+  savedDatesKnown = true;
+  header.dateWritten = savedWritten;
 
   // The subfields of the save go in before anything is written, so that a
   // header that cannot hold them all is refused whole; a later attempt
