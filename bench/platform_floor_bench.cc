@@ -91,7 +91,8 @@ void BM_PlatformSaveFloorFresh(benchmark::State& state) {
     state.PauseTiming();
     const std::string base = dir.path() + "/area" + std::to_string(saves);
     FloorFiles files;
-    if (!CreateJamArea(base) || platform.OpenFile(base + ".jhr", kOpenReadWriteDenyNone, &files.header) != 0 ||
+    if (!CreateJamArea(base) ||
+        platform.OpenFile(base + ".jhr", kOpenReadWriteDenyNone, &files.header) != 0 ||
         platform.OpenFile(base + ".jdt", kOpenReadWriteDenyNone, &files.text) != 0 ||
         platform.OpenFile(base + ".jdx", kOpenReadWriteDenyNone, &files.index) != 0) {
       state.SkipWithError("cannot create the area");
@@ -105,7 +106,8 @@ void BM_PlatformSaveFloorFresh(benchmark::State& state) {
       platform.FileSize(files.text, &textSize);
       platform.FileSize(files.index, &indexSize);
       platform.FileSize(files.header, &headerSize);
-      platform.WriteAt(files.text, textSize, body.data(), static_cast<uint32_t>(body.size()), &done);
+      platform.WriteAt(files.text, textSize, body.data(), static_cast<uint32_t>(body.size()),
+                       &done);
       platform.WriteAt(files.index, indexSize, record.data(), 8, &done);
       platform.WriteAt(files.header, headerSize, headerBytes.data(),
                        static_cast<uint32_t>(headerBytes.size()), &done);
@@ -117,7 +119,8 @@ void BM_PlatformSaveFloorFresh(benchmark::State& state) {
     saves += perArea;
     state.ResumeTiming();
   }
-  state.counters["msgs/s"] = benchmark::Counter(static_cast<double>(saves), benchmark::Counter::kIsRate);
+  state.counters["msgs/s"] =
+      benchmark::Counter(static_cast<double>(saves), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlatformSaveFloorFresh)
     ->Args({302, 1000})

@@ -305,7 +305,8 @@ void ReadFloor(benchmark::State& state, const ReadWindows& windows) {
     const char* extensions[3] = {".jdx", ".jhr", ".jdt"};
     int64_t done = kOps;
     for (int i = 0; i < 3; ++i) {
-      if (platform.OpenFile(spec.substr(1) + extensions[i], kOpenReadDenyNone, &files[i]) != 0) done = -1;
+      if (platform.OpenFile(spec.substr(1) + extensions[i], kOpenReadDenyNone, &files[i]) != 0)
+        done = -1;
     }
     std::vector<uint8_t> buf(64 * 1024);
     for (size_t k = 0; k < numbers.size() && done > 0; ++k) {

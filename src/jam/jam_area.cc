@@ -28,8 +28,9 @@ constexpr uint32_t kLockLength = 1;
 // the reserved bytes exactly as it read them, in every copy it holds, so
 // two copies differ only here.
 bool SameFields(const JamHeaderInfo& a, const JamHeaderInfo& b) {
-  return a.signature == b.signature && a.dateCreated == b.dateCreated && a.modCounter == b.modCounter &&
-         a.activeCount == b.activeCount && a.passwordCrc == b.passwordCrc && a.baseNumber == b.baseNumber;
+  return a.signature == b.signature && a.dateCreated == b.dateCreated &&
+         a.modCounter == b.modCounter && a.activeCount == b.activeCount &&
+         a.passwordCrc == b.passwordCrc && a.baseNumber == b.baseNumber;
 }
 void CopyFields(const JamHeaderInfo& from, JamHeaderInfo& to) {
   to.signature = from.signature;

@@ -54,7 +54,8 @@ uint16_t JamMessageBase::JamLocateIndex(int64_t& record) {
   if (JamInIndexWindow(record)) return kDosOk;
   // Going on from the window (a scan) the whole window is read; after a
   // jump, only a few records around the one asked for.
-  const bool scanning = indexWindowCount > 0 && record == int64_t{indexWindowFirst} + indexWindowCount;
+  const bool scanning =
+      indexWindowCount > 0 && record == int64_t{indexWindowFirst} + indexWindowCount;
   const uint16_t records = scanning ? kIndexWindowLoad : kIndexJumpLoad;
   indexWindowFirst = static_cast<int32_t>(
       std::clamp<int64_t>(record - kIndexWindowLead, 0, std::numeric_limits<int32_t>::max()));

@@ -69,8 +69,9 @@ uint16_t JamMessageBase::JamFillHeaderWindow(uint32_t start, uint32_t firstBytes
   // Going on from the window (a scan) or back from it, the whole window is
   // read; a first read after a seek (a read by number), or a second one
   // from the same place, needs one header with its subfields only.
-  const bool fromWindow = headerWindowFill > 0 && start != headerWindowStart &&
-                          uint64_t{start} <= uint64_t{headerWindowStart} + headerWindowFill + kJamHeaderBufferSize;
+  const bool fromWindow =
+      headerWindowFill > 0 && start != headerWindowStart &&
+      uint64_t{start} <= uint64_t{headerWindowStart} + headerWindowFill + kJamHeaderBufferSize;
   const auto size = static_cast<uint16_t>(
       fromWindow ? headerWindow.size() : std::min<size_t>(firstBytes, headerWindow.size()));
   headerWindowStart = start;
@@ -91,9 +92,10 @@ constexpr uint32_t kPeekBytes = 1024;
 // The bytes of the header at hand that the subfield walk can look at: up
 // to a subfield starting below the declared length, with its longest value.
 uint64_t HeaderBytesWalked(uint32_t subfieldLength) {
-  return std::min<uint64_t>(kJamHeaderBufferSize, uint64_t{kJamHeaderFixedSize} +
-                                                      std::min(subfieldLength, kJamSubfieldRoom - 1) +
-                                                      kJamSubfieldHeadSize + 255);
+  return std::min<uint64_t>(kJamHeaderBufferSize,
+                            uint64_t{kJamHeaderFixedSize} +
+                                std::min(subfieldLength, kJamSubfieldRoom - 1) +
+                                kJamSubfieldHeadSize + 255);
 }
 
 }  // namespace
@@ -172,7 +174,8 @@ uint16_t JamMessageBase::JamReadHeaderAt(uint32_t offset) {
     if (offset + HeaderBytesWalked(subfields) <= end) {
       take = HeaderBytesWalked(subfields);
     } else if (headerWindowAtEnd &&
-               offset + kJamHeaderFixedSize + uint64_t{std::min(subfields, kJamSubfieldRoom)} <= end) {
+               offset + kJamHeaderFixedSize + uint64_t{std::min(subfields, kJamSubfieldRoom)} <=
+                   end) {
       take = end - offset;
     }
   }
@@ -387,8 +390,9 @@ void JamMessageBase::JamFillTextWindow() {
   // Going on from the window (texts read one after the other) the whole
   // window is read; after a jump (a message read by number), what is left
   // of this text.
-  const bool fromWindow = textWindowFill > 0 && textPos >= textWindowStart &&
-                          int64_t{textPos} <= int64_t{textWindowStart} + textWindowFill + kTextWindowSize;
+  const bool fromWindow =
+      textWindowFill > 0 && textPos >= textWindowStart &&
+      int64_t{textPos} <= int64_t{textWindowStart} + textWindowFill + kTextWindowSize;
   textWindowStart = std::max(textPos - kTextWindowLead, 0);
   uint32_t size = kTextWindowSize;
   if (!fromWindow && textPos <= textEnd) {
