@@ -2,7 +2,9 @@
 # The per-message cost of each operation at every area size against its
 # cost at 1,000 messages (from scale_bench, the median of REPS repetitions),
 # then the peak resident memory of each vantrel-area command on an area of
-# 1,000,000 messages (*.MSG: 30,000), measured with /usr/bin/time -v.
+# 1,000,000 messages (*.MSG: 30,000), measured with /usr/bin/time -v; the
+# commands that change the area (delete, check --repair, purge, pack) run
+# last, in that order, on the same area.
 #   bench/scale_table.sh BUILD_DIR [REPS] [FILTER]       (FILTER: a scale_bench regex)
 #   SCALE_MEMORY=0 leaves the memory part out; SCALE_BENCH=... runs another
 #   scale_bench binary (an older build, for a before and after table).
@@ -55,6 +57,9 @@ peak() {  # peak resident set in kB of a command, its output thrown away
   /usr/bin/time -v "$@" >/dev/null 2>"$work/time" </dev/null || true
   awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time"
 }
+status() {  # what the last measured command said when it did not end well
+  awk -F': ' '/Exit status/ { if ($2 != 0) printf "  (exit %s)", $2 }' "$work/time"
+}
 echo
 printf "%-8s %-28s %12s\n" area command "peak RSS MB"
 for type in J S F; do
@@ -64,12 +69,15 @@ for type in J S F; do
   "$bench" --build "$spec" "$count" || { echo "cannot build $spec" >&2; exit 1; }
   mid=$(( count / 2 )); [ "$type" = F ] && mid=$(( count / 2 + 1 ))
   target="S$dir/copy"; [ "$type" = S ] && target="J$dir/copy"
+  # the purge halves the area, so that the pack after it has the space of
+  # half the messages to reclaim
   for cmd in "count" "list" "list --json" "read $mid" "read $mid --json" "check" "lastread 1" \
-             "delete $mid" "copy $target"; do
+             "delete $mid" "copy $target" "check --repair" "purge --max-msgs $mid --dry-run" \
+             "purge --max-msgs $mid" "pack"; do
     set -- $cmd
     verb=$1; shift
     kb=$(peak "$area" "$verb" "$spec" "$@")
-    printf "%-8s %-28s %12.1f\n" "$type" "$cmd" "$(awk -v k="${kb:-0}" 'BEGIN { print k / 1024 }')"
+    printf "%-8s %-28s %12.1f%s\n" "$type" "$cmd" "$(awk -v k="${kb:-0}" 'BEGIN { print k / 1024 }')" "$(status)"
   done
   kb=$(echo "report text" | { /usr/bin/time -v "$area" post "$spec" --from Sysop --to All --subject Test \
          >/dev/null 2>"$work/time" || true; awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time"; })

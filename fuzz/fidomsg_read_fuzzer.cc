@@ -97,9 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   area->TakeReadFaults();
   int read = 0;
   for (area->SeekFrom(1); area->PositionValid() && read < kMaxMessages; area->SeekNext()) {
-    const int32_t number = area->GetMsgNumber();
     ReadMessage(*area, read++);
-    vantrel::fuzz::Note(reading, *area, number);
+    vantrel::fuzz::Note(reading, *area);
   }
   // One more walk for each input, picked by its last byte: a seek that
   // finds no message goes through every number there may be, so that each

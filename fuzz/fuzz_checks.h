@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "msgbase/area_check.h"
 #include "msgbase/message_base.h"
@@ -55,15 +56,19 @@ inline std::map<std::string, std::string>& FilesBefore() {
   std::abort();
 }
 
-// Files the message the area stands on, after it was read, by the faults
-// its reading noted.
+// Files the message just read by the faults its reading noted: read whole
+// under the number it was read as (asked after the read: JAM answers the
+// number of the header read last), or damaged under the numbers the faults
+// name.
 template <typename Key = decltype(&NumberKey)>
-inline void Note(Reading& reading, MessageBase& area, int32_t number, Key key = &NumberKey) {
-  if (area.TakeReadFaults().empty()) {
-    reading.readable.insert(number);
+inline void Note(Reading& reading, MessageBase& area, Key key = &NumberKey) {
+  const std::vector<ReadFault> faults = area.TakeReadFaults();
+  if (faults.empty()) {
+    reading.readable.insert(area.GetMsgNumber());
     reading.readableKeys.insert(key(area));
   } else {
-    reading.faulty.insert(number);
+    reading.faulty.insert(area.GetMsgNumber());
+    for (const ReadFault& fault : faults) reading.faulty.insert(fault.number);
   }
 }
 
@@ -75,11 +80,10 @@ inline Reading ReadAll(MessageBase& area, size_t cap, Key key = &NumberKey) {
   area.TakeReadFaults();
   size_t n = 0;
   for (area.SeekFrom(1); area.PositionValid() && n < cap; area.SeekNext(), ++n) {
-    const int32_t number = area.GetMsgNumber();
     area.ReadHeader();
     area.GetControlLines();
     area.RewindText();  // reads the whole text; a fault shows here
-    Note(reading, area, number, key);
+    Note(reading, area, key);
   }
   return reading;
 }

@@ -111,9 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   area->TakeReadFaults();
   int read = 0;
   for (area->SeekFrom(1); area->PositionValid() && read < kMaxMessages; area->SeekNext()) {
-    const int32_t number = area->GetMsgNumber();
     ReadMessage(*area, read++);
-    vantrel::fuzz::Note(reading, *area, number);
+    vantrel::fuzz::Note(reading, *area);
   }
   // Backwards from the top, and a message picked by number.
   area->SeekFrom(area->GetHighestNumber());

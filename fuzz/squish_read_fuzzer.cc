@@ -98,9 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     area.TakeReadFaults();
     int read = 0;
     for (area.SeekFrom(1); area.PositionValid() && read < kMaxMessages; area.SeekNext()) {
-      const int32_t number = area.GetMsgNumber();
       ReadMessage(area, read++);
-      vantrel::fuzz::Note(reading, area, number, &FrameKey);
+      vantrel::fuzz::Note(reading, area, &FrameKey);
     }
     vantrel::fuzz::ExpectCheckAgrees(kTarget, reading, vantrel::CheckSquishArea(base, false),
                                      true);

@@ -56,6 +56,10 @@ std::string AreaPathProblem(const MessageBase& area) {
 }
 
 AreaCheck CheckMessageArea(const std::string& spec, bool repair) {
+  return CheckMessageArea(spec, repair, ProgressSink());
+}
+
+AreaCheck CheckMessageArea(const std::string& spec, bool repair, const ProgressSink& progress) {
   AreaCheck result;
   const AreaFormat* format = spec.empty() ? nullptr : FindAreaFormat(spec[0]);
   if (format == nullptr) {
@@ -69,7 +73,7 @@ AreaCheck CheckMessageArea(const std::string& spec, bool repair) {
     result.problems.push_back("area path longer than this kind of area holds");
     return result;
   }
-  return format->check(spec.substr(1), repair);
+  return format->check(spec.substr(1), repair, progress);
 }
 
 }  // namespace vantrel

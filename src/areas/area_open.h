@@ -8,6 +8,7 @@
 #include <string>
 
 #include "area_check.h"
+#include "area_pack.h"
 #include "export.h"
 #include "message_base.h"
 
@@ -42,5 +43,10 @@ VANTREL_EXPORT std::string AreaPathProblem(const MessageBase& area);
 // `repair`, takes the area's lock and mends what the format can mend from
 // what is intact (counters, index); the problems found are still reported.
 VANTREL_EXPORT AreaCheck CheckMessageArea(const std::string& spec, bool repair);
+// The same, telling `progress` how far the check got: `done` of `total`
+// steps (messages), from 0 on again for each stage of a format that reads
+// its area in stages.
+VANTREL_EXPORT AreaCheck CheckMessageArea(const std::string& spec, bool repair,
+                                          const ProgressSink& progress);
 
 }  // namespace vantrel

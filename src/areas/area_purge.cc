@@ -8,23 +8,12 @@
 
 #include "areas/area.h"
 #include "areas/area_formats.h"
+#include "support/civil_days.h"
 #include "support/platform.h"
 
 namespace vantrel {
 
 namespace {
-
-// Days since 1 March of year 0 of the proleptic Gregorian calendar: only
-// differences between two of them are used.
-int64_t DayNumber(int64_t year, int64_t month, int64_t day) {
-  if (month <= 2) --year;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t yoe = year - era * 400;
-  const int64_t mp = (month + 9) % 12;
-  const int64_t doy = (153 * mp + 2) / 5 + day - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe;
-}
 
 // 8 bytes a message, so that a million take 8 MB.
 constexpr int32_t kNoDay = INT32_MIN;
@@ -98,8 +87,8 @@ PurgeReport Purge(const std::string& spec, const PurgeOptions& options,
     Listed entry;
     entry.number = it->number;
     if (it->written) {
-      entry.day =
-          static_cast<int32_t>(DayNumber(it->written->year, it->written->month, it->written->day));
+      const DateTime& written = *it->written;
+      entry.day = static_cast<int32_t>(DaysFromCivil(written.year, written.month, written.day));
     }
     listed.push_back(entry);
     if (progress && listed.size() % 256 == 0) progress(listed.size(), total);
@@ -126,7 +115,7 @@ PurgeReport Purge(const std::string& spec, const PurgeOptions& options,
   const size_t first = std::min<size_t>(report.skipCount, listed.size());
   if (report.keepDays > 0) {
     const ClockReading now = CurrentPlatform().Now();
-    const int64_t cutoff = DayNumber(now.year, now.month, now.day) - report.keepDays;
+    const int64_t cutoff = DaysFromCivil(now.year, now.month, now.day) - report.keepDays;
     for (size_t i = first; i < listed.size(); ++i) {
       if (listed[i].day != kNoDay && listed[i].day < cutoff) goes[i] = true;
     }
@@ -144,6 +133,9 @@ PurgeReport Purge(const std::string& spec, const PurgeOptions& options,
   for (size_t i = 0; i < listed.size(); ++i) {
     if (goes[i]) victims.push_back(listed[i].number);
   }
+  // The deletes need memory of their own (a Squish area keeps its index).
+  std::vector<Listed>().swap(listed);
+  std::vector<bool>().swap(goes);
   report.removed = victims.size();
   if (!victims.empty()) {
     report.firstRemoved = victims.front();

@@ -17,7 +17,7 @@ bool IsFidoTempName(const std::string& name) {
   });
 }
 
-AreaCheck CheckFidoArea(const std::string& dirPath, bool repair) {
+AreaCheck CheckFidoArea(const std::string& dirPath, bool repair, const ProgressSink& progress) {
   AreaCheck result;
   FidoMessageBase area;
   area.SetAreaPath(dirPath);
@@ -36,7 +36,9 @@ AreaCheck CheckFidoArea(const std::string& dirPath, bool repair) {
     return result;
   }
   std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-  for (const DirEntry& e : entries) {
+  for (size_t k = 0; k < entries.size(); ++k) {
+    if (progress && (k % 256 == 255 || k + 1 == entries.size())) progress(k + 1, entries.size());
+    const DirEntry& e = entries[k];
     const bool msgName = e.name.size() > 4 && UpperCase(e.name.substr(e.name.size() - 4)) == ".MSG";
     if (msgName) {
       if (!FidoNumberOfName(e.name)) {

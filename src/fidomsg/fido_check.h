@@ -6,6 +6,7 @@
 #include <string>
 
 #include "msgbase/area_check.h"
+#include "msgbase/area_pack.h"
 
 namespace vantrel {
 
@@ -13,8 +14,9 @@ namespace vantrel {
 inline constexpr int64_t kFidoStaleTempSeconds = 60;
 
 // Checks the area directory dirPath. With `repair`, deletes the temporary
-// files older than a minute, and nothing else.
-AreaCheck CheckFidoArea(const std::string& dirPath, bool repair);
+// files older than a minute, and nothing else. `progress` hears of the
+// directory entries looked at.
+AreaCheck CheckFidoArea(const std::string& dirPath, bool repair, const ProgressSink& progress = {});
 
 // True for the names the area gives its temporary files: eight
 // hexadecimal digits without an extension.

@@ -108,7 +108,8 @@ uint16_t ReadIndex(FileVar& index, uint32_t bytes, std::vector<JamIndexRecord>& 
 }
 
 // The check proper, with the files open (and locked for a repair).
-void CheckOpenArea(CheckFiles& files, bool repair, AreaCheck& result) {
+void CheckOpenArea(CheckFiles& files, bool repair, AreaCheck& result,
+                   const ProgressSink& progress) {
   Report report(result);
   std::array<uint8_t, kJamHeaderInfoSize> rawInfo{};
   uint16_t got = 0;
@@ -142,11 +143,17 @@ void CheckOpenArea(CheckFiles& files, bool repair, AreaCheck& result) {
   std::vector<uint32_t> halfDeleted;  // index records to clear
   HeaderReader headers(files.header);
   for (size_t k = 0; k < records.size(); ++k) {
+    if (progress && (k % 256 == 255 || k + 1 == records.size())) progress(k + 1, records.size());
     const JamIndexRecord& rec = records[k];
     const int64_t number = int64_t{info.baseNumber} + static_cast<int64_t>(k);
     if (!rec.HoldsMessage()) continue;
     const uint64_t offset = rec.headerOffset;
+    // The messages a reader cannot read whole, by number.
+    auto damaged = [&result, number] {
+      if (number <= INT32_MAX) result.damagedMessages.push_back(static_cast<int32_t>(number));
+    };
     if (offset < kJamHeaderInfoSize || offset + kJamHeaderFixedSize > headerSize) {
+      damaged();
       report.Problem([&] { return std::string("index record " + std::to_string(k) + " (" + Message(number) +
                      ") points outside the message headers (offset " + std::to_string(offset) + ")"); });
       continue;
@@ -160,21 +167,26 @@ void CheckOpenArea(CheckFiles& files, bool repair, AreaCheck& result) {
     }
     const JamMessageHeader h = DecodeJamMessageHeader(raw);
     if (!whole || h.signature != kJamSignature) {
+      damaged();
       report.Problem([&] { return std::string(Message(number) + ": no header signature at offset " + std::to_string(offset)); });
       continue;
     }
+    const bool deleted = (h.attributes & kJamDeleted) != 0;
     if (int64_t{h.messageNumber} != number) {
+      if (!deleted) damaged();
       report.Problem([&] { return std::string(Message(number) + ": the header at offset " + std::to_string(offset) +
                      " holds number " + std::to_string(h.messageNumber) +
                      " (message numbers out of order)"); });
     }
     if (offset + kJamHeaderFixedSize + h.subfieldLength > headerSize) {
+      if (!deleted) damaged();
       report.Problem([&] { return std::string(Message(number) + ": its subfields pass the end of the header file"); });
     }
     if (uint64_t{h.textOffset} + h.textLength > textSize) {
+      if (!deleted) damaged();
       report.Problem([&] { return std::string(Message(number) + ": its text lies outside the text file"); });
     }
-    if ((h.attributes & kJamDeleted) != 0) {
+    if (deleted) {
       report.Problem([&] { return std::string(Message(number) + " is marked deleted in its header but is still in the index"); });
       if (int64_t{h.messageNumber} == number) halfDeleted.push_back(static_cast<uint32_t>(k));
       continue;
@@ -219,7 +231,7 @@ void CheckOpenArea(CheckFiles& files, bool repair, AreaCheck& result) {
 
 }  // namespace
 
-AreaCheck CheckJamArea(const std::string& areaPath, bool repair) {
+AreaCheck CheckJamArea(const std::string& areaPath, bool repair, const ProgressSink& progress) {
   AreaCheck result;
   // Bound as JamMessageBase binds it.
   const std::string base = areaPath.substr(0, 124);
@@ -238,11 +250,11 @@ AreaCheck CheckJamArea(const std::string& areaPath, bool repair) {
       result.status = kJamLockFailed;
       return result;
     }
-    CheckOpenArea(files, true, result);
+    CheckOpenArea(files, true, result, progress);
     const uint16_t unlocked = UnlockRange(files.header, 0, 1);
     if (result.status == kDosOk) result.status = unlocked;
   } else {
-    CheckOpenArea(files, false, result);
+    CheckOpenArea(files, false, result, progress);
   }
   return result;
 }

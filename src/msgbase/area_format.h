@@ -58,8 +58,9 @@ struct AreaFormat {
   // the form the format keeps it, else why not.
   std::string (*pathProblem)(const MessageBase& area);
   // Checks the area at `path`; with `repair`, mends what can be mended
-  // under the area lock.
-  AreaCheck (*check)(const std::string& path, bool repair);
+  // under the area lock. `progress` hears how far the check got (a format
+  // that reads its area in stages tells each from 0 on).
+  AreaCheck (*check)(const std::string& path, bool repair, const ProgressSink& progress);
   // What a status code means when the format gives it a meaning of its own
   // ("no index file (.sqi)"); nullptr for the shared DOS codes and for
   // codes the format does not use.

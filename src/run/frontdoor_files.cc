@@ -1,24 +1,53 @@
 #include "run/frontdoor_files.h"
 
+#include <span>
+#include <tuple>
 #include <vector>
 
 #include "run/failure_text.h"
 #include "run/run_helpers.h"
-#include "support/coding.h"
 #include "support/path_tests.h"
+#include "support/record_fields.h"
 #include "support/text_util.h"
 
 namespace vantrel::run {
 
+// The records' fields in file order, for Encode and Decode alike; the bytes
+// between them are FrontDoor's and the run does not read them.
+constexpr auto RecordFields(RecordTag<CallCounts>) {
+  return std::tuple{
+      &CallCounts::callsIn,
+      &CallCounts::callsOut,
+      &CallCounts::bbsCalls,
+      &CallCounts::filesReceived,
+      &CallCounts::filesSent,
+      Unread(4),
+      &CallCounts::filesRequested,
+      Unread(4),
+      &CallCounts::bytesReceived,
+      &CallCounts::bytesSent,
+  };
+}
+static_assert(RecordSize<CallCounts>() == kCallCountsSize);
+
+constexpr auto RecordFields(RecordTag<LastCallRecord>) {
+  return std::tuple{
+      LengthPrefixed(&LastCallRecord::lastInName, 30),
+      LengthPrefixed(&LastCallRecord::lastInDetail, 52),
+      LengthPrefixed(&LastCallRecord::lastOutName, 30),
+      LengthPrefixed(&LastCallRecord::lastOutDetail, 52),
+      &LastCallRecord::displayCounts,
+      &LastCallRecord::reportCounts,
+  };
+}
+static_assert(RecordSize<LastCallRecord>() == kLastCallSize);
+
 namespace {
 
-constexpr uint16_t kLastInName = 0;
-constexpr uint16_t kLastInDetail = 31;
-constexpr uint16_t kLastOutName = 84;
-constexpr uint16_t kLastOutDetail = 115;
-constexpr uint16_t kDisplayCounts = 168;
-constexpr uint16_t kReportCounts = 196;
-static_assert(kReportCounts + kCallCountsSize == kLastCallSize);
+template <size_t N>
+using Bytes = std::span<uint8_t, N>;
+template <size_t N>
+using ConstBytes = std::span<const uint8_t, N>;
 
 constexpr int kSummedTasks = 8;
 
@@ -50,48 +79,20 @@ std::string SystemDirectoryText(Platform& p, const FrontDoorState& fd) {
 
 }  // namespace
 
-CallCounts DecodeCallCounts(const uint8_t* b) {
-  CallCounts c;
-  c.callsIn = GetU16(b + 0);
-  c.callsOut = GetU16(b + 2);
-  c.bbsCalls = GetU16(b + 4);
-  c.filesReceived = GetU16(b + 6);
-  c.filesSent = GetU16(b + 8);
-  c.filesRequested = GetU16(b + 14);
-  c.bytesReceived = GetI32(b + 20);
-  c.bytesSent = GetI32(b + 24);
-  return c;
+CallCounts DecodeCallCounts(const uint8_t* block) {
+  return DecodeFields<CallCounts>(ConstBytes<kCallCountsSize>(block, kCallCountsSize));
 }
 
-void EncodeCallCounts(const CallCounts& c, uint8_t* b) {
-  PutU16(b + 0, c.callsIn);
-  PutU16(b + 2, c.callsOut);
-  PutU16(b + 4, c.bbsCalls);
-  PutU16(b + 6, c.filesReceived);
-  PutU16(b + 8, c.filesSent);
-  PutU16(b + 14, c.filesRequested);
-  PutI32(b + 20, c.bytesReceived);
-  PutI32(b + 24, c.bytesSent);
+void EncodeCallCounts(const CallCounts& counts, uint8_t* block) {
+  EncodeFields(counts, Bytes<kCallCountsSize>(block, kCallCountsSize));
 }
 
-LastCallRecord DecodeLastCallRecord(const uint8_t* r) {
-  LastCallRecord rec;
-  rec.lastInName = GetShortString(r + kLastInName, 30);
-  rec.lastInDetail = GetShortString(r + kLastInDetail, 52);
-  rec.lastOutName = GetShortString(r + kLastOutName, 30);
-  rec.lastOutDetail = GetShortString(r + kLastOutDetail, 52);
-  rec.displayCounts = DecodeCallCounts(r + kDisplayCounts);
-  rec.reportCounts = DecodeCallCounts(r + kReportCounts);
-  return rec;
+LastCallRecord DecodeLastCallRecord(const uint8_t* record) {
+  return DecodeFields<LastCallRecord>(ConstBytes<kLastCallSize>(record, kLastCallSize));
 }
 
-void EncodeLastCallRecord(const LastCallRecord& rec, uint8_t* r) {
-  PutShortString(r + kLastInName, 30, rec.lastInName);
-  PutShortString(r + kLastInDetail, 52, rec.lastInDetail);
-  PutShortString(r + kLastOutName, 30, rec.lastOutName);
-  PutShortString(r + kLastOutDetail, 52, rec.lastOutDetail);
-  EncodeCallCounts(rec.displayCounts, r + kDisplayCounts);
-  EncodeCallCounts(rec.reportCounts, r + kReportCounts);
+void EncodeLastCallRecord(const LastCallRecord& record, uint8_t* bytes) {
+  EncodeFields(record, Bytes<kLastCallSize>(bytes, kLastCallSize));
 }
 
 void AddCounts(CallCounts& sum, const CallCounts& add) {

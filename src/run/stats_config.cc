@@ -1,36 +1,53 @@
 #include "run/stats_config.h"
 
-#include "areas/area_formats.h"
+#include <span>
+#include <tuple>
 
-#include "support/coding.h"
+#include "areas/area_formats.h"
+#include "msgbase/net_address_fields.h"
+#include "support/record_fields.h"
 
 namespace vantrel::run {
 
+// The record's fields in file order, for Encode and Decode alike.
+constexpr auto RecordFields(RecordTag<StatsConfig>) {
+  return std::tuple{
+      &StatsConfig::bbsType,
+      LengthPrefixed(&StatsConfig::systemName, 45),
+      &StatsConfig::messageBaseType,
+      &StatsConfig::areaKind,
+      &StatsConfig::taskNumber,
+      &StatsConfig::spareSwitch,
+      &StatsConfig::dailyReport,
+      &StatsConfig::createDisplayFiles,
+      LengthPrefixed(&StatsConfig::sysopName, 50),
+      LengthPrefixed(&StatsConfig::areaPath, 150),
+      LengthPrefixed(&StatsConfig::ansiFilePath, 150),
+      LengthPrefixed(&StatsConfig::asciiFilePath, 150),
+      &StatsConfig::nodeAddress,
+      Unread(kStatsConfigSize - kReservedTailOffset),
+  };
+}
+static_assert(RecordSize<StatsConfig>() == kStatsConfigSize);
+
 namespace {
 
-constexpr uint16_t kBbsType = 0;
-constexpr uint16_t kSystemName = 1;
-constexpr uint16_t kMessageBaseType = 47;
-constexpr uint16_t kAreaKind = 48;
-constexpr uint16_t kTaskNumber = 49;
-constexpr uint16_t kSpareSwitch = 50;
-constexpr uint16_t kDailyReport = 51;
-constexpr uint16_t kCreateDisplayFiles = 52;
-constexpr uint16_t kSysopName = 53;
-constexpr uint16_t kAreaPath = 104;
-constexpr uint16_t kAnsiFilePath = 255;
-constexpr uint16_t kAsciiFilePath = 406;
-constexpr uint16_t kNodeAddress = 557;
+using RecordBytes = std::span<uint8_t, kStatsConfigSize>;
+using ConstRecordBytes = std::span<const uint8_t, kStatsConfigSize>;
 
-// The offsets above and the field table describe the same record.
+// The settings tool's field table puts every field where the record's does,
+// at the size its kind takes.
 constexpr bool TableMatches() {
-  constexpr uint16_t offsets[] = {kBbsType,    kSystemName,     kMessageBaseType, kAreaKind,
-                                  kTaskNumber, kSpareSwitch,    kDailyReport,
-                                  kCreateDisplayFiles,          kSysopName,       kAreaPath,
-                                  kAnsiFilePath, kAsciiFilePath, kNodeAddress};
-  for (size_t i = 0; i < kConfigFields.size(); ++i)
-    if (kConfigFields[i].offset != offsets[i]) return false;
-  return kNodeAddress + 8 == kReservedTailOffset && kReservedTailOffset + 100 == kStatsConfigSize;
+  constexpr auto offsets = FieldOffsets<StatsConfig>();
+  static_assert(offsets.size() == kConfigFields.size() + 1);
+  for (size_t i = 0; i < kConfigFields.size(); ++i) {
+    const ConfigField& f = kConfigFields[i];
+    const size_t size = f.kind == FieldKind::kByte      ? 1
+                        : f.kind == FieldKind::kAddress ? RecordSize<NetAddress>()
+                                                        : f.capacity + size_t{1};
+    if (f.offset != offsets[i] || offsets[i + 1] - offsets[i] != size) return false;
+  }
+  return offsets.back() == kReservedTailOffset;
 }
 static_assert(TableMatches());
 
@@ -54,44 +71,12 @@ StatsConfig DefaultStatsConfig() {
   return c;
 }
 
-StatsConfig DecodeStatsConfig(const uint8_t* r) {
-  StatsConfig c;
-  c.bbsType = GetU8(r + kBbsType);
-  c.systemName = GetShortString(r + kSystemName, 45);
-  c.messageBaseType = GetU8(r + kMessageBaseType);
-  c.areaKind = GetU8(r + kAreaKind);
-  c.taskNumber = GetU8(r + kTaskNumber);
-  c.spareSwitch = GetU8(r + kSpareSwitch);
-  c.dailyReport = GetU8(r + kDailyReport);
-  c.createDisplayFiles = GetU8(r + kCreateDisplayFiles);
-  c.sysopName = GetShortString(r + kSysopName, 50);
-  c.areaPath = GetShortString(r + kAreaPath, 150);
-  c.ansiFilePath = GetShortString(r + kAnsiFilePath, 150);
-  c.asciiFilePath = GetShortString(r + kAsciiFilePath, 150);
-  c.nodeAddress.zone = GetU16(r + kNodeAddress);
-  c.nodeAddress.net = GetU16(r + kNodeAddress + 2);
-  c.nodeAddress.node = GetU16(r + kNodeAddress + 4);
-  c.nodeAddress.point = GetU16(r + kNodeAddress + 6);
-  return c;
+StatsConfig DecodeStatsConfig(const uint8_t* record) {
+  return DecodeFields<StatsConfig>(ConstRecordBytes(record, kStatsConfigSize));
 }
 
-void EncodeStatsConfig(const StatsConfig& c, uint8_t* r) {
-  PutU8(r + kBbsType, c.bbsType);
-  PutShortString(r + kSystemName, 45, c.systemName);
-  PutU8(r + kMessageBaseType, c.messageBaseType);
-  PutU8(r + kAreaKind, c.areaKind);
-  PutU8(r + kTaskNumber, c.taskNumber);
-  PutU8(r + kSpareSwitch, c.spareSwitch);
-  PutU8(r + kDailyReport, c.dailyReport);
-  PutU8(r + kCreateDisplayFiles, c.createDisplayFiles);
-  PutShortString(r + kSysopName, 50, c.sysopName);
-  PutShortString(r + kAreaPath, 150, c.areaPath);
-  PutShortString(r + kAnsiFilePath, 150, c.ansiFilePath);
-  PutShortString(r + kAsciiFilePath, 150, c.asciiFilePath);
-  PutU16(r + kNodeAddress, c.nodeAddress.zone);
-  PutU16(r + kNodeAddress + 2, c.nodeAddress.net);
-  PutU16(r + kNodeAddress + 4, c.nodeAddress.node);
-  PutU16(r + kNodeAddress + 6, c.nodeAddress.point);
+void EncodeStatsConfig(const StatsConfig& config, uint8_t* record) {
+  EncodeFields(config, RecordBytes(record, kStatsConfigSize));
 }
 
 std::string BbsTypeName(uint8_t bbsType) {

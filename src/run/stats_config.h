@@ -30,8 +30,8 @@ struct StatsConfig {
   bool operator==(const StatsConfig&) const = default;
 };
 
-// Where each field lives in the record, and how it is stored. Both the run
-// and the settings tool work from this one table.
+// Where each field lives in the record, and how it is stored: the settings
+// tool's table, held to the record's codec at compile time.
 enum class FieldKind { kByte, kText, kAddress };
 
 struct ConfigField {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <map>
 #include <set>
 #include <type_traits>
 
+#include "squish/squish_copies.h"
 #include "squish/squish_message_base.h"
 #include "support/coding.h"
 #include "support/platform.h"
@@ -19,6 +21,15 @@ constexpr uint32_t kHighestId = 0x7FFFFFFF;
 // Where a message header keeps the unique id.
 constexpr uint32_t kUniqueIdField = 214;
 constexpr size_t kProblemLines = 100;
+// Index entries read at a time.
+constexpr uint32_t kEntriesPerRead = 65536;
+// The steps between two calls of the progress sink.
+constexpr uint64_t kProgressEvery = 256;
+// A walk's loop test marks the frames it passed in a bitmap of this many
+// bytes of the data file a bit: message frames lie further apart than
+// that, so that only a damaged chain or small free frames share a bit
+// (which costs one more walk of the chain to tell a loop exactly).
+constexpr uint32_t kLoopMarkShift = 8;
 
 struct Frame {
   uint32_t offset = 0;
@@ -31,6 +42,13 @@ struct Frame {
   bool dirty = false;
 };
 
+// A frame of a chain as the check keeps it: where it starts and how long
+// its frame is (the header is read again for a repair).
+struct Span {
+  uint32_t offset = 0;
+  uint32_t length = 0;
+};
+
 // One index entry as a reader meets it.
 struct Entry {
   SquishIndexEntry entry;
@@ -41,8 +59,8 @@ struct Entry {
 
 class Checker {
  public:
-  Checker(SquishFile& data, SquishFile& index, AreaCheck& result)
-      : data_(data), index_(index), result_(result) {}
+  Checker(SquishFile& data, SquishFile& index, AreaCheck& result, const ProgressSink& progress)
+      : data_(data), index_(index), result_(result), progress_(progress) {}
 
   bool Load() {
     std::array<uint8_t, kSquishBaseHeaderMax> raw{};
@@ -64,100 +82,172 @@ class Checker {
       result_.problems.push_back("the frame header size is below 28");
       return Fail(kSquishBadHeader);
     }
-    std::vector<uint8_t> bytes(indexSize_ / kSquishIndexEntrySize * kSquishIndexEntrySize);
-    if (uint16_t rc = index_.ReadExact(0, bytes.data(), static_cast<uint32_t>(bytes.size())))
-      return Fail(rc);
-    for (size_t at = 0; at < bytes.size(); at += kSquishIndexEntrySize) {
-      Entry e;
-      e.entry = DecodeSquishIndexEntry(
-          std::span<const uint8_t, kSquishIndexEntrySize>(bytes.data() + at, kSquishIndexEntrySize));
-      entries_.push_back(e);
+    const uint32_t count = indexSize_ / kSquishIndexEntrySize;
+    indexEntries_.reserve(count);
+    std::vector<uint8_t> bytes;
+    for (uint32_t first = 0; first < count; first += kEntriesPerRead) {
+      const uint32_t n = std::min(kEntriesPerRead, count - first);
+      bytes.resize(size_t{n} * kSquishIndexEntrySize);
+      if (uint16_t rc = index_.ReadExact(first * kSquishIndexEntrySize, bytes.data(),
+                                         static_cast<uint32_t>(bytes.size())))
+        return Fail(rc);
+      for (size_t at = 0; at < bytes.size(); at += kSquishIndexEntrySize)
+        indexEntries_.push_back(
+            DecodeSquishIndexEntry(std::span<const uint8_t, kSquishIndexEntrySize>(
+                bytes.data() + at, kSquishIndexEntrySize)));
     }
     return true;
   }
 
   void CheckAll() {
-    messages_ = Walk("message", base_.firstFrame, base_.lastFrame, kSquishFrameMessage);
+    NoteSharedFrames();
+    chain_ = Walk("message", base_.firstFrame, base_.lastFrame, kSquishFrameMessage, nullptr);
     chainSound_ = problemCount_ == 0;
-    free_ = Walk("free", base_.firstFreeFrame, base_.lastFreeFrame, kSquishFrameFree);
-    std::vector<std::pair<uint64_t, uint64_t>> spans;
-    for (const auto* chain : {&messages_, &free_})
-      for (const Frame& f : *chain) spans.emplace_back(f.offset, End(f));
-    std::sort(spans.begin(), spans.end());
+    freeChain_ = Walk("free", base_.firstFreeFrame, base_.lastFreeFrame, kSquishFrameFree, nullptr);
+    // Every frame of both chains (the message chain's first) in the order
+    // of their offsets, then of their ends.
+    const size_t frames = chain_.size() + freeChain_.size();
+    byOffset_.resize(frames);
+    for (size_t k = 0; k < frames; ++k) byOffset_[k] = static_cast<uint32_t>(k);
+    std::sort(byOffset_.begin(), byOffset_.end(), [&](uint32_t a, uint32_t b) {
+      const Span& x = FrameSpan(a);
+      const Span& y = FrameSpan(b);
+      if (x.offset != y.offset) return x.offset < y.offset;
+      return End(x) < End(y);
+    });
     uint64_t maxEnd = headerLength_;
-    for (size_t i = 0; i < spans.size(); ++i) {
-      if (i > 0 && spans[i].first < spans[i - 1].second)
-        Problem("frames at " + std::to_string(spans[i - 1].first) + " and " +
-                std::to_string(spans[i].first) + " overlap");
-      maxEnd = std::max(maxEnd, spans[i].second);
+    for (size_t i = 0; i < frames; ++i) {
+      const Span& now = FrameSpan(byOffset_[i]);
+      if (i > 0) {
+        const Span& before = FrameSpan(byOffset_[i - 1]);
+        if (now.offset < End(before))
+          Problem("frames at " + std::to_string(before.offset) + " and " +
+                  std::to_string(now.offset) + " overlap");
+      }
+      maxEnd = std::max(maxEnd, End(now));
     }
     maxFrameEnd_ = maxEnd;
     if (base_.endOfFile > dataSize_) Problem("end of file lies beyond the data file");
     if (maxFrameEnd_ > base_.endOfFile) Problem("end of file lies before the end of a frame");
     if (indexSize_ % kSquishIndexEntrySize != 0) Problem("the index file ends in a part entry");
-    if (base_.messageCount != entries_.size())
+    if (base_.messageCount != indexEntries_.size())
       Problem("message count " + std::to_string(base_.messageCount) + " but the index holds " +
-              std::to_string(entries_.size()) + " entries");
+              std::to_string(indexEntries_.size()) + " entries");
 
     // What readers rely on: each entry names a frame holding its message,
     // and the ids ascend (a search by number stops at the first id at or
     // above it). The message chain may run in another order: writers link
     // a frame under the lock and add its index entry after it, and several
     // of them at once interleave the two.
-    std::map<uint32_t, size_t> inChain;
-    for (size_t i = 0; i < messages_.size(); ++i) inChain.emplace(messages_[i].offset, i);
-    std::map<uint32_t, size_t> named;
+    std::vector<bool> named(chain_.size(), false);  // by place in the chain
+    readable_.assign(indexEntries_.size(), false);
     uint32_t highestId = 0;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      Entry& e = entries_[i];
+    auto shared = sharedFrames_.begin();
+    for (size_t i = 0; i < indexEntries_.size(); ++i) {
+      Entry e;
+      e.entry = indexEntries_[i];
       const uint32_t id = e.entry.uniqueId;
       auto where = [&] {
         return "index entry " + std::to_string(i + 1) + " (message " + std::to_string(id) + ")";
       };
-      if (i > 0 && id <= entries_[i - 1].entry.uniqueId)
+      if (i > 0 && id <= indexEntries_[i - 1].uniqueId)
         Problem([&] {
           return where() + " does not come after message " +
-                 std::to_string(entries_[i - 1].entry.uniqueId) + " in ascending order";
+                 std::to_string(indexEntries_[i - 1].uniqueId) + " in ascending order";
         });
       if (id == 0) Problem([&] { return where() + " has id 0, which no walk from 1 reaches"; });
+      const size_t inChain = MessageFrameAt(e.entry.frameOffset);
+      if (inChain < named.size()) named[inChain] = true;
       if (const char* why = ReadEntry(e)) {
         Problem([&] { return where() + ": " + why; });
       } else {
+        readable_[i] = true;
         if (e.entry.nameHash != 0 && (e.entry.nameHash & 0x7FFFFFFFu) != e.frame.nameHash)
           Problem([&] { return where() + " has the name hash of another addressee"; });
-        if (inChain.count(e.entry.frameOffset) == 0)
+        if (inChain == kNone)
           Problem([&] {
             return where() + " names the frame at " + std::to_string(e.entry.frameOffset) +
                    ", which is not in the message chain";
           });
       }
-      if (auto [it, fresh] = named.emplace(e.entry.frameOffset, i); !fresh)
-        Problem([&, first = it->second] {
+      if (shared != sharedFrames_.end() && shared->first == i) {
+        Problem([&, first = shared->second] {
           return where() + " names the same frame as index entry " + std::to_string(first + 1);
         });
+        ++shared;
+      }
       highestId = std::max(highestId, id);
+      Progress(i + 1, indexEntries_.size());
     }
-    for (const Frame& f : messages_) {
-      if (named.count(f.offset) == 0)
+    for (size_t k = 0; k < chain_.size(); ++k) {
+      if (!named[k])
         Problem([&] {
-          return "message frame at " + std::to_string(f.offset) + " is in no index entry";
+          return "message frame at " + std::to_string(chain_[k].offset) + " is in no index entry";
         });
     }
-    // The messages a reader meets and cannot read.
-    std::set<int32_t> damaged, readable;
-    const size_t readers = std::min<size_t>(base_.messageCount, entries_.size());
+    // The messages a reader meets and cannot read: numbers of entries it
+    // cannot read under which no entry it can read stands.
+    std::vector<int32_t> damaged;
+    const size_t readers = std::min<size_t>(base_.messageCount, indexEntries_.size());
     for (size_t i = 0; i < readers; ++i) {
-      if (entries_[i].entry.uniqueId > kHighestId) continue;  // no number to name
-      const auto number = static_cast<int32_t>(entries_[i].entry.uniqueId);
-      (entries_[i].readable ? readable : damaged).insert(number);
+      if (!readable_[i] && indexEntries_[i].uniqueId <= kHighestId)
+        damaged.push_back(static_cast<int32_t>(indexEntries_[i].uniqueId));
     }
-    for (int32_t number : damaged) {
-      if (readable.count(number) == 0) result_.damagedMessages.push_back(number);
+    std::sort(damaged.begin(), damaged.end());
+    damaged.erase(std::unique(damaged.begin(), damaged.end()), damaged.end());
+    std::vector<bool> readAfterAll(damaged.size(), false);
+    for (size_t i = 0; i < readers && !damaged.empty(); ++i) {
+      if (!readable_[i] || indexEntries_[i].uniqueId > kHighestId) continue;
+      const auto number = static_cast<int32_t>(indexEntries_[i].uniqueId);
+      const auto at = std::lower_bound(damaged.begin(), damaged.end(), number);
+      if (at != damaged.end() && *at == number)
+        readAfterAll[static_cast<size_t>(at - damaged.begin())] = true;
+    }
+    for (size_t k = 0; k < damaged.size(); ++k) {
+      if (!readAfterAll[k]) result_.damagedMessages.push_back(damaged[k]);
     }
     if (highestId >= base_.nextUniqueId) Problem("next unique id is not above every id in use");
     if (base_.highestMessage != base_.messageCount)
       Problem("highest message differs from the count");
     CloseProblems();
+  }
+
+  // A pack stopped between putting an index in place and writing the base
+  // header that goes with it leaves the index naming one whole copy of
+  // each message and the chain the other. The chain's frames that no entry
+  // names and that hold byte for byte the message of an entry whose frame
+  // the chain does not reach are such second copies; what to do about them
+  // is said first, before the lines their entries and frames give.
+  void NoteStoppedPack() {
+    if (result_.problems.empty()) return;  // a clean area has no frame without an entry
+    KeepFrames();
+    packCopiesStatus_ = FindPackCopies();
+    if (packCopies_.empty()) return;
+    result_.problems.insert(
+        result_.problems.begin(),
+        "a pack was stopped before its end: " + std::to_string(packCopies_.size()) +
+            " messages stand twice, once where the index names them and again along the "
+            "message chain; check --repair keeps one copy of each, as does the next pack");
+  }
+
+  // What a repair works from, read again from the area (which the lock
+  // keeps as the check found it): every index entry with the frame it
+  // names, and the frames of both chains with their headers.
+  void KeepFrames() {
+    if (framesKept_) return;
+    framesKept_ = true;
+    quiet_ = true;
+    entries_.clear();
+    entries_.reserve(indexEntries_.size());
+    for (const SquishIndexEntry& entry : indexEntries_) {
+      Entry e;
+      e.entry = entry;
+      ReadEntry(e);
+      entries_.push_back(e);
+    }
+    Walk("message", base_.firstFrame, base_.lastFrame, kSquishFrameMessage, &messages_);
+    Walk("free", base_.firstFreeFrame, base_.lastFreeFrame, kSquishFrameFree, &free_);
+    quiet_ = false;
   }
 
   // Rebuilds the index from the message frames (those of the chain and
@@ -168,22 +258,31 @@ class Checker {
   uint16_t Repair() {
     // A delete (or a trim of several) takes the messages out of the index
     // first and writes the counters last: cut short in between, it leaves
-    // message frames that no index entry names, as many as the count lies
-    // above the frames the index names (the last entries may show twice
-    // before the index is cut). That delete is finished; any other frame
+    // message frames that no index entry names, at most as many as the
+    // count lies above the frames the index names (the last entries may
+    // show twice before the index is cut). That delete is finished, so that
+    // no message of it comes back under a new id; any other frame
     // without an entry (a save cut short links its frame before it writes
     // the entry, and counts it last) is taken back.
+    // The second copies a pack stopped before its end left along the chain
+    // go as well: their messages stay where the index names them (or stay
+    // deleted, where one was deleted since).
+    if (packCopiesStatus_ != kDosOk) return packCopiesStatus_;
     std::set<uint32_t> named;
     for (const Entry& e : entries_) named.insert(e.entry.frameOffset);
     std::set<uint32_t> deleted;
     for (const Frame& f : messages_) {
-      if (named.count(f.offset) == 0 && !f.bad) deleted.insert(f.offset);
+      if (named.count(f.offset) == 0 && !f.bad && PackCopyOf(f.offset) == nullptr &&
+          !DeletedCopy(f.offset))
+        deleted.insert(f.offset);
     }
-    if (uint64_t{base_.messageCount} != named.size() + deleted.size()) deleted.clear();
+    if (!DeleteCutShort(named.size(), deleted.size())) deleted.clear();
     // A chain frame that holds no readable message becomes a free frame.
     std::vector<Frame> frames;
     for (const Frame& f : messages_) {
-      if (!f.bad && deleted.count(f.offset) == 0) {
+      const uint32_t* copyOf = PackCopyOf(f.offset);
+      const bool deletedCopy = DeletedCopy(f.offset);
+      if (!f.bad && deleted.count(f.offset) == 0 && copyOf == nullptr && !deletedCopy) {
         frames.push_back(f);
         continue;
       }
@@ -191,9 +290,16 @@ class Checker {
       freed.header.frameType = kSquishFrameFree;
       freed.dirty = true;
       free_.push_back(freed);
-      result_.repairs.push_back("frame at " + std::to_string(f.offset) +
-                                (f.bad ? ", which holds no readable message, made free"
-                                       : ", whose delete was cut short, made free"));
+      std::string why = ", whose delete was cut short";
+      if (f.bad) {
+        why = ", which holds no readable message";
+      } else if (copyOf != nullptr) {
+        why = ", a second copy of message " + std::to_string(*copyOf) +
+              " left by a pack stopped before its end";
+      } else if (deletedCopy) {
+        why = ", the other copy of a message deleted after a pack stopped before its end";
+      }
+      result_.repairs.push_back("frame at " + std::to_string(f.offset) + why + ", made free");
     }
     TakeBackIndexedFrames(frames);
 
@@ -353,8 +459,150 @@ class Checker {
   }
 
  private:
+  // Whether the message frames of the chain that no entry names, `unnamed`
+  // of them, are those of a delete cut short after its index: the count
+  // lies above the frames the index names by as many as it took out of the
+  // index. A delete of many messages at once writes their frame headers
+  // one after the other after the index, so the chain may no longer reach
+  // all of them (a walk stops at one already made free, or passes over one
+  // already unlinked): fewer than that are of it too. Their message ids
+  // went out with their index entries (a message header keeps none), so
+  // the delete is finished rather than the messages kept under new ids.
+  bool DeleteCutShort(size_t named, size_t unnamed) const {
+    if (unnamed == 0 || base_.messageCount <= named) return false;
+    return unnamed <= base_.messageCount - named;
+  }
+
+  // Fills packCopies_: the chain's frames that are second copies of
+  // indexed messages, each with the id of its message.
+  uint16_t FindPackCopies() {
+    packCopies_.clear();
+    std::vector<uint32_t> named, chained;
+    named.reserve(entries_.size());
+    for (const Entry& e : entries_) named.push_back(e.entry.frameOffset);
+    std::sort(named.begin(), named.end());
+    auto in = [](const std::vector<uint32_t>& sorted, uint32_t offset) {
+      return std::binary_search(sorted.begin(), sorted.end(), offset);
+    };
+    std::vector<SquishMessageAt> chain, indexed;
+    for (const Frame& f : messages_) {
+      if (!f.bad && !in(named, f.offset))
+        chain.push_back({f.offset, f.header.messageLength, f.header.controlLength});
+    }
+    if (chain.empty()) return kDosOk;
+    named.clear();
+    named.shrink_to_fit();
+    chained.reserve(messages_.size());
+    for (const Frame& f : messages_) chained.push_back(f.offset);
+    std::sort(chained.begin(), chained.end());
+    // The frames the index names that the chain does not reach, each once,
+    // with the id of the first entry naming it.
+    std::vector<std::pair<SquishMessageAt, uint32_t>> indexedIds;
+    const size_t readers = std::min<size_t>(base_.messageCount, entries_.size());
+    for (size_t i = 0; i < readers; ++i) {
+      const Entry& e = entries_[i];
+      if (!e.readable || in(chained, e.entry.frameOffset)) continue;
+      const SquishMessageAt frame{e.entry.frameOffset, e.frame.header.messageLength,
+                                  e.frame.header.controlLength};
+      indexedIds.emplace_back(frame, e.entry.uniqueId);
+    }
+    chained.clear();
+    chained.shrink_to_fit();
+    auto byOffset = [](const auto& a, const auto& b) { return a.first.offset < b.first.offset; };
+    std::stable_sort(indexedIds.begin(), indexedIds.end(), byOffset);
+    auto sameOffset = [](const auto& a, const auto& b) { return a.first.offset == b.first.offset; };
+    indexedIds.erase(std::unique(indexedIds.begin(), indexedIds.end(), sameOffset),
+                     indexedIds.end());
+    indexed.reserve(indexedIds.size());
+    for (const auto& [frame, id] : indexedIds) indexed.push_back(frame);
+    std::vector<std::pair<uint32_t, uint32_t>> copies;
+    if (uint16_t rc = FindSecondCopies(data_, frameSize_, chain, indexed, &copies)) return rc;
+    packCopies_.reserve(copies.size());
+    for (const auto& [copy, original] : copies) {
+      const auto it =
+          std::lower_bound(indexedIds.begin(), indexedIds.end(), original,
+                           [](const auto& a, uint32_t offset) { return a.first.offset < offset; });
+      packCopies_.emplace_back(copy, it->second);
+    }
+    std::sort(packCopies_.begin(), packCopies_.end());
+    return FindDeletedCopies(chain);
+  }
+
+  // With the area in that state, a message deleted since through the index
+  // left its frame there as a free frame, holding its message still, and
+  // its other copy along the chain: those copies are found among the
+  // chain's frames `chain` that are no second copy of an indexed message.
+  uint16_t FindDeletedCopies(const std::vector<SquishMessageAt>& chain) {
+    deletedCopies_.clear();
+    if (packCopies_.empty()) return kDosOk;
+    std::vector<SquishMessageAt> left, freed;
+    for (const SquishMessageAt& m : chain) {
+      if (PackCopyOf(m.offset) == nullptr) left.push_back(m);
+    }
+    for (const Frame& f : free_) {
+      const SquishFrameHeader& h = f.header;
+      if (h.messageLength >= kSquishMessageHeaderSize && h.messageLength <= h.frameLength &&
+          End(f) <= dataSize_)
+        freed.push_back({f.offset, h.messageLength, h.controlLength});
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> copies;
+    if (uint16_t rc = FindSecondCopies(data_, frameSize_, left, freed, &copies)) return rc;
+    for (const auto& [copy, original] : copies) deletedCopies_.push_back(copy);
+    std::sort(deletedCopies_.begin(), deletedCopies_.end());
+    return kDosOk;
+  }
+  bool DeletedCopy(uint32_t offset) const {
+    return std::binary_search(deletedCopies_.begin(), deletedCopies_.end(), offset);
+  }
+
+  // The id of the message whose second copy is the chain frame at
+  // `offset`, or nullptr when it is none.
+  const uint32_t* PackCopyOf(uint32_t offset) const {
+    const auto it = std::lower_bound(packCopies_.begin(), packCopies_.end(),
+                                     std::pair<uint32_t, uint32_t>{offset, 0});
+    return it != packCopies_.end() && it->first == offset ? &it->second : nullptr;
+  }
+  static constexpr size_t kNone = std::numeric_limits<size_t>::max();
+
   uint64_t End(const Frame& f) const {
     return uint64_t{f.offset} + frameSize_ + f.header.frameLength;
+  }
+  uint64_t End(const Span& s) const { return uint64_t{s.offset} + frameSize_ + s.length; }
+  // Frame k of both chains: the message chain's, then the free chain's.
+  const Span& FrameSpan(uint32_t k) const {
+    return k < chain_.size() ? chain_[k] : freeChain_[k - chain_.size()];
+  }
+  // The place in the message chain of its frame at this offset; kNone when
+  // the chain holds none there.
+  size_t MessageFrameAt(uint32_t offset) const {
+    auto at = std::lower_bound(byOffset_.begin(), byOffset_.end(), offset,
+                               [&](uint32_t k, uint32_t v) { return FrameSpan(k).offset < v; });
+    for (; at != byOffset_.end() && FrameSpan(*at).offset == offset; ++at) {
+      if (*at < chain_.size()) return *at;
+    }
+    return kNone;
+  }
+  // The index entries that name the frame of an entry before them, each
+  // with the first entry naming it, in the order of the entries.
+  void NoteSharedFrames() {
+    std::vector<uint32_t> order(indexEntries_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      const uint32_t x = indexEntries_[a].frameOffset, y = indexEntries_[b].frameOffset;
+      return x != y ? x < y : a < b;
+    });
+    for (size_t k = 1, first = 0; k < order.size(); ++k) {
+      if (indexEntries_[order[k]].frameOffset != indexEntries_[order[first]].frameOffset) {
+        first = k;
+        continue;
+      }
+      sharedFrames_.emplace_back(order[k], order[first]);
+    }
+    std::sort(sharedFrames_.begin(), sharedFrames_.end());
+  }
+  void Progress(uint64_t done, uint64_t total) {
+    if (progress_ && !quiet_ && (done % kProgressEvery == 0 || done == total))
+      progress_(done, total);
   }
 
   // Reads the message header of a message frame: the id it holds and the
@@ -387,16 +635,72 @@ class Checker {
     return nullptr;
   }
 
-  // Walks one chain; the frames that hold together, in chain order.
-  std::vector<Frame> Walk(const char* what, uint32_t first, uint32_t last, uint16_t type) {
-    std::vector<Frame> frames;
-    std::set<uint32_t> seen;
+  // Where a walk from `first` along the chains' next pointers comes back to
+  // a frame it passed: the number of frames it passes before it does; none
+  // (the highest number) when it ends first. The walk ends where Walk ends
+  // it, at a frame it cannot follow.
+  uint64_t LoopStep(uint32_t first, uint16_t type) {
+    auto next = [&](uint32_t& at) {
+      std::array<uint8_t, kSquishFrameHeaderSize> raw{};
+      if (at < headerLength_ || uint64_t{at} + kSquishFrameHeaderSize > dataSize_ ||
+          data_.ReadExact(at, raw.data(), raw.size()) != kDosOk)
+        return false;
+      Frame f;
+      f.offset = at;
+      f.header = DecodeSquishFrameHeader(raw);
+      if (f.header.frameId != kSquishFrameId || f.header.frameType != type || End(f) > dataSize_)
+        return false;
+      at = f.header.nextFrame;
+      return at != 0;
+    };
+    constexpr uint64_t kNoLoop = std::numeric_limits<uint64_t>::max();
+    // Brent's cycle finding: the length of the loop, then where it starts.
+    uint64_t power = 1, length = 1;
+    uint32_t slow = first, fast = first;
+    if (first == 0 || !next(fast)) return kNoLoop;
+    while (slow != fast) {
+      if (power == length) {
+        slow = fast;
+        power *= 2;
+        length = 0;
+      }
+      if (!next(fast)) return kNoLoop;
+      ++length;
+    }
+    slow = fast = first;
+    for (uint64_t i = 0; i < length; ++i) {
+      if (!next(fast)) return kNoLoop;
+    }
+    uint64_t start = 0;
+    while (slow != fast) {
+      if (!next(slow) || !next(fast)) return kNoLoop;
+      ++start;
+    }
+    return start + length;
+  }
+
+  // Walks one chain; the frames that hold together, in chain order (with
+  // their headers into `frames` when it is given).
+  std::vector<Span> Walk(const char* what, uint32_t first, uint32_t last, uint16_t type,
+                         std::vector<Frame>* frames) {
+    std::vector<Span> spans;
+    // Frames passed, a bit for each kLoopMarkShift bytes of the data file.
+    std::vector<bool> passed((dataSize_ >> kLoopMarkShift) + 1, false);
+    constexpr uint64_t kUnknown = std::numeric_limits<uint64_t>::max() - 1;
+    uint64_t loopStep = kUnknown;
     uint32_t prev = 0;
+    const uint64_t expected = base_.messageCount;
     for (uint32_t at = first; at != 0;) {
       auto where = [&] { return std::string(what) + " frame at " + std::to_string(at); };
-      if (!seen.insert(at).second) {
-        Problem(where() + " closes a loop");
-        break;
+      const size_t mark = at >> kLoopMarkShift;
+      if (mark < passed.size() && passed[mark]) {
+        if (loopStep == kUnknown) loopStep = LoopStep(first, type);
+        if (spans.size() == loopStep) {
+          Problem(where() + " closes a loop");
+          break;
+        }
+      } else if (mark < passed.size()) {
+        passed[mark] = true;
       }
       Frame f;
       f.offset = at;
@@ -431,15 +735,17 @@ class Checker {
           f.bad = true;
         }
       }
-      frames.push_back(f);
+      spans.push_back(Span{at, h.frameLength});
+      if (frames != nullptr) frames->push_back(f);
+      if (type == kSquishFrameMessage && spans.size() <= expected) Progress(spans.size(), expected);
       prev = at;
       at = h.nextFrame;
     }
-    const uint32_t reached = frames.empty() ? 0 : frames.back().offset;
-    if (reached != last || (frames.empty() && first != 0))
+    const uint32_t reached = spans.empty() ? 0 : spans.back().offset;
+    if (reached != last || (spans.empty() && first != 0))
       Problem(std::string(what) + " chain ends at " + std::to_string(reached) +
               ", the base header says " + std::to_string(last));
-    return frames;
+    return spans;
   }
 
   // Message frames that the index names but the chain does not reach are
@@ -479,7 +785,7 @@ class Checker {
   // index of thousands of wrong entries is told by its first ones.
   template <typename Text>
   void Problem(Text&& what) {
-    if (++problemCount_ > kProblemLines) return;
+    if (quiet_ || ++problemCount_ > kProblemLines) return;
     if constexpr (std::is_invocable_v<Text>) {
       result_.problems.push_back(what());
     } else {
@@ -495,20 +801,43 @@ class Checker {
   SquishFile& data_;
   SquishFile& index_;
   AreaCheck& result_;
+  const ProgressSink& progress_;
   uint32_t dataSize_ = 0, indexSize_ = 0, headerLength_ = 0, frameSize_ = 0;
   uint64_t maxFrameEnd_ = 0;
   std::vector<uint8_t> raw_;
   SquishBaseHeader base_;
+  std::vector<SquishIndexEntry> indexEntries_;
+  // Entries whose frame holds their message, by place in the index.
+  std::vector<bool> readable_;
+  // (entry, the first entry naming its frame) for entries naming the frame
+  // of an entry before them, in the order of the entries.
+  std::vector<std::pair<uint32_t, uint32_t>> sharedFrames_;
+  std::vector<Span> chain_, freeChain_;
+  // The frames of both chains (see FrameSpan) in the order of their
+  // offsets.
+  std::vector<uint32_t> byOffset_;
+  // What a repair works from (KeepFrames).
   std::vector<Entry> entries_;
   std::vector<Frame> messages_, free_;
   // The message chain walked without a problem.
   bool chainSound_ = false;
+  // Chain frames that are second copies of indexed messages left by a pack
+  // stopped before its end, with their message's id; whether they could be
+  // told (a read failed).
+  std::vector<std::pair<uint32_t, uint32_t>> packCopies_;  // ascending offsets
+  // Chain frames, with such a pack, whose message was deleted since.
+  std::vector<uint32_t> deletedCopies_;
+  uint16_t packCopiesStatus_ = kDosOk;
+  // Problems are not told (the chains walked again for a repair).
+  bool quiet_ = false;
+  // entries_, messages_ and free_ hold the frames (KeepFrames).
+  bool framesKept_ = false;
   size_t problemCount_ = 0;
 };
 
 }  // namespace
 
-AreaCheck CheckSquishArea(const std::string& areaPath, bool repair) {
+AreaCheck CheckSquishArea(const std::string& areaPath, bool repair, const ProgressSink& progress) {
   AreaCheck result;
   const std::string base = SquishBasePath(areaPath);
   if (base.size() > kSquishBasePathLimit) {
@@ -537,10 +866,12 @@ AreaCheck CheckSquishArea(const std::string& areaPath, bool repair) {
       return result;
     }
   }
-  Checker checker(data, index, result);
+  Checker checker(data, index, result, progress);
   if (checker.Load()) {
     checker.CheckAll();
+    checker.NoteStoppedPack();
     if (repair && !result.problems.empty()) {
+      checker.KeepFrames();
       if (uint16_t rc = checker.Repair()) result.status = rc;
     }
   }

@@ -152,12 +152,26 @@ class SquishMessageBase final : public MessageBase {
   bool TextWasCut() const { return textCut_; }
 
  private:
-  // One change of bytes that existed before the change began, so that a
-  // failed change can be taken back.
+  // An index entry a change takes out, at its position in the index as the
+  // change found it.
+  struct TakenEntry {
+    uint32_t position;
+    SquishIndexEntry entry;
+  };
+  // One change of `length` bytes at `offset` of the data file (or the index)
+  // that existed before the change began, so that a failed change can be
+  // taken back: they were
+  // patchBytes_[from, from + length), or, for an index rewritten from an
+  // entry on (indexTail), the entries the index in memory holds from that
+  // one on with patchTaken_[from, from + taken) put back between them.
+  // (Kept in two pools: a batch of deletes makes many small patches.)
   struct Patch {
-    SquishFile* file;
     uint32_t offset;
-    std::vector<uint8_t> old;
+    uint32_t length;
+    uint32_t from;
+    uint32_t taken;
+    bool inIndex;
+    bool indexTail;
   };
 
   // ---- The area (squish_area.cc).
@@ -194,6 +208,9 @@ class SquishMessageBase final : public MessageBase {
   uint16_t EnsureIndex();
   uint16_t PatchBytes(SquishFile& file, uint32_t offset, const uint8_t* bytes, uint32_t count,
                       const uint8_t* old);
+  // Keeps `count` bytes at `offset` for Rollback: those at `old`, or those
+  // the file holds there (fewer where it ends before).
+  uint16_t KeepBytes(SquishFile& file, uint32_t offset, uint32_t count, const uint8_t* old);
   uint16_t ReadFrame(uint32_t offset, SquishFrameHeader& frame);
   uint16_t WriteFrame(uint32_t offset, const SquishFrameHeader& now,
                       const SquishFrameHeader& before);
@@ -201,8 +218,14 @@ class SquishMessageBase final : public MessageBase {
   // Cuts a file to newSize, keeping the bytes cut off for Rollback.
   uint16_t TruncateKept(SquishFile& file, uint32_t oldSize, uint32_t newSize);
   void Rollback();
+  // Drops what Rollback would have written back, giving its memory back.
+  void ForgetPatches();
+  // Room for this many more patches keeping this many bytes, so that the
+  // many small ones of a batch do not grow their pools by doubling.
+  void ReservePatches(size_t patches, size_t bytes);
   uint16_t SaveLocked(uint32_t& newId);
   void LoadFreeCache();
+  void NoteFreedFrame(uint32_t offset, uint32_t length);
   // A free frame to reuse for `needed` bytes; offset 0 when the message is
   // to be appended.
   struct FreeChoice {
@@ -213,10 +236,18 @@ class SquishMessageBase final : public MessageBase {
   };
   uint16_t TakeFreeFrame(uint32_t needed, FreeChoice& choice);
   bool FreeFrameUsable(uint32_t offset, uint32_t length, FreeChoice& choice);
+  // Drops indexedFrames_ (and its memory).
+  void ForgetIndexedFrames();
   uint16_t DeleteLocked(uint32_t uniqueId);
   // Writes index entries from `first` on and cuts the file behind the last;
-  // `beforeTail` is the index as the file held it, from `first` on.
-  uint16_t WriteIndexFrom(size_t first, const std::vector<SquishIndexEntry>& beforeTail);
+  // `taken` are the entries taken out of the index as the file held it (at
+  // `first` or after, ascending), which with the index in memory from
+  // `first` on is what the file held there. The index in memory stays as
+  // it is until the change ends, so that Rollback can write it back.
+  uint16_t WriteIndexFrom(size_t first, const std::vector<TakenEntry>& taken);
+  // Writes back the index as it was before a change from the patch of
+  // WriteIndexFrom.
+  uint16_t WriteIndexTailBack(const Patch& patch);
   uint16_t TrimToMaxMessages();
   // Deletes up to `most` messages from the index position skipCount on, as
   // many deletes one after the other would, and writes the result as one
@@ -271,6 +302,16 @@ class SquishMessageBase final : public MessageBase {
   std::vector<SquishIndexEntry> index_;
   // The index in memory is the one on disk as of the last read or write.
   bool indexLoaded_ = false;
+  // The frame offsets of index_'s entries in ascending order, so that a
+  // save tells whether a message frame starts inside a free frame without
+  // going through the index: made when this object asks the second time
+  // (the first time it goes through the index, which costs less than
+  // making the list for one save), kept up by saves and deletes and as the
+  // index is read again, dropped when an entry read again names another
+  // frame.
+  std::vector<uint32_t> indexedFrames_;
+  bool indexedFramesKnown_ = false;
+  bool indexLookedThrough_ = false;
   bool indexAscending_ = false;
   uint32_t indexFileSize_ = 0;
   uint32_t dataFileSize_ = 0;
@@ -285,6 +326,8 @@ class SquishMessageBase final : public MessageBase {
 
   // ---- A change in progress, taken back by Rollback.
   std::vector<Patch> patches_;
+  std::vector<uint8_t> patchBytes_;
+  std::vector<TakenEntry> patchTaken_;
   SquishBaseHeader baseBefore_;
   std::vector<uint8_t> baseRawBefore_;
   uint32_t dataSizeBefore_ = 0;

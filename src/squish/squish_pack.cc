@@ -6,7 +6,9 @@
 //
 //   1. copies of the message frames, linked among themselves and cut to
 //      their messages, are appended to the data file (nothing points at
-//      them yet);
+//      them yet), and the end of the area in the base header is moved
+//      behind them, so that a message stored while the pack is stopped
+//      after the next step goes behind the copies, not over them;
 //   2. new files are built beside the old ones: an index naming those
 //      copies, a data file holding the base header (chain on the copies, no
 //      free frames), the frames of the packed area at its start and the
@@ -88,6 +90,7 @@ class SquishPacker {
   PackFile sqd_, sqi_;
   PackFile newIndex_, newData_, finalIndex_;
   bool locked_ = false, newLocked_ = false, dataReplaced_ = false, appended_ = false;
+  bool endMoved_ = false;  // the old base header's end of the area is behind the copies
   bool replaced_ = false;
   uint32_t dataSize_ = 0, indexSize_ = 0;
   uint32_t headerLength_ = kSquishBaseHeaderSize, frameHeaderSize_ = kSquishFrameHeaderSize;
@@ -106,7 +109,13 @@ SquishPacker::~SquishPacker() {
 
 uint16_t SquishPacker::Fail(uint16_t code, std::string what) {
   if (appended_) {
-    CurrentPlatform().Truncate(sqd_.h(), dataSize_);
+    // The base header as it was first, so that its end of the area never
+    // lies behind the end of the file.
+    if (endMoved_ && WriteExactAt(sqd_.h(), 0, baseRaw_.data(),
+                                  static_cast<uint32_t>(baseRaw_.size())) == kDosOk) {
+      endMoved_ = false;
+    }
+    if (!endMoved_) CurrentPlatform().Truncate(sqd_.h(), dataSize_);
     appended_ = false;
   }
   result_.what = std::move(what);
@@ -290,8 +299,16 @@ PackResult SquishPacker::Run() {
   // Step 1.
   appended_ = true;
   rc = WriteFrames(sqd_.h(), mid, sqd_.h(), 0, false);
-  // The index put in place next names these copies: they are on the disk
-  // before it is.
+  if (rc == kDosOk) {
+    SquishBaseHeader h = baseHeader_;
+    h.endOfFile = mid + keptBytes_;
+    std::vector<uint8_t> head = baseRaw_;
+    Encode(h, std::span<uint8_t, kSquishBaseHeaderSize>(head.data(), kSquishBaseHeaderSize));
+    endMoved_ = true;
+    rc = WriteExactAt(sqd_.h(), 0, head.data(), static_cast<uint32_t>(head.size()));
+  }
+  // The index put in place next names these copies: they and the end of
+  // the area behind them are on the disk before it is.
   if (rc == kDosOk) rc = p.FlushFile(sqd_.h());
   // Step 2.
   if (rc == kDosOk) rc = newIndex_.Create(base_ + ".sqi.pack");

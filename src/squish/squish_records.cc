@@ -2,20 +2,12 @@
 
 #include <algorithm>
 
+#include "msgbase/net_address_fields.h"
 #include "support/record_fields.h"
 
 namespace vantrel {
 
 // The fields of each record in file order, for Encode and Decode alike.
-
-constexpr auto RecordFields(RecordTag<NetAddress>) {
-  return std::tuple{
-      &NetAddress::zone,
-      &NetAddress::net,
-      &NetAddress::node,
-      &NetAddress::point,
-  };
-}
 
 constexpr auto RecordFields(RecordTag<SquishBaseHeader>) {
   return std::tuple{

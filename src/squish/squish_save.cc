@@ -50,6 +50,19 @@ void SquishMessageBase::LoadFreeCache() {
   }
 }
 
+void SquishMessageBase::NoteFreedFrame(uint32_t offset, uint32_t length) {
+  // A frame freed while the free frames are known is one more to reuse: it
+  // takes the place of an entry used or refused, or joins while there is room.
+  if (!freeCacheLoaded_) return;
+  auto slot = std::find_if(freeCache_.begin(), freeCache_.end(),
+                           [](const auto& e) { return e.first == 0; });
+  if (slot != freeCache_.end()) {
+    *slot = {offset, length};
+  } else if (freeCache_.size() < kFreeCacheSize) {
+    freeCache_.emplace_back(offset, length);
+  }
+}
+
 bool SquishMessageBase::FreeFrameUsable(uint32_t offset, uint32_t length, FreeChoice& choice) {
   SquishFrameHeader& f = choice.frame;
   if (ReadFrame(offset, f) != kDosOk || f.frameType != kSquishFrameFree || f.frameLength != length ||
@@ -71,10 +84,32 @@ bool SquishMessageBase::FreeFrameUsable(uint32_t offset, uint32_t length, FreeCh
   // No message frame may start inside it.
   if (EnsureIndex() != kDosOk) return false;
   const uint64_t end = uint64_t{offset} + frameHeaderSize_ + length;
-  for (const SquishIndexEntry& e : index_) {
-    if (e.frameOffset >= offset && e.frameOffset < end) return false;
+  if (!indexedFramesKnown_ || indexedFrames_.size() != index_.size()) {
+    if (!indexLookedThrough_) {
+      indexLookedThrough_ = true;
+      return std::none_of(index_.begin(), index_.end(), [&](const SquishIndexEntry& e) {
+        return e.frameOffset >= offset && e.frameOffset < end;
+      });
+    }
+    try {
+      // Room for the saves to come.
+      indexedFrames_.reserve(index_.size() + std::max<size_t>(index_.size() / 8, 1024));
+      indexedFrames_.resize(index_.size());
+    } catch (const std::bad_alloc&) {
+      ForgetIndexedFrames();
+      return false;
+    }
+    for (size_t i = 0; i < index_.size(); ++i) indexedFrames_[i] = index_[i].frameOffset;
+    std::sort(indexedFrames_.begin(), indexedFrames_.end());
+    indexedFramesKnown_ = true;
   }
-  return true;
+  const auto inside = std::lower_bound(indexedFrames_.begin(), indexedFrames_.end(), offset);
+  return inside == indexedFrames_.end() || *inside >= end;
+}
+
+void SquishMessageBase::ForgetIndexedFrames() {
+  indexedFramesKnown_ = false;
+  std::vector<uint32_t>().swap(indexedFrames_);
 }
 
 uint16_t SquishMessageBase::TakeFreeFrame(uint32_t needed, FreeChoice& choice) {
@@ -205,12 +240,19 @@ uint16_t SquishMessageBase::SaveLocked(uint32_t& newId) {
   if (uint16_t rc = WriteBase()) return rc;
 
   if (indexLoaded_ && index_.size() >= count) {
+    if (index_.size() > count) ForgetIndexedFrames();
     index_.resize(count);
     if (count > 0 && static_cast<int32_t>(index_.back().uniqueId) > static_cast<int32_t>(entry.uniqueId))
       indexAscending_ = false;
     index_.push_back(entry);
+    if (indexedFramesKnown_) {
+      indexedFrames_.insert(
+          std::upper_bound(indexedFrames_.begin(), indexedFrames_.end(), entry.frameOffset),
+          entry.frameOffset);
+    }
   } else {
     indexLoaded_ = false;
+    ForgetIndexedFrames();
   }
   newId = entry.uniqueId;
   lastFrameKnown_ = true;
@@ -307,9 +349,8 @@ uint16_t SquishMessageBase::DeleteBatch(const std::vector<uint32_t>& positions, 
     return kNotBatched;
 
   // The frames as the deletes leave them: read once, changed in memory,
-  // written at the end.
+  // written at the end (over the headers as the file still holds them).
   struct Frame {
-    SquishFrameHeader before;
     SquishFrameHeader now;
     bool changed = false;
   };
@@ -320,7 +361,7 @@ uint16_t SquishMessageBase::DeleteBatch(const std::vector<uint32_t>& positions, 
     if (it == frames.end()) {
       SquishFrameHeader f;
       if (uint16_t rc = ReadFrame(offset, f)) return rc;
-      it = frames.emplace(offset, Frame{f, f, false}).first;
+      it = frames.emplace(offset, Frame{f, false}).first;
     }
     out = &it->second;
     return kDosOk;
@@ -410,15 +451,7 @@ uint16_t SquishMessageBase::DeleteBatch(const std::vector<uint32_t>& positions, 
       base_.messageCount = count - 1;
       if (base_.highestMessage > 0) --base_.highestMessage;
       --indexEntries;
-      if (freeCacheLoaded_) {
-        auto slot = std::find_if(freeCache_.begin(), freeCache_.end(),
-                                 [](const auto& e) { return e.first == 0; });
-        if (slot != freeCache_.end()) {
-          *slot = {offset, before.frameLength};
-        } else if (freeCache_.size() < kFreeCacheSize) {
-          freeCache_.emplace_back(offset, before.frameLength);
-        }
-      }
+      NoteFreedFrame(offset, before.frameLength);
       if (currentPos_ > static_cast<int64_t>(at)) --currentPos_;
     }
     if (done == 0) return kDosOk;
@@ -427,19 +460,29 @@ uint16_t SquishMessageBase::DeleteBatch(const std::vector<uint32_t>& positions, 
     // messages go out in one pass; the index is written from the lowest of
     // them on.
     const uint32_t lowest = ascending ? positions.front() : positions[done - 1];
-    const auto from = index_.begin() + static_cast<std::ptrdiff_t>(lowest);
-    const std::vector<SquishIndexEntry> entriesBefore(from, index_.end());
-    std::vector<bool> goes(entriesBefore.size(), false);
-    for (uint32_t k = 0; k < done; ++k) goes[positions[k] - lowest] = true;
+    std::vector<TakenEntry> taken;
+    taken.reserve(done);
+    for (uint32_t k = 0; k < done; ++k) taken.push_back({positions[k], index_[positions[k]]});
+    if (!ascending) std::reverse(taken.begin(), taken.end());
+    ForgetIndexedFrames();
     size_t kept = lowest;
-    for (size_t i = 0; i < entriesBefore.size(); ++i) {
-      if (!goes[i]) index_[kept++] = entriesBefore[i];
+    auto next = taken.begin();
+    for (size_t i = lowest; i < index_.size(); ++i) {
+      if (next != taken.end() && next->position == i) {
+        ++next;
+      } else {
+        index_[kept++] = index_[i];
+      }
     }
     index_.resize(kept);
-    if (uint16_t step = WriteIndexFrom(lowest, entriesBefore)) return step;
+    if (uint16_t step = WriteIndexFrom(lowest, taken)) return step;
+    ReservePatches(order.size() + 2, order.size() * kSquishFrameHeaderSize + kSquishBaseHeaderMax);
     for (uint32_t offset : order) {
-      const Frame& f = frames.at(offset);
-      if (uint16_t step = WriteFrame(offset, f.now, f.before)) return step;
+      std::array<uint8_t, kSquishFrameHeaderSize> raw{};
+      Encode(frames.at(offset).now, raw);
+      if (uint16_t step =
+              PatchBytes(dataFile_, offset, raw.data(), kSquishFrameHeaderSize, nullptr))
+        return step;
     }
     if (uint16_t step = WriteBase()) return step;
     indexLoaded_ = true;
@@ -568,12 +611,19 @@ uint16_t SquishMessageBase::DeleteLocked(uint32_t uniqueId) {
   // The index entry goes first: from then on no reader finds the message,
   // and every step after it changes frames no reader is sent to. (Until
   // the index is cut behind its new last entry, that entry shows twice.)
-  const std::vector<SquishIndexEntry> entriesBefore(index_.begin() + static_cast<std::ptrdiff_t>(i),
-                                                 index_.end());
+  const std::vector<TakenEntry> taken{{static_cast<uint32_t>(i), index_[i]}};
+  if (indexedFramesKnown_) {
+    const auto at = std::lower_bound(indexedFrames_.begin(), indexedFrames_.end(), offset);
+    if (at != indexedFrames_.end() && *at == offset) {
+      indexedFrames_.erase(at);
+    } else {
+      ForgetIndexedFrames();
+    }
+  }
   index_.erase(index_.begin() + static_cast<std::ptrdiff_t>(i));
   base_.messageCount = count - 1;
   if (base_.highestMessage > 0) --base_.highestMessage;
-  if (uint16_t rc = WriteIndexFrom(i, entriesBefore)) return rc;
+  if (uint16_t rc = WriteIndexFrom(i, taken)) return rc;
 
   // Out of the message chain.
   if (prev != 0) {
@@ -607,15 +657,7 @@ uint16_t SquishMessageBase::DeleteLocked(uint32_t uniqueId) {
   if (uint16_t rc = WriteBase()) return rc;
   indexLoaded_ = true;
 
-  if (freeCacheLoaded_) {
-    auto slot = std::find_if(freeCache_.begin(), freeCache_.end(),
-                             [](const auto& e) { return e.first == 0; });
-    if (slot != freeCache_.end()) {
-      *slot = {offset, before.frameLength};
-    } else if (freeCache_.size() < kFreeCacheSize) {
-      freeCache_.emplace_back(offset, before.frameLength);
-    }
-  }
+  NoteFreedFrame(offset, before.frameLength);
   if (currentPos_ > static_cast<int64_t>(i)) --currentPos_;
   return kDosOk;
 }

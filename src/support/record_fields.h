@@ -13,8 +13,10 @@
 //
 // proves at compile time that the fields fill the record exactly, and
 // FieldOffsets<R>() gives where each one starts. A member is an unsigned
-// number of 8, 16 or 32 bits, a std::array of them, a record with a table
-// of its own, or a fixed NUL-terminated text (Asciiz).
+// number of 8, 16 or 32 bits or a signed one of 32, a std::array of them, a
+// record with a table of its own, a fixed NUL-terminated text (Asciiz) or a
+// length-prefixed one (LengthPrefixed). Unread(n) stands for n bytes the
+// program passes over: Decode skips them and Encode leaves them as they are.
 #pragma once
 
 #include <algorithm>
@@ -47,6 +49,26 @@ constexpr AsciizMember<Record> Asciiz(std::string Record::*member, size_t size) 
   return {member, size};
 }
 
+// A text member stored as a length byte and `capacity` characters. Read:
+// a length above the capacity is taken as the capacity. Written: the text
+// cut to the capacity; the bytes after it are left as they are.
+template <class Record>
+struct LengthPrefixedMember {
+  std::string Record::*member;
+  size_t capacity;
+};
+template <class Record>
+constexpr LengthPrefixedMember<Record> LengthPrefixed(std::string Record::*member,
+                                                      size_t capacity) {
+  return {member, capacity};
+}
+
+// Bytes of a record that belong to no member.
+struct UnreadBytes {
+  size_t size;
+};
+constexpr UnreadBytes Unread(size_t size) { return {size}; }
+
 namespace record_detail {
 
 template <class T>
@@ -61,6 +83,11 @@ template <class Record>
 constexpr size_t FieldSize(const AsciizMember<Record>& field) {
   return field.size;
 }
+template <class Record>
+constexpr size_t FieldSize(const LengthPrefixedMember<Record>& field) {
+  return field.capacity + 1;
+}
+constexpr size_t FieldSize(UnreadBytes field) { return field.size; }
 template <class Record, class T>
 constexpr size_t FieldSize(T Record::*) {
   return ValueSize<T>();
@@ -74,7 +101,7 @@ constexpr size_t ValueSize() {
     return 1;
   } else if constexpr (std::is_same_v<T, uint16_t>) {
     return 2;
-  } else if constexpr (std::is_same_v<T, uint32_t>) {
+  } else if constexpr (std::is_same_v<T, uint32_t> || std::is_same_v<T, int32_t>) {
     return 4;
   } else if constexpr (IsStdArray<T>::value) {
     return std::tuple_size_v<T> * ValueSize<typename T::value_type>();
@@ -128,9 +155,18 @@ class FieldWriter {
     const size_t length = text.size == 0 ? 0 : std::min(s.size(), text.size - 1);
     for (size_t i = 0; i < length; ++i) p[i] = static_cast<uint8_t>(s[i]);
   }
+  template <class Record>
+  void Field(const Record& record, const LengthPrefixedMember<Record>& text) {
+    PutShortString(Take(text.capacity + 1), text.capacity, record.*text.member);
+  }
+  template <class Record>
+  void Field(const Record&, UnreadBytes unread) {
+    Take(unread.size);
+  }
   void Value(uint8_t v) { PutU8(Take(1), v); }
   void Value(uint16_t v) { PutU16(Take(2), v); }
   void Value(uint32_t v) { PutU32(Take(4), v); }
+  void Value(int32_t v) { PutI32(Take(4), v); }
   template <size_t N>
   void Value(const std::array<uint8_t, N>& bytes) {
     std::copy(bytes.begin(), bytes.end(), Take(N));
@@ -176,9 +212,18 @@ class FieldReader {
     while (length + 1 < text.size && p[length] != 0) ++length;
     (record.*text.member).assign(reinterpret_cast<const char*>(p), length);
   }
+  template <class Record>
+  void Field(Record& record, const LengthPrefixedMember<Record>& text) {
+    record.*text.member = GetShortString(Take(text.capacity + 1), text.capacity);
+  }
+  template <class Record>
+  void Field(Record&, UnreadBytes unread) {
+    Take(unread.size);
+  }
   void Value(uint8_t& v) { v = GetU8(Take(1)); }
   void Value(uint16_t& v) { v = GetU16(Take(2)); }
   void Value(uint32_t& v) { v = GetU32(Take(4)); }
+  void Value(int32_t& v) { v = GetI32(Take(4)); }
   template <size_t N>
   void Value(std::array<uint8_t, N>& bytes) {
     const uint8_t* p = Take(N);

@@ -9,6 +9,9 @@
 #include <set>
 #include <string>
 
+#include "areas/area.h"
+#include "areas/area_open.h"
+#include "testkit/fake_platform.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel {
@@ -41,10 +44,54 @@ TEST(AreaFormats, EachCheckOfAnAreaThatIsNotThereFailsWithoutMakingIt) {
   testing::TempDir dir;
   for (const AreaFormat* format : AreaFormats()) {
     SCOPED_TRACE(format->name);
-    const AreaCheck check = format->check(dir.Join("missing"), false);
+    const AreaCheck check = format->check(dir.Join("missing"), false, {});
     EXPECT_FALSE(check.Clean());
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// A check tells its progress as it goes: the counts of each stage ascend,
+// never pass their total, and the last one of the check names every
+// message. A check without a sink checks the same.
+TEST(AreaFormats, EachCheckTellsHowFarItGotToTheLastMessage) {
+  testing::FakePlatform platform;
+  ScopedPlatform scoped(platform);
+  platform.SetClock(2026, 12, 24, 10, 30, 0);
+  constexpr uint64_t kMessages = 600;  // more than one step between two reports
+  for (const AreaFormat* format : AreaFormats()) {
+    SCOPED_TRACE(format->name);
+    testing::TempDir dir;
+    const std::string spec = std::string(1, format->letter) + dir.Join("area");
+    {
+      StatusOr<Area> area = Area::Create(spec);
+      ASSERT_TRUE(area.Ok()) << area.GetStatus().Text();
+      for (uint64_t i = 1; i <= kMessages; ++i) {
+        Message m;
+        m.from = "Sysop";
+        m.to = "All";
+        m.subject = "Report " + std::to_string(i);
+        m.lines = {"line"};
+        ASSERT_TRUE(area->Save(m).Ok());
+      }
+      ASSERT_TRUE(area->Close().Ok());
+    }
+    std::vector<std::pair<uint64_t, uint64_t>> heard;
+    const AreaCheck check = CheckMessageArea(
+        spec, false, [&](uint64_t done, uint64_t total) { heard.emplace_back(done, total); });
+    EXPECT_TRUE(check.Clean());
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard.back(), std::make_pair(kMessages, kMessages));
+    for (size_t i = 0; i < heard.size(); ++i) {
+      EXPECT_LE(heard[i].first, heard[i].second);
+      EXPECT_GT(heard[i].first, 0u);
+      if (i > 0 && heard[i].first <= heard[i - 1].first) {
+        EXPECT_EQ(heard[i - 1].first, heard[i - 1].second) << "a stage ended before the next began";
+      }
+    }
+    const AreaCheck unheard = CheckMessageArea(spec, false);
+    EXPECT_EQ(unheard.problems, check.problems);
+    EXPECT_EQ(unheard.status, check.status);
+  }
 }
 
 }  // namespace

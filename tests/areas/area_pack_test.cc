@@ -317,14 +317,16 @@ TEST_P(PackTest, ReaderWithTheOldFilesReadsTheOldAreaAndCannotStoreIntoIt) {
 
 // The area checks clean, or, for a Squish pack stopped between putting an
 // index in place and the base header that goes with it, the only problems
-// are index entries naming the other whole copy of their frame (which the
-// chain does not hold) and the chain's copies that no entry names.
+// are the stopped pack named as such, index entries naming the other whole
+// copy of their frame (which the chain does not hold) and the chain's
+// copies that no entry names.
 void ExpectWhole(const std::string& spec) {
   const AreaCheck check = CheckMessageArea(spec, false);
   ASSERT_EQ(check.status, 0);
   for (const std::string& problem : check.problems) {
     EXPECT_TRUE(spec[0] == 'S' &&
-                (problem.find(", which is not in the message chain") != std::string::npos ||
+                (problem.find("a pack was stopped before its end") == 0 ||
+                 problem.find(", which is not in the message chain") != std::string::npos ||
                  problem.find(" is in no index entry") != std::string::npos))
         << problem;
   }

@@ -202,7 +202,7 @@ TEST_P(SquishPurgeTest, AWriteThatFailsTakesThePurgeBack) {
       EXPECT_EQ(report.removed, 0u);
       EXPECT_EQ(ReadFileBytes(path + ".sqd") + ReadFileBytes(path + ".sqi"), before);
       EXPECT_EQ(Subjects(), Days({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-      EXPECT_TRUE(FindAreaFormat('S')->check(path, false).Clean());
+      EXPECT_TRUE(FindAreaFormat('S')->check(path, false, {}).Clean());
     }
   }
 }

@@ -182,10 +182,12 @@ TEST(JamReadFaults, ADamagedMessageIsNotedForItsNumberAndTheOthersReadRight) {
   }
 }
 
-// The numbers of the messages a check of the area names.
-std::set<int32_t> NamedByCheck(const JamTestArea& area) {
+// The numbers of the messages a check of the area names; `damaged` gets
+// those it calls damaged (AreaCheck::damagedMessages), each of them named.
+std::set<int32_t> NamedByCheck(const JamTestArea& area, std::set<int32_t>* damaged = nullptr) {
   std::set<int32_t> named;
   const AreaCheck check = CheckJamArea(area.base(), false);
+  if (damaged != nullptr) damaged->insert(check.damagedMessages.begin(), check.damagedMessages.end());
   static const std::regex kMessage("message (\\d+)");
   for (const std::string& problem : check.problems) {
     for (std::sregex_iterator m(problem.begin(), problem.end(), kMessage), end; m != end; ++m) {
@@ -206,6 +208,7 @@ TEST(JamReadFaults, WhatTheCheckCallsDamagedNeverReadsAsWhole) {
   std::mt19937 rng(1709);
   auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
   int damagedSeen = 0;
+  int listedDamaged = 0;
   for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::string jhr = files[0], jdt = files[1], jdx = files[2];
@@ -227,11 +230,17 @@ TEST(JamReadFaults, WhatTheCheckCallsDamagedNeverReadsAsWhole) {
     area.Write(".jhr", jhr);
     area.Write(".jdt", jdt);
     area.Write(".jdx", jdx);
-    const std::set<int32_t> named = NamedByCheck(area);
+    std::set<int32_t> damaged;
+    const std::set<int32_t> named = NamedByCheck(area, &damaged);
+    for (const int32_t n : damaged) EXPECT_TRUE(named.count(n)) << "message " << n;
+    listedDamaged += static_cast<int>(damaged.size());
     auto jam = area.Open();
     const Reading all = ReadAll(*jam);
     for (const int32_t n : {1, 2, 3}) {
       const Reading one = ReadOne(*jam, n);
+      if (damaged.count(n)) {
+        EXPECT_TRUE(one.Faulted(n) || !one.seen.count(n)) << "message " << n << " called damaged";
+      }
       if (named.count(n)) {
         ++damagedSeen;
         EXPECT_TRUE(!one.seen.count(n) || one.Faulted(n)) << "message " << n << " read whole";
@@ -240,6 +249,7 @@ TEST(JamReadFaults, WhatTheCheckCallsDamagedNeverReadsAsWhole) {
     }
   }
   EXPECT_GT(damagedSeen, 100);
+  EXPECT_GT(listedDamaged, 100);
 }
 
 // The same fault met again (a seek, then the read, then once more) is kept

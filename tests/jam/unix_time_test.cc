@@ -87,6 +87,20 @@ TEST(JulianDays, AgreeWithTheCivilCalendarForEveryDayOf1900To2107) {
   }
 }
 
+TEST(UnixTime, FieldsOutOfRangeCountOnFromMarchInSixteenBits) {
+  // Date texts and DOS stamps can name a day 0, a month 0 or a month past
+  // 12; the 16-bit month counts from March, so month 0 falls after 65535.
+  const TimeCase cases[] = {
+      {Rec(1996, 3, 0), 825552000},              // 29 February
+      {Rec(1996, 15, 1), 857347200},             // 367 days after 1 March
+      {Rec(1996, 0, 15, 12, 0, 0), 2286983360u},
+      {Rec(1996, 65527, 1), 2261884160u},        // the month text "-9"
+      {Rec(1980, 0, 0), 1780722560u},            // a DOS stamp of 0
+      {Rec(2079, 99, 99), 3707164800u},
+  };
+  for (const TimeCase& c : cases) EXPECT_EQ(DateTimeToUnix(c.dt), c.seconds) << c.seconds;
+}
+
 TEST(UnixTime, RoundTripsSecondsAcrossTheWholeRange) {
   // A stride that is prime to 86400 visits every time of day over the range.
   for (int64_t t = 0; t <= UINT32_MAX; t += 999983) {

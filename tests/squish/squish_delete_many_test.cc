@@ -128,6 +128,11 @@ struct Mode {
 
 void PrintTo(const Mode& mode, std::ostream* os) { *os << mode.what; }
 
+// Listing lines ("number|to|text") in the order of their numbers.
+bool ByNumber(const std::string& a, const std::string& b) {
+  return std::stol(a.substr(0, a.find('|'))) < std::stol(b.substr(0, b.find('|')));
+}
+
 class SquishDeleteManyFault : public ::testing::TestWithParam<Mode> {};
 
 TEST_P(SquishDeleteManyFault, AFailingWriteLeavesEveryMessageWholeOrGone) {
@@ -203,18 +208,99 @@ TEST_P(SquishDeleteManyFault, AFailingWriteLeavesEveryMessageWholeOrGone) {
       ASSERT_EQ(check.status, 0);
       EXPECT_TRUE(CheckSquishArea(t.base(), false).Clean());
     }
-    // Every message read is one of the area's, whole; none that was to
-    // stay is lost or renumbered. Of those to go, the batch cut short may
-    // have taken some; the repair gives those it finds in the chain
-    // without an entry new numbers.
+    // Every message read is one of the area's, whole, under the number it
+    // had; none that was to stay is lost. Of those to go, the batch cut
+    // short may have taken some: the repair ends that batch rather than
+    // bringing them back under new numbers.
     const std::vector<std::string> seen = SquishTestArea::Listing(*t.Open());
-    for (const std::string& s : seen) EXPECT_EQ(contents.count(s.substr(s.find('|'))), 1u) << s;
+    for (const std::string& s : seen) {
+      EXPECT_EQ(contents.count(s.substr(s.find('|'))), 1u) << s;
+      EXPECT_TRUE(std::binary_search(listing.begin(), listing.end(), s, ByNumber))
+          << "renumbered: " << s;
+    }
     std::set<std::string> seenSet(seen.begin(), seen.end());
     for (int32_t number = 1; number <= count; ++number) {
       if (std::binary_search(numbers.begin(), numbers.end(), number)) continue;
       EXPECT_EQ(seenSet.count(listing[static_cast<size_t>(number - 1)]), 1u)
           << "lost message " << number;
     }
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// A trim of many at once (the most kept lowered below the count, then a
+// message saved) cut at each write, its taking back failing too, then
+// repaired: every message read is one of the area's under its number, or
+// the one just saved; none the trim keeps is lost.
+TEST(SquishTrimFault, ATrimCutShortIsRepairedWithoutRenumbering) {
+  constexpr int kCount = 80;
+  constexpr uint32_t kKept = 20;
+  std::string sqd, sqi;
+  std::vector<std::string> listing;
+  {
+    SquishTestArea t;
+    t.Create();
+    auto area = t.Open();
+    t.SaveMany(*area, kCount);
+    area->CloseArea();
+    SquishBaseHeader h = t.BaseHeader();
+    h.maxMessages = kKept;
+    std::string raw(256, '\0');
+    Encode(h, std::span<uint8_t, 256>(reinterpret_cast<uint8_t*>(raw.data()), 256));
+    t.Patch(".sqd", 0, raw);
+    sqd = t.Read(".sqd");
+    sqi = t.Read(".sqi");
+    listing = SquishTestArea::Listing(*t.Open());
+  }
+  TestMessage fresh;
+  fresh.to = "new";
+  fresh.text = "the newest\r";
+  const std::string saved = std::to_string(kCount + 1) + "|new|the newest\r";
+  int steps = 0;
+  {
+    SquishTestArea t;
+    t.Write(".sqd", sqd);
+    t.Write(".sqi", sqi);
+    auto area = t.Open();
+    FaultPlatform counting;
+    counting.kinds = kOpWrite | kOpTruncate;
+    ScopedPlatform scoped(counting);
+    ASSERT_EQ(SquishTestArea::Save(*area, fresh), 0);
+    steps = counting.count;
+    area->CloseArea();
+    const std::vector<std::string> trimmed = SquishTestArea::Listing(*t.Open());
+    ASSERT_EQ(trimmed.size(), kKept);
+    EXPECT_EQ(trimmed.back(), saved);
+  }
+  for (int n = 1; n <= steps; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    SquishTestArea t;
+    t.Write(".sqd", sqd);
+    t.Write(".sqi", sqi);
+    auto area = t.Open();
+    FaultPlatform fault;
+    fault.kinds = kOpWrite | kOpTruncate;
+    fault.failAt = n;
+    fault.failAllAfter = true;
+    {
+      ScopedPlatform scoped(fault);
+      SquishTestArea::Save(*area, fresh);
+    }
+    area->CloseArea();
+    ASSERT_TRUE(fault.fired);
+    if (!CheckSquishArea(t.base(), false).Clean()) {
+      ASSERT_EQ(CheckSquishArea(t.base(), true).status, 0);
+      const AreaCheck after = CheckSquishArea(t.base(), false);
+      EXPECT_TRUE(after.Clean()) << (after.problems.empty() ? "" : after.problems.front());
+    }
+    const std::vector<std::string> seen = SquishTestArea::Listing(*t.Open());
+    for (const std::string& s : seen) {
+      EXPECT_TRUE(s == saved || std::binary_search(listing.begin(), listing.end(), s, ByNumber))
+          << "renumbered: " << s;
+    }
+    const std::set<std::string> seenSet(seen.begin(), seen.end());
+    for (size_t i = kCount - kKept + 1; i < listing.size(); ++i)
+      EXPECT_EQ(seenSet.count(listing[i]), 1u) << "lost " << listing[i];
     if (::testing::Test::HasFailure()) return;
   }
 }

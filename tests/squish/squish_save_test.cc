@@ -167,6 +167,49 @@ TEST(SquishSave, FreeFrameChoice) {
   }
 }
 
+// A free frame that an index entry's message frame starts inside is never
+// reused (the save would write over that message), by the first save that
+// meets it and by those after it alike.
+TEST(SquishSave, AFreeFrameWithAnIndexedFrameInsideIsNotReused) {
+  SquishTestArea t;
+  t.Create();
+  auto area = t.Open();
+  TestMessage longer;
+  longer.text = std::string(400, 'x') + "\r";
+  ASSERT_EQ(SquishTestArea::Save(*area, longer), 0);
+  t.SaveMany(*area, 2);
+  // A frame freed and reused, so that the saves know the indexed frames.
+  TestMessage third;
+  third.text = std::string(100, 'c');
+  ASSERT_EQ(SquishTestArea::Save(*area, third), 0);
+  const uint32_t thirdAt = t.Index().back().frameOffset;
+  ASSERT_EQ(area->DeleteMessageById(4), 0);
+  TestMessage small;
+  small.text = "small";
+  ASSERT_EQ(SquishTestArea::Save(*area, small), 0);
+  ASSERT_EQ(t.Index().back().frameOffset, thirdAt);
+  // A frame and message header inside the text of message 1, which index
+  // entry 2 names; then message 1 is deleted, its frame free.
+  const uint32_t inner = 256 + 28 + 238 + 16;
+  Bytes fake;
+  fake.U32(kSquishFrameId).U32(0).U32(0).U32(246).U32(246).U32(0).U16(0).U16(0);
+  fake.U32(kSquishLocal).Field("Inner", 36).Field("All", 36).Zeros(238 - 76);
+  fake.Text("inner\r").Zeros(1);
+  t.Patch(".sqd", inner, fake.str());
+  t.Patch(".sqi", 12, Bytes().U32(inner).str());
+  ASSERT_EQ(area->DeleteMessageById(1), 0);
+  ASSERT_EQ(t.BaseHeader().lastFreeFrame, 256u);
+  for (int save = 0; save < 2; ++save) {
+    SCOPED_TRACE(save);
+    const uint32_t eofBefore = t.BaseHeader().endOfFile;
+    ASSERT_EQ(SquishTestArea::Save(*area, small), 0);
+    EXPECT_EQ(t.Index().back().frameOffset, eofBefore);
+  }
+  const auto seen = SquishTestArea::Listing(*area);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0], "2|All|inner\r");
+}
+
 TEST(SquishSave, TrimmingKeepsTheSkippedMessages) {
   struct Case {
     uint32_t max, skip;

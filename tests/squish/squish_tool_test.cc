@@ -1,12 +1,19 @@
 // vantrel-area over Squish areas, run as a sysop runs it: the area's limits
 // on create, trimming on post, control information in the read view, a body
-// that would be cut refused, and a path that does not fit refused.
+// that would be cut refused, a path that does not fit refused, and a pack
+// stopped halfway told and mended by check.
+#include <signal.h>
+#include <unistd.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "testkit/process.h"
+#include "areas/area_purge.h"
 #include "squish_test_area.h"
+#include "testkit/fault_platform.h"
+#include "testkit/process.h"
 
 namespace vantrel::testing {
 namespace {
@@ -99,6 +106,42 @@ TEST_F(SquishToolTest, APathThatDoesNotFitIsRefused) {
   const ProcessResult r = Tool({"create", tooLong});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("longer than 80"), std::string::npos) << r.err;
+}
+
+TEST_F(SquishToolTest, APackStoppedHalfwayIsToldAndMendedByCheck) {
+  ASSERT_EQ(Tool({"create", spec}).exitCode, 0);
+  for (int i = 1; i <= 6; ++i) Post("S" + std::to_string(i), Body(size_t(i) * 40, "\n"));
+  ASSERT_EQ(Tool({"delete", spec, "2"}).exitCode, 0);
+  const std::string listed = Tool({"list", "--json", spec}).out;
+  // The power goes between putting the first index in place and the data
+  // file that goes with it.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    FaultPlatform fault;
+    fault.kinds = kOpRename;
+    fault.failAt = 2;
+    fault.action = FaultAction::kKill;
+    ScopedPlatform scoped(fault);
+    _exit(PackArea(spec, false).status.Ok() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  const ProcessResult found = Tool({"check", spec});
+  EXPECT_EQ(found.exitCode, 1);
+  EXPECT_EQ(found.out.rfind("a pack was stopped before its end: 5 messages stand twice, ", 0), 0u)
+      << found.out;
+  EXPECT_NE(found.out.find("check --repair keeps one copy of each"), std::string::npos);
+  const ProcessResult repaired = Tool({"check", "--repair", spec});
+  EXPECT_EQ(repaired.exitCode, 0) << repaired.out;
+  EXPECT_NE(repaired.out.find("repaired: frame at 256, a second copy of message 1 left by a pack "
+                              "stopped before its end, made free\n"),
+            std::string::npos)
+      << repaired.out;
+  EXPECT_NE(repaired.out.find("is clean\n"), std::string::npos);
+  EXPECT_EQ(Tool({"list", "--json", spec}).out, listed);
+  EXPECT_EQ(Tool({"check", spec}).exitCode, 0);
 }
 
 }  // namespace

@@ -134,6 +134,28 @@ TEST_F(VantrelAreaStreamTest, ListAndCopyDrawNoProgressOffATerminalAndTakeQuiet)
   EXPECT_EQ(copy.out, "copied 3 of 3 messages\n");
 }
 
+// The same for check, which shows its progress on a terminal only.
+TEST_F(VantrelAreaStreamTest, CheckDrawsNoProgressOffATerminalAndTakesQuiet) {
+  for (char letter : {'J', 'S', 'F'}) {
+    SCOPED_TRACE(letter);
+    const std::string area = Spec(letter, std::string("check") + letter);
+    Fill(area, 3);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"check", area}, {"check", area, "--repair"}}) {
+      const ProcessResult plain = Tool(args);
+      std::vector<std::string> quiet = args;
+      quiet.push_back("--quiet");
+      const ProcessResult silenced = Tool(quiet);
+      EXPECT_EQ(plain.exitCode, 0) << plain.err;
+      EXPECT_EQ(silenced.exitCode, 0) << silenced.err;
+      EXPECT_EQ(plain.err, "");
+      EXPECT_EQ(silenced.err, "");
+      EXPECT_EQ(plain.out, "area " + area + " is clean\n");
+      EXPECT_EQ(silenced.out, plain.out);
+    }
+  }
+}
+
 TEST_F(VantrelAreaStreamTest, JsonIsOneArrayWrittenAsOneDumpOfItWould) {
   for (int count : {0, 1, 3}) {
     SCOPED_TRACE(count);

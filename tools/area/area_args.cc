@@ -29,7 +29,7 @@ const std::map<std::string, CommandForm>& CommandForms() {
       {"delete", {Command::kDelete, 2, 2, {}}},
       {"count", {Command::kCount, 1, 1, {}}},
       {"lastread", {Command::kLastRead, 2, 3, {}}},
-      {"check", {Command::kCheck, 1, 1, {"--repair"}}},
+      {"check", {Command::kCheck, 1, 1, {"--repair", "--quiet"}}},
       {"copy", {Command::kCopy, 2, 2, {"--kind", "--skip-damaged", "--quiet"}}},
       {"purge", {Command::kPurge, 1, 1, {"--keep-days", "--max-msgs", "--dry-run", "--quiet"}}},
       {"pack", {Command::kPack, 1, 1, {"--dry-run", "--quiet"}}},
@@ -82,7 +82,7 @@ std::string UsageText() {
          "  vantrel-area delete SPEC NUMBER\n"
          "  vantrel-area count SPEC\n"
          "  vantrel-area lastread SPEC USER [NUMBER]\n"
-         "  vantrel-area check SPEC [--repair]\n"
+         "  vantrel-area check SPEC [--repair] [--quiet]\n"
          "  vantrel-area copy SPEC TARGET [--kind local|echo|net] [--skip-damaged] [--quiet]\n"
          "  vantrel-area purge SPEC [--keep-days N] [--max-msgs N] [--dry-run] [--quiet]\n"
          "  vantrel-area pack SPEC [--dry-run] [--quiet]\n"
@@ -154,7 +154,7 @@ std::string HelpText() {
          "         area's own limits apply. --dry-run tells what would go.\n"
          "pack     gives back the space of deleted messages (JAM, Squish); numbers,\n"
          "         unique ids and last-read records stay. --dry-run tells how much.\n"
-         "         --quiet (list, copy, purge, pack) shows no progress line on a\n"
+         "         --quiet (list, check, copy, purge, pack) shows no progress line on a\n"
          "         terminal.\n"
          "\n"
          "Exit status: 0 done, 1 the area or the operation failed, 2 bad arguments.\n";
@@ -310,8 +310,10 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args) {
         }
       }
       break;
-    case Command::kCount:
     case Command::kCheck:
+      out.quiet = option("--quiet") != nullptr;
+      break;
+    case Command::kCount:
       break;
   }
   return ParseOutcome{out, ""};

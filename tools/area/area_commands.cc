@@ -414,7 +414,11 @@ int Copy(const Arguments& args, std::ostream& out, std::ostream& err) {
 }
 
 int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
-  const AreaCheck check = CheckMessageArea(args.spec, args.repair);
+  AreaCheck check;
+  {
+    ProgressLine progress("check", args.quiet);
+    check = CheckMessageArea(args.spec, args.repair, progress.Sink());
+  }
   // The problems name what the area holds (file names among them), so
   // they are shown with their control characters as '.'.
   for (const std::string& problem : check.problems) out << Shown(problem) << "\n";
@@ -428,7 +432,11 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
   }
   if (!args.repair) return kExitFailed;
   // What the repair left is looked at afresh.
-  const AreaCheck after = CheckMessageArea(args.spec, false);
+  AreaCheck after;
+  {
+    ProgressLine progress("check", args.quiet);
+    after = CheckMessageArea(args.spec, false, progress.Sink());
+  }
   for (const std::string& problem : after.problems) {
     out << "not repaired: " << Shown(problem) << "\n";
   }

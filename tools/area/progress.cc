@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "support/civil_days.h"
 #include "support/platform.h"
 
 namespace vantrel::area_tool {
@@ -10,14 +11,6 @@ namespace {
 
 constexpr int64_t kFirstDraw = 100;  // hundredths: quick commands show nothing
 constexpr int64_t kRedrawEvery = 25;
-
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  if (m <= 2) --y;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * ((m + 9) % 12) + 2) / 5 + d - 1;
-  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
-}
 
 std::string Clock(int64_t seconds) {
   const int64_t h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
