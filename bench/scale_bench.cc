@@ -396,8 +396,13 @@ void Register() {
     add("DeleteNewest", [type](benchmark::State& s) { Delete(s, type, true); });
     if (type == 'S') add("Trim", [](benchmark::State& s) { Trim(s); });
     if (type == 'J') {
-      // The windows the library reads now, and only what one message needs.
-      add("ReadFloor", [](benchmark::State& s) { ReadFloor(s, {30, 500, 4096, 80, 4001}); });
+      // The windows the library reads after a jump (64 index records from 30
+      // before the one asked for, 1,024 header bytes, the text from 80 bytes
+      // before it), the wider windows it read before (a whole index window,
+      // 4,096 header bytes, a whole text window), and only what one message
+      // needs.
+      add("ReadFloor", [](benchmark::State& s) { ReadFloor(s, {30, 64, 1024, 80, 0}); });
+      add("ReadFloorWide", [](benchmark::State& s) { ReadFloor(s, {30, 500, 4096, 80, 4001}); });
       add("ReadFloorNeeded", [](benchmark::State& s) { ReadFloor(s, {0, 1, 512, 0, 0}); });
       add("DeleteFloor", [](benchmark::State& s) { DeleteFloor(s); });
     }
