@@ -5,7 +5,9 @@
 // the area does), deleting 1,000 spread over the area and the 1,000
 // newest, opening the area (per message it holds), and for Squish the
 // first save after the most messages kept was lowered to half the area
-// (per message it trims, the opening included). Each area is built once
+// (per message it trims, the opening included). The floor cases time the
+// bare platform calls under a case, so that what grows in the kernel or by
+// the format is told from what grows in the library. Each area is built once
 // through the library and copied for every case that changes it; only the
 // operations are timed, the area opened before the clock starts but in the
 // opening and trimming cases. bench/scale_table.sh prints the costs against those at 1,000.
@@ -13,6 +15,7 @@
 //   scale_bench --build SPEC COUNT      (an area to measure commands on)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +29,7 @@
 
 #include "areas/area.h"
 #include "bench_area.h"
+#include "support/coding.h"
 #include "support/file_access.h"
 #include "support/platform.h"
 
@@ -252,14 +256,14 @@ void Delete(benchmark::State& state, char type, bool newest) {
   });
 }
 
-// The floor under a Squish delete spread over the area: the platform calls
+// The floor under DeleteSpread for Squish: the platform calls
 // alone that the format asks of any writer, with no message looked at. Its
 // index is one record after another in message order, so taking out a
 // record in the middle moves every record after it down by one: the bytes
 // of the tail written once, one record nearer the start, and the file cut.
 // What DeleteSpread costs above this is the library's; what grows here with
 // the area is the format's.
-void DeleteSpreadFloor(benchmark::State& state) {
+void SquishDeleteFloor(benchmark::State& state) {
   const int64_t count = state.range(0);
   RunCase(state, 'S', true, false, [count](const std::string& spec, Area*, int32_t) {
     Platform& platform = CurrentPlatform();
@@ -319,6 +323,95 @@ void Trim(benchmark::State& state) {
   });
 }
 
+// The floor under ReadOne for JAM: the platform calls a read by number
+// makes, with no message decoded: the size of the index file, then reads of
+// the index around the record, of the header where the record points and
+// of the text where the header points. `windows` gives the bytes of each
+// read: {index records before the one asked for, index records, header
+// bytes, text bytes before the text, text bytes (0: the text's length)}.
+struct ReadWindows {
+  uint32_t lead, records, headerBytes, textLead, textBytes;
+};
+void ReadFloor(benchmark::State& state, const ReadWindows& windows) {
+  const std::vector<int32_t> numbers = Scattered(state.range(0));
+  RunCase(state, 'J', false, false, [&](const std::string& spec, Area*, int32_t) {
+    Platform& platform = CurrentPlatform();
+    FileHandle files[3] = {kNoHandle, kNoHandle, kNoHandle};
+    const char* extensions[3] = {".jdx", ".jhr", ".jdt"};
+    int64_t done = kOps;
+    for (int i = 0; i < 3; ++i) {
+      if (platform.OpenFile(spec.substr(1) + extensions[i], kOpenReadDenyNone, &files[i]) != 0)
+        done = -1;
+    }
+    std::vector<uint8_t> buf(64 * 1024);
+    for (size_t k = 0; k < numbers.size() && done > 0; ++k) {
+      const uint32_t record = static_cast<uint32_t>(numbers[k] - 1);
+      const uint32_t from = record > windows.lead ? record - windows.lead : 0;
+      uint32_t size = 0, got = 0;
+      platform.FileSize(files[0], &size);
+      platform.ReadAt(files[0], from * 8, buf.data(), windows.records * 8, &got);
+      const uint32_t headerOffset = GetU32(buf.data() + (record - from) * 8 + 4);
+      platform.ReadAt(files[1], headerOffset, buf.data(), windows.headerBytes, &got);
+      const uint32_t textOffset = GetU32(buf.data() + 60);
+      const uint32_t textLength = GetU32(buf.data() + 64);
+      const uint32_t textFrom = textOffset > windows.textLead ? textOffset - windows.textLead : 0;
+      const uint32_t needed = textOffset + textLength - textFrom;
+      platform.ReadAt(files[2], textFrom, buf.data(), std::max(windows.textBytes, needed), &got);
+      if (got < needed) done = -1;  // the window may reach past the file's end
+    }
+    for (FileHandle h : files) {
+      if (h != kNoHandle) platform.CloseFile(h);
+    }
+    return done;
+  });
+}
+
+// The floor under DeleteSpread for JAM: the platform calls of finding the
+// message, deleting it under the area lock (header info read, the index
+// record and the header read again, the header marked, the record cleared,
+// the header info written) and looking that it is gone, with the same
+// sizes, on a copy of the area.
+void DeleteFloor(benchmark::State& state) {
+  const int64_t count = state.range(0);
+  RunCase(state, 'J', true, false, [count](const std::string& spec, Area*, int32_t first) {
+    Platform& platform = CurrentPlatform();
+    FileHandle index = kNoHandle, header = kNoHandle;
+    int64_t done = kOps;
+    if (platform.OpenFile(spec.substr(1) + ".jdx", kOpenReadWriteDenyNone, &index) != 0 ||
+        platform.OpenFile(spec.substr(1) + ".jhr", kOpenReadWriteDenyNone, &header) != 0) {
+      done = -1;
+    }
+    std::vector<uint8_t> window(1024), info(1024), fixed(76);
+    const std::vector<uint8_t> cleared(8, 0xFF);
+    for (int64_t i = 0; i < kOps && done > 0; ++i) {
+      const auto record = static_cast<uint32_t>(first - 1 + i * (count / kOps));
+      const uint32_t from = record > 30 ? record - 30 : 0;
+      uint32_t size = 0, got = 0;
+      platform.FileSize(index, &size);  // finding it
+      platform.ReadAt(index, from * 8, window.data(), 512, &got);
+      const uint32_t offset = GetU32(window.data() + (record - from) * 8 + 4);
+      platform.ReadAt(header, offset, window.data(), 1024, &got);
+      platform.LockRegion(header, 0, 1);  // deleting it
+      platform.ReadAt(header, 0, info.data(), 1024, &got);
+      platform.ReadAt(index, from * 8, window.data(), 512, &got);
+      platform.FileSize(header, &size);
+      platform.ReadAt(header, offset, fixed.data(), 76, &got);
+      fixed[55] |= 0x80;
+      platform.WriteAt(header, offset, fixed.data(), 76, &got);
+      platform.WriteAt(index, record * 8, cleared.data(), 8, &got);
+      platform.WriteAt(header, 0, info.data(), 1024, &got);
+      platform.UnlockRegion(header, 0, 1);
+      platform.FileSize(index, &size);  // looking that it is gone
+      platform.ReadAt(index, from * 8, window.data(), 512, &got);
+      if (got == 0) done = -1;
+    }
+    for (FileHandle h : {index, header}) {
+      if (h != kNoHandle) platform.CloseFile(h);
+    }
+    return done;
+  });
+}
+
 void Register() {
   const std::vector<int64_t> sizes = {1000, 10000, 100000, 1000000};
   // *.MSG numbers end at 31,999; the saves add 1,000 to the largest area.
@@ -336,8 +429,19 @@ void Register() {
     add("SaveThenRead", [type](benchmark::State& s) { SaveThenRead(s, type); });
     add("DeleteSpread", [type](benchmark::State& s) { Delete(s, type, false); });
     add("DeleteNewest", [type](benchmark::State& s) { Delete(s, type, true); });
-    if (type == 'S') add("DeleteSpreadFloor", [](benchmark::State& s) { DeleteSpreadFloor(s); });
+    if (type == 'S') add("DeleteFloor", [](benchmark::State& s) { SquishDeleteFloor(s); });
     if (type == 'S') add("Trim", [](benchmark::State& s) { Trim(s); });
+    if (type == 'J') {
+      // The windows the library reads after a jump (64 index records from 30
+      // before the one asked for, 1,024 header bytes, the text from 80 bytes
+      // before it), the wider windows it read before (a whole index window,
+      // 4,096 header bytes, a whole text window), and only what one message
+      // needs.
+      add("ReadFloor", [](benchmark::State& s) { ReadFloor(s, {30, 64, 1024, 80, 0}); });
+      add("ReadFloorWide", [](benchmark::State& s) { ReadFloor(s, {30, 500, 4096, 80, 4001}); });
+      add("ReadFloorNeeded", [](benchmark::State& s) { ReadFloor(s, {0, 1, 512, 0, 0}); });
+      add("DeleteFloor", [](benchmark::State& s) { DeleteFloor(s); });
+    }
   }
 }
 

@@ -3,8 +3,6 @@
 
 #include <array>
 
-#include "support/text_util.h"
-
 namespace vantrel {
 
 namespace {
@@ -27,9 +25,14 @@ static_assert(kCrcTable[255] == 0x2D02EF8Du);
 
 uint32_t Crc32Step(uint8_t b, uint32_t crc) { return kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8); }
 
-uint32_t JamStringCrc(const std::string& s) {
+uint32_t JamStringCrc(std::string_view s) {
   uint32_t crc = 0xFFFFFFFFu;
-  for (char c : s) crc = Crc32Step(static_cast<uint8_t>(LoCaseChar(c)), crc);
+  for (const char c : s) {
+    // A to Z only are lowered, as LoCaseChar does; written out here so that
+    // the loop needs no call per character.
+    const auto b = static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    crc = kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  }
   return crc;
 }
 

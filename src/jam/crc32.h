@@ -2,13 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace vantrel {
 
 uint32_t Crc32Step(uint8_t b, uint32_t crc);
 // CRC-32 of the lower-cased text, starting at 0xFFFFFFFF and not inverted
 // at the end; "" gives 0xFFFFFFFF.
-uint32_t JamStringCrc(const std::string& s);
+uint32_t JamStringCrc(std::string_view s);
 
 }  // namespace vantrel

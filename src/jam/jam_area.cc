@@ -24,6 +24,23 @@ constexpr size_t kHeaderWindowSize = 32768;
 constexpr uint32_t kLockOffset = 0;
 constexpr uint32_t kLockLength = 1;
 
+// The header info's fields before its reserved bytes. This object keeps
+// the reserved bytes exactly as it read them, in every copy it holds, so
+// two copies differ only here.
+bool SameFields(const JamHeaderInfo& a, const JamHeaderInfo& b) {
+  return a.signature == b.signature && a.dateCreated == b.dateCreated &&
+         a.modCounter == b.modCounter && a.activeCount == b.activeCount &&
+         a.passwordCrc == b.passwordCrc && a.baseNumber == b.baseNumber;
+}
+void CopyFields(const JamHeaderInfo& from, JamHeaderInfo& to) {
+  to.signature = from.signature;
+  to.dateCreated = from.dateCreated;
+  to.modCounter = from.modCounter;
+  to.activeCount = from.activeCount;
+  to.passwordCrc = from.passwordCrc;
+  to.baseNumber = from.baseNumber;
+}
+
 }  // namespace
 
 JamMessageBase::JamMessageBase()
@@ -97,6 +114,7 @@ uint16_t JamMessageBase::OpenArea() {
     } else {
       headerInfo = DecodeJamHeaderInfo(raw);
       headerInfoAsStored = headerInfo;
+      headerInfoBytes = raw;
     }
     if (rc != kDosOk) {
       CloseFile(headerFile);
@@ -184,8 +202,14 @@ bool JamMessageBase::LockArea() {
       UnlockRange(headerFile, kLockOffset, kLockLength);
       return false;
     }
-    headerInfo = DecodeJamHeaderInfo(raw);
-    headerInfoAsStored = headerInfo;
+    if (raw == headerInfoBytes) {
+      // The bytes this object last read or wrote: their decoding is at hand.
+      CopyFields(headerInfoAsStored, headerInfo);
+    } else {
+      headerInfo = DecodeJamHeaderInfo(raw);
+      headerInfoAsStored = headerInfo;
+      headerInfoBytes = raw;
+    }
     heldSizesKnown = false;  // other programs may have written before the lock
     deferredSaves = 0;
   }
@@ -194,21 +218,26 @@ bool JamMessageBase::LockArea() {
 }
 
 uint16_t JamMessageBase::JamStoreHeaderInfo(bool force) {
-  if (!force && headerInfo == headerInfoAsStored) return kDosOk;
-  std::array<uint8_t, kJamHeaderInfoSize> raw{};
-  Encode(headerInfo, raw);
+  if (!force && SameFields(headerInfo, headerInfoAsStored)) return kDosOk;
+  Encode(headerInfo, headerInfoBytes);
   SeekChecked(headerFile, 0);
-  if (!BlockWriteRetry(headerFile, raw.data(), kJamHeaderInfoSize)) return LastFileError;
-  headerInfoAsStored = headerInfo;
+  if (!BlockWriteRetry(headerFile, headerInfoBytes.data(), kJamHeaderInfoSize)) {
+    // What the file holds now is not known: the next lock decodes what it
+    // reads (a header info always starts with the signature).
+    headerInfoBytes[0] = 0;
+    return LastFileError;
+  }
+  CopyFields(headerInfo, headerInfoAsStored);
   deferredSaves = 0;  // their counters are stored now
   return kDosOk;
 }
 
-uint16_t JamMessageBase::JamRunChange(const std::function<uint16_t()>& body,
-                                      const std::function<void()>& takeBack, bool storeInfo) {
+uint16_t JamMessageBase::JamRunChange(FunctionRef<uint16_t()> body, FunctionRef<void()> takeBack,
+                                      bool storeInfo) {
   if (readOnlyCause != kDosOk) return readOnlyCause;
   if (!LockArea()) return kJamLockFailed;
-  const JamHeaderInfo before = headerInfo;
+  const uint32_t activeBefore = headerInfo.activeCount;
+  const uint32_t modBefore = headerInfo.modCounter;
   uint16_t rc = body();
   if (rc == kDosOk && storeInfo) {
     // The counters are stored now, under the lock, so that a failure is
@@ -217,7 +246,8 @@ uint16_t JamMessageBase::JamRunChange(const std::function<uint16_t()>& body,
     rc = JamStoreHeaderInfo(false);
     if (rc != kDosOk) {
       if (takeBack) takeBack();
-      headerInfo = before;
+      headerInfo.activeCount = activeBefore;
+      headerInfo.modCounter = modBefore;
       JamStoreHeaderInfo(true);
     }
   }

@@ -14,7 +14,9 @@ constexpr size_t kSubjectLimit = 100;
 constexpr size_t kDateLimit = 8;
 constexpr size_t kTimeLimit = 5;
 
-std::string Cut(const std::string& s, size_t limit) { return s.substr(0, limit); }
+// Sets `to` to at most `limit` characters of `s`, in the memory `to` holds
+// already where it is large enough.
+void AssignCut(std::string& to, const std::string& s, size_t limit) { to.assign(s, 0, limit); }
 
 }  // namespace
 
@@ -22,9 +24,9 @@ std::string JamMessageBase::msgIdValue;
 
 void JamMessageBase::SetDestAddress(const NetAddress& addr) { destAddress = addr; }
 void JamMessageBase::SetOrigAddress(const NetAddress& addr) { origAddress = addr; }
-void JamMessageBase::SetFromName(const std::string& name) { fromName = Cut(name, kNameLimit); }
-void JamMessageBase::SetToName(const std::string& name) { toName = Cut(name, kNameLimit); }
-void JamMessageBase::SetSubject(const std::string& s) { subject = Cut(s, kSubjectLimit); }
+void JamMessageBase::SetFromName(const std::string& name) { AssignCut(fromName, name, kNameLimit); }
+void JamMessageBase::SetToName(const std::string& name) { AssignCut(toName, name, kNameLimit); }
+void JamMessageBase::SetSubject(const std::string& s) { AssignCut(subject, s, kSubjectLimit); }
 void JamMessageBase::SetCost(uint16_t cost) { header.cost = cost; }
 void JamMessageBase::SetReplyTo(int32_t number) { header.replyTo = static_cast<uint32_t>(number); }
 void JamMessageBase::SetFirstReply(int32_t number) {
@@ -34,11 +36,11 @@ void JamMessageBase::SetNextReply(int32_t number) {
   header.nextReply = static_cast<uint32_t>(number);
 }
 void JamMessageBase::SetDateText(const std::string& date) {
-  msgDate = Cut(date, kDateLimit);
+  AssignCut(msgDate, date, kDateLimit);
   dateDefault = false;
 }
 void JamMessageBase::SetTimeText(const std::string& time) {
-  msgTime = Cut(time, kTimeLimit);
+  AssignCut(msgTime, time, kTimeLimit);
   timeDefault = false;
 }
 void JamMessageBase::SetMailKind(uint8_t kind) {

@@ -10,6 +10,9 @@ namespace vantrel {
 namespace {
 
 constexpr uint16_t kIndexWindowLoad = 500;
+// Records read after a jump (a read by number, a change): the lead and a
+// few after the one asked for.
+constexpr uint16_t kIndexJumpLoad = 64;
 // The window starts this many records before the one asked for, so that
 // stepping backwards stays inside it.
 constexpr int64_t kIndexWindowLead = 30;
@@ -29,13 +32,14 @@ void JamMessageBase::JamNoteFault(uint16_t code, const char* what) {
                 code, what);
 }
 
-uint16_t JamMessageBase::JamLoadIndexWindow() {
+uint16_t JamMessageBase::JamLoadIndexWindow(uint16_t records) {
   if (indexWindowFirst < 0) indexWindowFirst = 0;
-  std::array<uint8_t, kIndexWindowLoad * kJamIndexRecordSize> raw{};
+  records = std::min(records, kIndexWindowLoad);
+  std::array<uint8_t, kIndexWindowLoad * kJamIndexRecordSize> raw;  // only what was read is decoded
   uint16_t got = 0;
   SeekChecked(indexFile, static_cast<uint32_t>(indexWindowFirst));
-  const bool ok = BlockReadRetry(indexFile, raw.data(), kIndexWindowLoad, got);
-  got = std::min(got, kIndexWindowLoad);
+  const bool ok = BlockReadRetry(indexFile, raw.data(), records, got);
+  got = std::min(got, records);
   for (uint16_t i = 0; i < got; ++i) {
     indexWindow[i] = DecodeJamIndexRecord(
         std::span<const uint8_t, kJamIndexRecordSize>(raw.data() + i * kJamIndexRecordSize,
@@ -48,15 +52,20 @@ uint16_t JamMessageBase::JamLoadIndexWindow() {
 uint16_t JamMessageBase::JamLocateIndex(int64_t& record) {
   record = currentNumber - JamBase();
   if (JamInIndexWindow(record)) return kDosOk;
+  // Going on from the window (a scan) the whole window is read; after a
+  // jump, only a few records around the one asked for.
+  const bool scanning =
+      indexWindowCount > 0 && record == int64_t{indexWindowFirst} + indexWindowCount;
+  const uint16_t records = scanning ? kIndexWindowLoad : kIndexJumpLoad;
   indexWindowFirst = static_cast<int32_t>(
       std::clamp<int64_t>(record - kIndexWindowLead, 0, std::numeric_limits<int32_t>::max()));
-  uint16_t rc = JamLoadIndexWindow();
+  uint16_t rc = JamLoadIndexWindow(records);
   if (rc == kDosOk && !JamInIndexWindow(record) && record > indexWindowFirst &&
       record <= std::numeric_limits<int32_t>::max()) {
     // The read stopped short of the record: once more from the record
     // itself, which tells whether the index holds it at all.
     indexWindowFirst = static_cast<int32_t>(record);
-    rc = JamLoadIndexWindow();
+    rc = JamLoadIndexWindow(records);
   }
   return rc;
 }

@@ -4,13 +4,15 @@
 // run under a one-byte region lock on offset 0 of the header file.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "jam/function_ref.h"
 #include "jam/jam_records.h"
 #include "jam/jam_status.h"
 #include "msgbase/message_base.h"
@@ -140,7 +142,7 @@ class JamMessageBase final : public MessageBase {
   uint16_t JamOpenFiles(uint8_t mode);
 
   // ---- Writing (jam_write.cc, jam_save.cc).
-  void JamAddSubfield(uint16_t id, const std::string& value);
+  void JamAddSubfield(uint16_t id, std::string_view value);
   // Appends characters to the text being built; a text that cannot grow
   // any more is marked lost (textStatus).
   void JamAppendText(const char* from, size_t count);
@@ -165,7 +167,9 @@ class JamMessageBase final : public MessageBase {
   // Number of records in the index file plus baseNumber - 1.
   int64_t JamHighest();
   uint16_t JamLocateIndex(int64_t& record);
-  uint16_t JamLoadIndexWindow();
+  // Reads `records` index records (at most the window's 500) from
+  // indexWindowFirst on into the index window.
+  uint16_t JamLoadIndexWindow(uint16_t records);
   // The index record of currentNumber when it is in the window, else null
   // (JamLocateIndex first).
   const JamIndexRecord* JamCurrentRecord();
@@ -192,8 +196,9 @@ class JamMessageBase final : public MessageBase {
   void JamForgetWindows();
   // Reads the header at offset into headerBuffer and decodes its fixed part.
   uint16_t JamReadHeaderAt(uint32_t offset);
-  // Fills the header window from offset start of the header file.
-  uint16_t JamFillHeaderWindow(uint32_t start);
+  // Fills the header window from offset start of the header file: the
+  // whole window when going on from it, else `firstBytes`.
+  uint16_t JamFillHeaderWindow(uint32_t start, uint32_t firstBytes);
   // The fixed header at offset, through the header window, without
   // touching the message held in headerBuffer: the DOS code of a read that
   // failed, or kMessageDamaged when the file holds no whole fixed header
@@ -213,6 +218,9 @@ class JamMessageBase final : public MessageBase {
   };
   // Sets addr from the address text value[0, length).
   void JamTakeAddress(JamParsedAddress& memo, const char* value, size_t length, NetAddress& addr);
+  // The text a save stores for addr, made only when addr is not the one
+  // memo holds.
+  static const std::string& JamAddressText(JamParsedAddress& memo, const NetAddress& addr);
   // The next text character: straight from the text window when it holds
   // it, else through JamReadCharSlow.
   char JamTakeChar();
@@ -230,13 +238,14 @@ class JamMessageBase final : public MessageBase {
   // ---- Changing the area.
   // Runs a change of the area: refused on an area opened for reading only
   // (the answer the writable open got) and without the area lock. `body`
-  // runs under the lock and leaves the area as it was when it fails; the
-  // header info it changed is then stored (unless `storeInfo` is false: a
-  // save inside a lock the caller holds). When that store fails, `takeBack`
-  // undoes what the body wrote and the header info goes back as it was.
-  // The status of the change.
-  uint16_t JamRunChange(const std::function<uint16_t()>& body,
-                        const std::function<void()>& takeBack = {}, bool storeInfo = true);
+  // runs under the lock and leaves the area as it was when it fails; of the
+  // header info it changes the counters (active messages, modification
+  // counter) at most, and they are then stored (unless `storeInfo` is
+  // false: a save inside a lock the caller holds). When that store fails,
+  // `takeBack` undoes what the body wrote and the counters go back as they
+  // were. The status of the change.
+  uint16_t JamRunChange(FunctionRef<uint16_t()> body, FunctionRef<void()> takeBack = {},
+                        bool storeInfo = true);
   // ---- Changing a stored message (jam_change.cc), under the lock.
   // The index record of currentNumber; null, with lastStatus set, when it
   // cannot be had.
@@ -265,8 +274,12 @@ class JamMessageBase final : public MessageBase {
   std::string basePath;
   JamHeaderInfo headerInfo;
   // The header info as this object last read it from or wrote it to the
-  // file; the lock's release writes headerInfo only when it differs.
+  // file, decoded and as its bytes; the lock's release writes headerInfo
+  // only when it differs, and taking the lock decodes the bytes it reads
+  // only when they are not these. The reserved bytes of headerInfo and
+  // headerInfoAsStored are always those of the same read.
   JamHeaderInfo headerInfoAsStored;
+  std::array<uint8_t, kJamHeaderInfoSize> headerInfoBytes{};
   // Nonzero when the area opened for reading only: the answer (access
   // denied, read-only file system) that refused the writable open, and the
   // status of every change tried.
@@ -275,6 +288,13 @@ class JamMessageBase final : public MessageBase {
   NetAddress origAddress;
   JamParsedAddress origParsed;
   JamParsedAddress destParsed;
+  // The addresses the last saves stored, with their texts.
+  JamParsedAddress origSaved;
+  JamParsedAddress destSaved;
+  // The addressee the last save stored and its checksum, for the index
+  // record (a report goes to the same addressee every time).
+  std::string savedToName;
+  uint32_t savedToCrc = kJamNoCrc;  // JamStringCrc("")
   std::string fromName;
   std::string toName;
   std::string subject;
@@ -286,6 +306,15 @@ class JamMessageBase final : public MessageBase {
   bool dateDefault = false;
   bool timeDefault = false;
   uint32_t defaultStamp = 0;  // packed DOS date and time
+  // The dates the last save stored and what they were made from, so that
+  // saves within the same second, or of the same date texts, make them
+  // once.
+  uint32_t savedProcessedStamp = 0;  // packed DOS date and time
+  uint32_t savedProcessed = 0;
+  std::string savedDate;
+  std::string savedTime;
+  uint32_t savedWritten = 0;
+  bool savedDatesKnown = false;
   void JamDefaultDateTexts();
   // Kept wider than a message number so that stepping past the last
   // number of a damaged index can never overflow.

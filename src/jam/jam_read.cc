@@ -64,17 +64,16 @@ char UnitDigit(uint16_t v) { return static_cast<char>('0' + v % 10); }
 
 }  // namespace
 
-uint16_t JamMessageBase::JamFillHeaderWindow(uint32_t start) {
+uint16_t JamMessageBase::JamFillHeaderWindow(uint32_t start, uint32_t firstBytes) {
   uint16_t got = 0;
   // Going on from the window (a scan) or back from it, the whole window is
-  // read; a first read after a seek (a read by number) needs one header
-  // with its subfields only.
-  constexpr uint32_t kFirstWindow = 4096;
-  static_assert(kFirstWindow >= kJamHeaderBufferSize);
-  const bool fromWindow = headerWindowFill > 0 && uint64_t{start} <= uint64_t{headerWindowStart} +
-                                                                       headerWindowFill + kFirstWindow;
+  // read; a first read after a seek (a read by number), or a second one
+  // from the same place, needs one header with its subfields only.
+  const bool fromWindow =
+      headerWindowFill > 0 && start != headerWindowStart &&
+      uint64_t{start} <= uint64_t{headerWindowStart} + headerWindowFill + kJamHeaderBufferSize;
   const auto size = static_cast<uint16_t>(
-      fromWindow ? headerWindow.size() : std::min<size_t>(kFirstWindow, headerWindow.size()));
+      fromWindow ? headerWindow.size() : std::min<size_t>(firstBytes, headerWindow.size()));
   headerWindowStart = start;
   headerWindowFill = 0;
   SeekChecked(headerFile, start);
@@ -83,6 +82,23 @@ uint16_t JamMessageBase::JamFillHeaderWindow(uint32_t start) {
   headerWindowAtEnd = got < size;
   return kDosOk;
 }
+
+namespace {
+
+// The bytes of a header read by number: enough for most headers whole; a
+// longer one is read again (JamReadHeaderAt).
+constexpr uint32_t kPeekBytes = 1024;
+
+// The bytes of the header at hand that the subfield walk can look at: up
+// to a subfield starting below the declared length, with its longest value.
+uint64_t HeaderBytesWalked(uint32_t subfieldLength) {
+  return std::min<uint64_t>(kJamHeaderBufferSize,
+                            uint64_t{kJamHeaderFixedSize} +
+                                std::min(subfieldLength, kJamSubfieldRoom - 1) +
+                                kJamSubfieldHeadSize + 255);
+}
+
+}  // namespace
 
 uint16_t JamMessageBase::JamPeekHeader(uint32_t offset, JamMessageHeader& out) {
   auto inWindow = [&] {
@@ -97,11 +113,11 @@ uint16_t JamMessageBase::JamPeekHeader(uint32_t offset, JamMessageHeader& out) {
       const uint64_t end = uint64_t{offset} + kJamHeaderBufferSize;
       start = end > headerWindow.size() ? static_cast<uint32_t>(end - headerWindow.size()) : 0;
     }
-    if (const uint16_t rc = JamFillHeaderWindow(start); rc != kDosOk) return rc;
+    if (const uint16_t rc = JamFillHeaderWindow(start, kPeekBytes); rc != kDosOk) return rc;
     if (!inWindow() && start != offset) {
       // Not whole in a window placed for stepping backwards: read from the
       // header itself, which tells whether the file holds it.
-      if (const uint16_t rc = JamFillHeaderWindow(offset); rc != kDosOk) return rc;
+      if (const uint16_t rc = JamFillHeaderWindow(offset, kPeekBytes); rc != kDosOk) return rc;
     }
     if (!inWindow()) return kMessageDamaged;
   }
@@ -145,21 +161,26 @@ void JamMessageBase::JamCheckHeaderRead(uint32_t offset) {
 
 uint16_t JamMessageBase::JamReadHeaderAt(uint32_t offset) {
   // The bytes a direct read of 4076 bytes at offset would give, taken from
-  // the header window when it holds them: all 4076, or, when the window
-  // reached the end of the file, a whole header up to that end.
+  // the header window when it holds them: all 4076 or all the subfield walk
+  // can look at, or, when the window reached the end of the file, a whole
+  // header up to that end.
   const uint64_t start = headerWindowStart;
   const uint64_t end = start + headerWindowFill;
   uint64_t take = 0;
   if (offset >= start && offset + uint64_t{kJamHeaderBufferSize} <= end) {
     take = kJamHeaderBufferSize;
-  } else if (headerWindowAtEnd && offset >= start && offset + uint64_t{kJamHeaderFixedSize} <= end) {
+  } else if (offset >= start && offset + uint64_t{kJamHeaderFixedSize} <= end) {
     const uint32_t subfields = GetU32(headerWindow.data() + (offset - start) + 8);
-    if (offset + kJamHeaderFixedSize + uint64_t{std::min(subfields, kJamSubfieldRoom)} <= end) {
+    if (offset + HeaderBytesWalked(subfields) <= end) {
+      take = HeaderBytesWalked(subfields);
+    } else if (headerWindowAtEnd &&
+               offset + kJamHeaderFixedSize + uint64_t{std::min(subfields, kJamSubfieldRoom)} <=
+                   end) {
       take = end - offset;
     }
   }
   if (take == 0) {
-    if (const uint16_t rc = JamFillHeaderWindow(offset); rc != kDosOk) {
+    if (const uint16_t rc = JamFillHeaderWindow(offset, kJamHeaderBufferSize); rc != kDosOk) {
       headerBytes = 0;
       return rc;
     }
@@ -168,10 +189,7 @@ uint16_t JamMessageBase::JamReadHeaderAt(uint32_t offset) {
   const uint8_t* from = headerWindow.data() + (offset - headerWindowStart);
   // The subfield walk never looks further than a subfield starting below
   // the declared length and its longest value; the rest need not be copied.
-  if (take >= kJamHeaderFixedSize) {
-    const uint32_t subfields = std::min(GetU32(from + 8), kJamSubfieldRoom - 1);
-    take = std::min<uint64_t>(take, kJamHeaderFixedSize + subfields + kJamSubfieldHeadSize + 255);
-  }
+  if (take >= kJamHeaderFixedSize) take = std::min(take, HeaderBytesWalked(GetU32(from + 8)));
   std::copy(from, from + take, headerBuffer.begin());
   headerBytes = static_cast<uint32_t>(take);
   // A header cut short by the end of the file reads as zeros, never as
@@ -369,12 +387,23 @@ char JamMessageBase::ReadChar() { return JamTakeChar(); }
 bool JamMessageBase::AtTextEnd() { return JamAtTextEnd(); }
 
 void JamMessageBase::JamFillTextWindow() {
+  // Going on from the window (texts read one after the other) the whole
+  // window is read; after a jump (a message read by number), what is left
+  // of this text.
+  const bool fromWindow =
+      textWindowFill > 0 && textPos >= textWindowStart &&
+      int64_t{textPos} <= int64_t{textWindowStart} + textWindowFill + kTextWindowSize;
   textWindowStart = std::max(textPos - kTextWindowLead, 0);
+  uint32_t size = kTextWindowSize;
+  if (!fromWindow && textPos <= textEnd) {
+    size = static_cast<uint32_t>(std::min<int64_t>(size, int64_t{textEnd} + 1 - textWindowStart));
+  }
   uint16_t got = 0;
   SeekChecked(textFile, static_cast<uint32_t>(textWindowStart));
-  lastStatus = BlockReadRetry(textFile, textBuffer.data(), kTextWindowSize, got) ? kDosOk
-                                                                               : LastFileError;
-  textWindowFill = std::min<uint16_t>(got, kTextWindowSize);
+  lastStatus = BlockReadRetry(textFile, textBuffer.data(), static_cast<uint16_t>(size), got)
+                   ? kDosOk
+                   : LastFileError;
+  textWindowFill = std::min<uint16_t>(got, static_cast<uint16_t>(size));
   if (lastStatus != kDosOk) JamNoteFault(lastStatus, "text");
 }
 

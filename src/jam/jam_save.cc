@@ -46,6 +46,15 @@ uint16_t TruncateTo(FileVar& f, uint32_t size) {
 
 }  // namespace
 
+const std::string& JamMessageBase::JamAddressText(JamParsedAddress& memo, const NetAddress& addr) {
+  if (!memo.known || !(memo.addr == addr)) {
+    memo.text = FormatAddress(addr);
+    memo.addr = addr;
+    memo.known = true;
+  }
+  return memo.text;
+}
+
 uint16_t JamMessageBase::JamWriteText(uint32_t textSize) {
   SeekChecked(textFile, textSize);
   for (size_t done = 0; done < newText.size();) {
@@ -107,7 +116,11 @@ uint16_t JamMessageBase::JamAppendMessage(JamAppendSizes& sizes) {
   }
   if (rc == kDosOk) {
     JamIndexRecord rec;
-    rec.toCrc = JamStringCrc(toName);
+    if (toName != savedToName) {
+      savedToName = toName;
+      savedToCrc = JamStringCrc(toName);
+    }
+    rec.toCrc = savedToCrc;
     rec.headerOffset = headerSize;
     std::array<uint8_t, kJamIndexRecordSize> raw{};
     Encode(rec, raw);
@@ -144,17 +157,28 @@ uint16_t JamMessageBase::SaveMessage() {
     default: break;
   }
   header.revision = 1;
-  header.dateProcessed = DosToUnix(PackedNow());
+  const DosDateTime now = PackedNow();
+  if (!savedDatesKnown || now != savedProcessedStamp) {
+    savedProcessedStamp = now;
+    savedProcessed = DosToUnix(now);
+  }
+  header.dateProcessed = savedProcessed;
 
   JamDefaultDateTexts();
-  const int32_t year = NumberAt(msgDate, 7, 2);
-  DateTimeRec written;
-  written.year = static_cast<uint16_t>(year < 80 ? 2000 + year : 1900 + year);
-  written.month = static_cast<uint16_t>(NumberAt(msgDate, 1, 2));
-  written.day = static_cast<uint16_t>(NumberAt(msgDate, 4, 2));
-  written.hour = static_cast<uint16_t>(NumberAt(msgTime, 1, 2));
-  written.minute = static_cast<uint16_t>(NumberAt(msgTime, 4, 2));
-  header.dateWritten = DateTimeToUnix(written);
+  if (!savedDatesKnown || msgDate != savedDate || msgTime != savedTime) {
+    const int32_t year = NumberAt(msgDate, 7, 2);
+    DateTimeRec written;
+    written.year = static_cast<uint16_t>(year < 80 ? 2000 + year : 1900 + year);
+    written.month = static_cast<uint16_t>(NumberAt(msgDate, 1, 2));
+    written.day = static_cast<uint16_t>(NumberAt(msgDate, 4, 2));
+    written.hour = static_cast<uint16_t>(NumberAt(msgTime, 1, 2));
+    written.minute = static_cast<uint16_t>(NumberAt(msgTime, 4, 2));
+    savedWritten = DateTimeToUnix(written);
+    savedDate = msgDate;
+    savedTime = msgTime;
+  }
+  savedDatesKnown = true;
+  header.dateWritten = savedWritten;
 
   // The subfields of the save go in before anything is written, so that a
   // header that cannot hold them all is refused whole; a later attempt
@@ -166,8 +190,8 @@ uint16_t JamMessageBase::SaveMessage() {
   if (!subject.empty()) {
     JamAddSubfield(GetFileRequestFlag() ? kJamFileRequestName : kJamSubject, subject);
   }
-  if (!destAddress.IsZero()) JamAddSubfield(kJamDAddress, FormatAddress(destAddress));
-  if (!origAddress.IsZero()) JamAddSubfield(kJamOAddress, FormatAddress(origAddress));
+  if (!destAddress.IsZero()) JamAddSubfield(kJamDAddress, JamAddressText(destSaved, destAddress));
+  if (!origAddress.IsZero()) JamAddSubfield(kJamOAddress, JamAddressText(origSaved, origAddress));
   uint16_t rc = subfieldsOverflow ? kJamHeaderFull : kDosOk;
 
   // Inside a lock the caller holds, the counters are stored when that lock

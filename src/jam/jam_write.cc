@@ -34,10 +34,10 @@ std::string_view Trimmed(std::string_view s, char c, bool bothEnds) {
 
 // The value of a control line from its 1-based character `from` on: leading
 // colons removed, then blanks at both ends, then cut to `limit`.
-std::string KludgeValue(std::string_view line, size_t from, size_t limit) {
+std::string_view KludgeValue(std::string_view line, size_t from, size_t limit) {
   std::string_view value = from - 1 < line.size() ? line.substr(from - 1) : std::string_view();
   value = Trimmed(Trimmed(value, ':', false), ' ', true);
-  return std::string(value.substr(0, limit));
+  return value.substr(0, limit);
 }
 
 }  // namespace
@@ -110,7 +110,7 @@ void JamMessageBase::WriteText(const std::string& s) {
   JamAppendText(s.data(), s.size());
 }
 
-void JamMessageBase::JamAddSubfield(uint16_t id, const std::string& value) {
+void JamMessageBase::JamAddSubfield(uint16_t id, std::string_view value) {
   const uint64_t size = kJamSubfieldHeadSize + value.size();
   if (header.subfieldLength + size >= kJamSubfieldRoom) {
     // No room: the message can no longer be stored whole.
@@ -134,19 +134,19 @@ void JamMessageBase::WriteKludge(const std::string& kludge) {
   if (StartsWith(line, "PID")) {
     JamAddSubfield(kJamPid, KludgeValue(line, 4, 40));
   } else if (StartsWith(line, "MSGID")) {
-    const std::string value = KludgeValue(line, 6, 100);
+    const std::string_view value = KludgeValue(line, 6, 100);
     JamAddSubfield(kJamMsgId, value);
     header.msgIdCrc = JamStringCrc(value);
   } else if (StartsWith(line, "INTL") || StartsWith(line, "TOPT") || StartsWith(line, "FMPT")) {
     // The addresses are stored as subfields of their own at save time.
   } else if (StartsWith(line, "REPLY")) {
-    const std::string value = KludgeValue(line, 8, 100);
+    const std::string_view value = KludgeValue(line, 8, 100);
     JamAddSubfield(kJamReplyId, value);
     header.replyCrc = JamStringCrc(value);
   } else if (StartsWith(line, "PATH")) {
     JamAddSubfield(kJamPath2D, KludgeValue(line, 5, std::string::npos));
   } else {
-    JamAddSubfield(kJamFtsKludge, std::string(Trimmed(line, ' ', true)));
+    JamAddSubfield(kJamFtsKludge, Trimmed(line, ' ', true));
   }
 }
 

@@ -61,6 +61,13 @@ constexpr uint64_t kMaxFileLength = 0xFFFFFFFFu;
 
 uint64_t ByteOffset(const FileVar& f) { return uint64_t{f.position} * f.recSize; }
 
+// Whole records of f in `bytes`. Most files count in bytes, and for them no
+// division is made (it costs more than the rest of a transfer's
+// bookkeeping).
+uint32_t WholeRecords(const FileVar& f, uint32_t bytes) {
+  return f.recSize == 1 ? bytes : bytes / f.recSize;
+}
+
 uint16_t OpenWithMode(FileVar& f, uint16_t recSize, uint8_t mode) {
   if (f.IsOpen()) CloseFile(f);
   f.recSize = recSize == 0 ? 1 : recSize;
@@ -105,7 +112,7 @@ bool BlockReadRetry(FileVar& f, void* buf, uint16_t count, uint16_t& got) {
   LastFileError = RetryOnLockConflict([&] {
     return CurrentPlatform().ReadAt(f.handle, static_cast<uint32_t>(offset), buf, bytes, &gotBytes);
   });
-  got = static_cast<uint16_t>(gotBytes / f.recSize);
+  got = static_cast<uint16_t>(WholeRecords(f, gotBytes));
   f.position += got;
   return LastFileError == kDosOk;
 }
@@ -125,7 +132,7 @@ bool BlockWriteRetry(FileVar& f, const void* buf, uint16_t count) {
   LastFileError = RetryOnLockConflict([&] {
     return CurrentPlatform().WriteAt(f.handle, static_cast<uint32_t>(offset), buf, bytes, &written);
   });
-  f.position += written / f.recSize;
+  f.position += WholeRecords(f, written);
   if (LastFileError == kDosOk && written < bytes) LastFileError = kDosShortWrite;
   return LastFileError == kDosOk;
 }
@@ -140,7 +147,7 @@ uint32_t FileSizeOf(FileVar& f, uint16_t* error) {
   uint32_t size = 0;
   uint16_t rc = f.IsOpen() ? CurrentPlatform().FileSize(f.handle, &size) : kDosInvalidHandle;
   if (error != nullptr) *error = rc;
-  return rc == kDosOk ? size / f.recSize : 0;
+  return rc == kDosOk ? WholeRecords(f, size) : 0;
 }
 
 uint16_t TruncateHere(FileVar& f) {
