@@ -164,6 +164,7 @@ class Checker {
         readable_[i] = true;
         if (e.entry.nameHash != 0 && (e.entry.nameHash & 0x7FFFFFFFu) != e.frame.nameHash)
           Problem([&] { return where() + " has the name hash of another addressee"; });
+        if (inChain == kNone) ++readableOffChain_;
         if (inChain == kNone)
           Problem([&] {
             return where() + " names the frame at " + std::to_string(e.entry.frameOffset) +
@@ -180,6 +181,7 @@ class Checker {
       Progress(i + 1, indexEntries_.size());
     }
     for (size_t k = 0; k < chain_.size(); ++k) {
+      if (!named[k]) ++unnamedChainFrames_;
       if (!named[k])
         Problem([&] {
           return "message frame at " + std::to_string(chain_[k].offset) + " is in no index entry";
@@ -219,7 +221,11 @@ class Checker {
   // the chain does not reach are such second copies; what to do about them
   // is said first, before the lines their entries and frames give.
   void NoteStoppedPack() {
-    if (result_.problems.empty()) return;  // a clean area has no frame without an entry
+    // Second copies are chain frames that no entry names, of messages whose
+    // entries name readable frames off the chain (and a message deleted
+    // since is found only beside those): an area without both is spared
+    // reading every frame again.
+    if (unnamedChainFrames_ == 0 || readableOffChain_ == 0) return;
     KeepFrames();
     packCopiesStatus_ = FindPackCopies();
     if (packCopies_.empty()) return;
@@ -832,6 +838,10 @@ class Checker {
   bool quiet_ = false;
   // entries_, messages_ and free_ hold the frames (KeepFrames).
   bool framesKept_ = false;
+  // Found by CheckAll: message-chain frames that no index entry names, and
+  // readable index entries whose frame is not in the message chain.
+  size_t unnamedChainFrames_ = 0;
+  size_t readableOffChain_ = 0;
   size_t problemCount_ = 0;
 };
 
