@@ -34,6 +34,17 @@ uint16_t PathError(int err, const std::string& host) {
   return err == ENOENT ? NotFoundCode(host) : DosErrorFromErrno(err);
 }
 
+// The open(2) access of a DOS open mode's low three bits (0 read, 1 write,
+// 2 both); -1 for the modes that name no access.
+int OpenAccess(uint8_t openMode) {
+  switch (openMode & 0x07) {
+    case 0: return O_RDONLY;
+    case 1: return O_WRONLY;
+    case 2: return O_RDWR;
+    default: return -1;
+  }
+}
+
 uint8_t AttributesOf(const std::string& name, const struct stat& st) {
   uint8_t attr = 0;
   if (S_ISDIR(st.st_mode)) {
@@ -75,13 +86,8 @@ uint16_t PosixPlatform::OpenFile(const std::string& path, uint8_t openMode, File
   *handle = kNoHandle;
   std::string host;
   if (uint16_t rc = HostPath(path, &host)) return rc;
-  int access;
-  switch (openMode & 0x07) {
-    case 0: access = O_RDONLY; break;
-    case 1: access = O_WRONLY; break;
-    case 2: access = O_RDWR; break;
-    default: return kDosInvalidAccess;
-  }
+  const int access = OpenAccess(openMode);
+  if (access < 0) return kDosInvalidAccess;
   // Opened without waiting: a named pipe in the place of a file would
   // otherwise block the open until some other program opens its other end.
   int fd = ::open(host.c_str(), access | O_CLOEXEC | O_NONBLOCK);
@@ -446,13 +452,8 @@ uint16_t PosixPlatform::OpenFileIn(FileHandle dir, const std::string& name, uint
   *handle = kNoHandle;
   *size = 0;
   if (name.empty() || name.find('/') != std::string::npos) return kDosFileNotFound;
-  int access;
-  switch (openMode & 0x07) {
-    case 0: access = O_RDONLY; break;
-    case 1: access = O_WRONLY; break;
-    case 2: access = O_RDWR; break;
-    default: return kDosInvalidAccess;
-  }
+  const int access = OpenAccess(openMode);
+  if (access < 0) return kDosInvalidAccess;
   // Not waiting on a named pipe; O_NONBLOCK means nothing for a regular file.
   int fd = ::openat(dir, name.c_str(), access | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENXIO ? kDosAccessDenied : DosErrorFromErrno(errno);
@@ -473,13 +474,8 @@ uint16_t PosixPlatform::OpenAndReadFileIn(FileHandle dir, const std::string& nam
   *got = 0;
   *size = 0;
   if (name.empty() || name.find('/') != std::string::npos) return kDosFileNotFound;
-  int access;
-  switch (openMode & 0x07) {
-    case 0: access = O_RDONLY; break;
-    case 1: access = O_WRONLY; break;
-    case 2: access = O_RDWR; break;
-    default: return kDosInvalidAccess;
-  }
+  const int access = OpenAccess(openMode);
+  if (access < 0) return kDosInvalidAccess;
   // A name that is no link opens as the entry itself: a regular file, else
   // a directory or a pipe (whose read fails below) or what only a
   // privileged user can put there. A link is opened and looked at first.
