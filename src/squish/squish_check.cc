@@ -4,7 +4,7 @@
 #include <array>
 #include <limits>
 #include <map>
-#include <set>
+#include <optional>
 #include <type_traits>
 
 #include "squish/squish_copies.h"
@@ -36,10 +36,6 @@ struct Frame {
   SquishFrameHeader header;
   uint32_t headerId = 0;  // message frames: the unique id the message header holds
   uint32_t nameHash = 0;  // message frames: what the index should hold
-  // A frame of the message chain that holds no message a reader can read.
-  bool bad = false;
-  // Its header is to be written back by a repair.
-  bool dirty = false;
 };
 
 // A frame of a chain as the check keeps it: where it starts and how long
@@ -55,6 +51,45 @@ struct Entry {
   // The frame holds the message: a reader reads it whole.
   bool readable = false;
   Frame frame;
+};
+
+// A chain as a walk found it.
+struct Chain {
+  std::vector<Span> frames;  // in chain order
+  // Each frame's previous pointer names the frame before it (0 for the
+  // first).
+  std::vector<bool> pointsBack;
+  // Message chain: the frame holds no message a reader can read.
+  std::vector<bool> bad;
+  // Where the last frame's next pointer leads.
+  uint32_t lastNext = 0;
+};
+
+// A frame's links as it holds them; its previous pointer only where the
+// walk knows it.
+struct Links {
+  uint32_t prev = 0, next = 0;
+  bool prevKnown = false;
+};
+
+// A frame a repair keeps, with the message id it gets.
+struct Numbered {
+  uint32_t frame = 0;
+  uint32_t id = 0;
+};
+
+// A message frame that the index names off the chain, taken back by a
+// repair.
+struct Taken {
+  uint32_t offset = 0;
+  uint32_t headerId = 0;
+  uint32_t nameHash = 0;
+};
+
+// A frame header to write, links set.
+struct FrameWrite {
+  uint32_t offset = 0;
+  SquishFrameHeader header;
 };
 
 class Checker {
@@ -101,12 +136,12 @@ class Checker {
 
   void CheckAll() {
     NoteSharedFrames();
-    chain_ = Walk("message", base_.firstFrame, base_.lastFrame, kSquishFrameMessage, nullptr);
+    chain_ = Walk("message", base_.firstFrame, base_.lastFrame, kSquishFrameMessage);
     chainSound_ = problemCount_ == 0;
-    freeChain_ = Walk("free", base_.firstFreeFrame, base_.lastFreeFrame, kSquishFrameFree, nullptr);
+    freeChain_ = Walk("free", base_.firstFreeFrame, base_.lastFreeFrame, kSquishFrameFree);
     // Every frame of both chains (the message chain's first) in the order
     // of their offsets, then of their ends.
-    const size_t frames = chain_.size() + freeChain_.size();
+    const size_t frames = chain_.frames.size() + freeChain_.frames.size();
     byOffset_.resize(frames);
     for (size_t k = 0; k < frames; ++k) byOffset_[k] = static_cast<uint32_t>(k);
     std::sort(byOffset_.begin(), byOffset_.end(), [&](uint32_t a, uint32_t b) {
@@ -139,7 +174,7 @@ class Checker {
     // above it). The message chain may run in another order: writers link
     // a frame under the lock and add its index entry after it, and several
     // of them at once interleave the two.
-    std::vector<bool> named(chain_.size(), false);  // by place in the chain
+    named_.assign(chain_.frames.size(), false);
     readable_.assign(indexEntries_.size(), false);
     uint32_t highestId = 0;
     auto shared = sharedFrames_.begin();
@@ -157,7 +192,7 @@ class Checker {
         });
       if (id == 0) Problem([&] { return where() + " has id 0, which no walk from 1 reaches"; });
       const size_t inChain = MessageFrameAt(e.entry.frameOffset);
-      if (inChain < named.size()) named[inChain] = true;
+      if (inChain < named_.size()) named_[inChain] = true;
       if (const char* why = ReadEntry(e)) {
         Problem([&] { return where() + ": " + why; });
       } else {
@@ -180,11 +215,12 @@ class Checker {
       highestId = std::max(highestId, id);
       Progress(i + 1, indexEntries_.size());
     }
-    for (size_t k = 0; k < chain_.size(); ++k) {
-      if (!named[k]) ++unnamedChainFrames_;
-      if (!named[k])
+    for (size_t k = 0; k < chain_.frames.size(); ++k) {
+      if (!named_[k]) ++unnamedChainFrames_;
+      if (!named_[k])
         Problem([&] {
-          return "message frame at " + std::to_string(chain_[k].offset) + " is in no index entry";
+          return "message frame at " + std::to_string(chain_.frames[k].offset) +
+                 " is in no index entry";
         });
     }
     // The messages a reader meets and cannot read: numbers of entries it
@@ -226,7 +262,6 @@ class Checker {
     // since is found only beside those): an area without both is spared
     // reading every frame again.
     if (unnamedChainFrames_ == 0 || readableOffChain_ == 0) return;
-    KeepFrames();
     packCopiesStatus_ = FindPackCopies();
     if (packCopies_.empty()) return;
     result_.problems.insert(
@@ -236,31 +271,17 @@ class Checker {
             "message chain; check --repair keeps one copy of each, as does the next pack");
   }
 
-  // What a repair works from, read again from the area (which the lock
-  // keeps as the check found it): every index entry with the frame it
-  // names, and the frames of both chains with their headers.
-  void KeepFrames() {
-    if (framesKept_) return;
-    framesKept_ = true;
-    quiet_ = true;
-    entries_.clear();
-    entries_.reserve(indexEntries_.size());
-    for (const SquishIndexEntry& entry : indexEntries_) {
-      Entry e;
-      e.entry = entry;
-      ReadEntry(e);
-      entries_.push_back(e);
-    }
-    Walk("message", base_.firstFrame, base_.lastFrame, kSquishFrameMessage, &messages_);
-    Walk("free", base_.firstFreeFrame, base_.lastFreeFrame, kSquishFrameFree, &free_);
-    quiet_ = false;
-  }
-
   // Rebuilds the index from the message frames (those of the chain and
   // those the index names that a broken chain no longer reaches), in
   // ascending message-id order, each message keeping its id; relinks the
   // chains and sets the counters. Refuses when a message a reader reads now
   // would be lost.
+  //
+  // A frame is known by its number k: its place in the message chain, or
+  // past the chain's end, its place among the frames taken back. Only what
+  // a step still needs is kept (an area of a million messages is repaired
+  // in the memory its check takes); a frame header is read again where the
+  // repair writes it.
   uint16_t Repair() {
     // A delete (or a trim of several) takes the messages out of the index
     // first and writes the counters last: cut short in between, it leaves
@@ -274,30 +295,31 @@ class Checker {
     // go as well: their messages stay where the index names them (or stay
     // deleted, where one was deleted since).
     if (packCopiesStatus_ != kDosOk) return packCopiesStatus_;
-    std::set<uint32_t> named;
-    for (const Entry& e : entries_) named.insert(e.entry.frameOffset);
-    std::set<uint32_t> deleted;
-    for (const Frame& f : messages_) {
-      if (named.count(f.offset) == 0 && !f.bad && PackCopyOf(f.offset) == nullptr &&
-          !DeletedCopy(f.offset))
-        deleted.insert(f.offset);
+    const std::vector<Span>& messages = chain_.frames;
+    const size_t count = messages.size();
+    auto deletable = [&](size_t k) {
+      const uint32_t at = messages[k].offset;
+      return !named_[k] && !chain_.bad[k] && PackCopyOf(at) == nullptr && !DeletedCopy(at);
+    };
+    size_t deleted = 0;
+    for (size_t k = 0; k < count; ++k) {
+      if (deletable(k)) ++deleted;
     }
-    if (!DeleteCutShort(named.size(), deleted.size())) deleted.clear();
+    // The frame offsets the index names, each once.
+    const size_t namedOffsets = indexEntries_.size() - sharedFrames_.size();
+    const bool finishDelete = DeleteCutShort(namedOffsets, deleted);
     // A chain frame that holds no readable message becomes a free frame.
-    std::vector<Frame> frames;
-    for (const Frame& f : messages_) {
-      const uint32_t* copyOf = PackCopyOf(f.offset);
-      const bool deletedCopy = DeletedCopy(f.offset);
-      if (!f.bad && deleted.count(f.offset) == 0 && copyOf == nullptr && !deletedCopy) {
-        frames.push_back(f);
-        continue;
-      }
-      Frame freed = f;
-      freed.header.frameType = kSquishFrameFree;
-      freed.dirty = true;
-      free_.push_back(freed);
+    freed_.assign(count, false);
+    for (size_t k = 0; k < count; ++k) {
+      const uint32_t at = messages[k].offset;
+      const uint32_t* copyOf = PackCopyOf(at);
+      const bool deletedCopy = DeletedCopy(at);
+      const bool bad = chain_.bad[k];
+      if (!bad && !(finishDelete && deletable(k)) && copyOf == nullptr && !deletedCopy) continue;
+      freed_[k] = true;
+      ++freedCount_;
       std::string why = ", whose delete was cut short";
-      if (f.bad) {
+      if (bad) {
         why = ", which holds no readable message";
       } else if (copyOf != nullptr) {
         why = ", a second copy of message " + std::to_string(*copyOf) +
@@ -305,92 +327,131 @@ class Checker {
       } else if (deletedCopy) {
         why = ", the other copy of a message deleted after a pack stopped before its end";
       }
-      result_.repairs.push_back("frame at " + std::to_string(f.offset) + why + ", made free");
+      result_.repairs.push_back("frame at " + std::to_string(at) + why + ", made free");
     }
-    TakeBackIndexedFrames(frames);
+    if (uint16_t rc = TakeBackIndexedFrames()) return rc;
+
+    // Never fewer readable messages than before: each message a reader
+    // reads now keeps its frame.
+    const size_t readers = std::min<size_t>(base_.messageCount, indexEntries_.size());
+    for (size_t i = 0; i < readers; ++i) {
+      if (!readable_[i]) continue;
+      const SquishIndexEntry& e = indexEntries_[i];
+      const size_t k = MessageFrameAt(e.frameOffset);
+      if (k != kNone ? !freed_[k] : takenSpans_.count(e.frameOffset) != 0) continue;
+      result_.problems.push_back("not repaired: the repair would lose message " +
+                                 std::to_string(e.uniqueId) + " (frame at " +
+                                 std::to_string(e.frameOffset) +
+                                 ", which overlaps another frame); nothing was changed");
+      result_.repairs.clear();  // none of them was made
+      return kSquishRepairRefused;
+    }
+    Release(byOffset_);
+    Release(takenSpans_);
 
     // Ids: the one the message header holds, else the first the index
     // gives the frame, else a new one; only ids that are message numbers.
+    if (uint16_t rc = ReadMessageIds()) return rc;
     auto usable = [](uint32_t id) { return id != 0 && id <= kHighestId; };
-    std::set<uint32_t> used;
-    std::map<uint32_t, uint32_t> indexId;
-    for (const Entry& e : entries_) {
-      if (usable(e.entry.uniqueId)) indexId.emplace(e.entry.frameOffset, e.entry.uniqueId);
+    // The frames kept whose message header holds no usable id, with the
+    // first usable id an entry naming them gives.
+    std::vector<std::pair<uint32_t, uint32_t>> indexIds;
+    ForEachKept([&](uint32_t k) {
+      if (!usable(HeaderId(k))) indexIds.emplace_back(Offset(k), 0);
+    });
+    std::sort(indexIds.begin(), indexIds.end());
+    for (size_t i = 0; i < indexEntries_.size() && !indexIds.empty(); ++i) {
+      const SquishIndexEntry& e = indexEntries_[i];
+      if (!usable(e.uniqueId)) continue;
+      const auto it = std::lower_bound(indexIds.begin(), indexIds.end(),
+                                       std::pair<uint32_t, uint32_t>{e.frameOffset, 0});
+      if (it != indexIds.end() && it->first == e.frameOffset && it->second == 0)
+        it->second = e.uniqueId;
     }
-    std::vector<SquishIndexEntry> rebuilt;
-    std::vector<size_t> unnumbered;
-    for (size_t i = 0; i < frames.size(); ++i) {
-      const Frame& f = frames[i];
-      uint32_t id = f.headerId;
+    Release(indexEntries_);
+    Release(readable_);
+    Release(named_);
+    Release(sharedFrames_);
+    // (frame, id) of every frame kept; a frame whose id is none or taken by
+    // a frame before it gets a new one.
+    std::vector<Numbered> rebuilt;
+    rebuilt.reserve(count - freedCount_ + taken_.size());
+    ForEachKept([&](uint32_t k) {
+      uint32_t id = HeaderId(k);
       if (!usable(id)) {
-        auto it = indexId.find(f.offset);
-        id = it != indexId.end() ? it->second : 0;
+        const auto it = std::lower_bound(indexIds.begin(), indexIds.end(),
+                                         std::pair<uint32_t, uint32_t>{Offset(k), 0});
+        id = it != indexIds.end() && it->first == Offset(k) ? it->second : 0;
       }
-      if (!usable(id) || !used.insert(id).second) {
-        unnumbered.push_back(i);
+      rebuilt.push_back(Numbered{k, usable(id) ? id : 0});
+    });
+    Release(indexIds);
+    // Frames come in the order of their numbers: for each id the first
+    // frame holding it keeps it.
+    std::sort(rebuilt.begin(), rebuilt.end(), [](const Numbered& a, const Numbered& b) {
+      return a.id != b.id ? a.id < b.id : a.frame < b.frame;
+    });
+    std::vector<uint32_t> unnumbered;
+    size_t numbered = 0;
+    for (size_t i = 0; i < rebuilt.size(); ++i) {
+      const Numbered n = rebuilt[i];
+      if (n.id == 0 || (numbered > 0 && rebuilt[numbered - 1].id == n.id)) {
+        unnumbered.push_back(n.frame);
         continue;
       }
-      rebuilt.push_back(SquishIndexEntry{f.offset, id, f.nameHash});
+      rebuilt[numbered++] = n;
     }
+    rebuilt.resize(numbered);
+    std::sort(unnumbered.begin(), unnumbered.end());
     // New ids above every id in use, or, where those run out, the lowest
     // free ones.
-    const uint32_t top = used.empty() ? 0 : *used.rbegin();  // at most kHighestId
+    const uint32_t top = rebuilt.empty() ? 0 : rebuilt.back().id;  // at most kHighestId
     const uint32_t start = std::max(top + 1, usable(base_.nextUniqueId) ? base_.nextUniqueId : 1u);
     const bool fromTop = uint64_t{start} + unnumbered.size() <= uint64_t{kHighestId} + 1;
     uint32_t candidate = fromTop ? start : 1;
-    for (size_t i : unnumbered) {
-      while (used.count(candidate) != 0) ++candidate;
-      used.insert(candidate);
-      rebuilt.push_back(SquishIndexEntry{frames[i].offset, candidate, frames[i].nameHash});
-      result_.repairs.push_back("message frame at " + std::to_string(frames[i].offset) +
-                                " given the new id " + std::to_string(candidate));
-    }
-    const uint32_t nextId = used.empty() ? start : std::max(start, *used.rbegin() + 1);
-    std::sort(rebuilt.begin(), rebuilt.end(),
-              [](const auto& a, const auto& b) { return a.uniqueId < b.uniqueId; });
-
-    // Never fewer readable messages than before.
-    std::set<uint32_t> kept;
-    for (const SquishIndexEntry& e : rebuilt) kept.insert(e.frameOffset);
-    const size_t readers = std::min<size_t>(base_.messageCount, entries_.size());
-    for (size_t i = 0; i < readers; ++i) {
-      const Entry& e = entries_[i];
-      if (e.readable && kept.count(e.entry.frameOffset) == 0) {
-        result_.problems.push_back("not repaired: the repair would lose message " +
-                                   std::to_string(e.entry.uniqueId) + " (frame at " +
-                                   std::to_string(e.entry.frameOffset) +
-                                   ", which overlaps another frame); nothing was changed");
-        result_.repairs.clear();  // none of them was made
-        return kSquishRepairRefused;
+    uint32_t highest = top;
+    size_t inUse = 0;  // the first numbered frame whose id is not below candidate
+    for (uint32_t k : unnumbered) {
+      for (;;) {
+        while (inUse < numbered && rebuilt[inUse].id < candidate) ++inUse;
+        if (inUse == numbered || rebuilt[inUse].id != candidate) break;
+        ++candidate;
       }
+      rebuilt.push_back(Numbered{k, candidate});
+      highest = std::max(highest, candidate);
+      result_.repairs.push_back("message frame at " + std::to_string(Offset(k)) +
+                                " given the new id " + std::to_string(candidate));
+      ++candidate;
     }
+    const uint32_t nextId = rebuilt.empty() ? start : std::max(start, highest + 1);
+    if (!unnumbered.empty())
+      std::sort(rebuilt.begin(), rebuilt.end(),
+                [](const Numbered& a, const Numbered& b) { return a.id < b.id; });
+    Release(unnumbered);
 
-    // The message chain: kept as it runs when it is sound and holds every
-    // message, else linked in index order.
-    std::set<uint32_t> chainSet;
-    for (const Frame& f : messages_) chainSet.insert(f.offset);
-    std::vector<Frame> chain;
-    if (chainSound_ && chainSet == kept && frames.size() == messages_.size()) {
-      chain = messages_;
-    } else {
-      std::map<uint32_t, Frame> byOffset;
-      for (const Frame& f : frames) byOffset.emplace(f.offset, f);
-      for (const SquishIndexEntry& e : rebuilt) chain.push_back(byOffset.at(e.frameOffset));
-    }
-
-    std::vector<uint8_t> bytes(rebuilt.size() * kSquishIndexEntrySize);
-    for (size_t i = 0; i < rebuilt.size(); ++i)
-      Encode(rebuilt[i], std::span<uint8_t, kSquishIndexEntrySize>(
-                             bytes.data() + i * kSquishIndexEntrySize, kSquishIndexEntrySize));
     // Written beside the index and put in its place whole.
     const std::string temp = index_.Name() + ".new";
     Platform& p = CurrentPlatform();
     p.DeleteFile(temp);
     FileHandle h = kNoHandle;
     if (uint16_t rc = p.CreateNewFile(temp, &h)) return rc;
-    uint32_t written = 0;
-    uint16_t rc = p.WriteAt(h, 0, bytes.data(), static_cast<uint32_t>(bytes.size()), &written);
-    if (rc == kDosOk && written < bytes.size()) rc = kDosShortWrite;
+    uint16_t rc = kDosOk;
+    std::vector<uint8_t> bytes;
+    for (size_t first = 0; first < rebuilt.size() && rc == kDosOk; first += kEntriesPerRead) {
+      const size_t n = std::min<size_t>(kEntriesPerRead, rebuilt.size() - first);
+      bytes.resize(n * kSquishIndexEntrySize);
+      for (size_t i = 0; i < n; ++i) {
+        const Numbered& e = rebuilt[first + i];
+        Encode(SquishIndexEntry{Offset(e.frame), e.id, NameHash(e.frame)},
+               std::span<uint8_t, kSquishIndexEntrySize>(bytes.data() + i * kSquishIndexEntrySize,
+                                                         kSquishIndexEntrySize));
+      }
+      uint32_t written = 0;
+      rc = p.WriteAt(h, static_cast<uint32_t>(first * kSquishIndexEntrySize), bytes.data(),
+                     static_cast<uint32_t>(bytes.size()), &written);
+      if (rc == kDosOk && written < bytes.size()) rc = kDosShortWrite;
+    }
+    Release(bytes);
     const uint16_t closed = p.CloseFile(h);
     if (rc == kDosOk) rc = closed;
     if (rc == kDosOk) rc = p.ReplaceFile(temp, index_.Name());
@@ -401,14 +462,38 @@ class Checker {
     result_.repairs.push_back(
         "index rebuilt from the message frames in ascending message-id order (" +
         std::to_string(rebuilt.size()) + " entries)");
+
+    // The message chain: kept as it runs when it is sound and holds every
+    // message, else linked in index order. The free chain: as it runs, then
+    // the frames made free in the order of the message chain.
+    std::vector<uint32_t> chain;  // frames, unless kept as it runs
+    const bool asItRuns = chainSound_ && freedCount_ == 0 && taken_.empty();
+    if (!asItRuns) {
+      chain.reserve(rebuilt.size());
+      for (const Numbered& e : rebuilt) chain.push_back(e.frame);
+    }
+    const size_t chainLength = asItRuns ? count : chain.size();
+    auto chainFrame = [&](size_t i) { return asItRuns ? static_cast<uint32_t>(i) : chain[i]; };
+    std::vector<uint32_t> freeList;  // free frames by place, then made free: count + frame
+    freeList.reserve(freeChain_.frames.size() + freedCount_);
+    for (size_t j = 0; j < freeChain_.frames.size(); ++j)
+      freeList.push_back(static_cast<uint32_t>(j));
+    for (size_t k = 0; k < count; ++k) {
+      if (freed_[k]) freeList.push_back(static_cast<uint32_t>(freeChain_.frames.size() + k));
+    }
+    auto freeOffset = [&](uint32_t f) {
+      const size_t frees = freeChain_.frames.size();
+      return f < frees ? freeChain_.frames[f].offset : messages[f - frees].offset;
+    };
+
     SquishBaseHeader fixed = base_;
     fixed.messageCount = static_cast<uint32_t>(rebuilt.size());
     fixed.highestMessage = fixed.messageCount;
     fixed.nextUniqueId = nextId;
-    fixed.firstFrame = chain.empty() ? 0 : chain.front().offset;
-    fixed.lastFrame = chain.empty() ? 0 : chain.back().offset;
-    fixed.firstFreeFrame = free_.empty() ? 0 : free_.front().offset;
-    fixed.lastFreeFrame = free_.empty() ? 0 : free_.back().offset;
+    fixed.firstFrame = chainLength == 0 ? 0 : Offset(chainFrame(0));
+    fixed.lastFrame = chainLength == 0 ? 0 : Offset(chainFrame(chainLength - 1));
+    fixed.firstFreeFrame = freeList.empty() ? 0 : freeOffset(freeList.front());
+    fixed.lastFreeFrame = freeList.empty() ? 0 : freeOffset(freeList.back());
     fixed.endOfFile = static_cast<uint32_t>(std::min<uint64_t>(
         std::max<uint64_t>(base_.endOfFile, maxFrameEnd_), dataSize_));
     auto note = [&](const char* field, uint32_t was, uint32_t is) {
@@ -424,37 +509,50 @@ class Checker {
     note("first free frame", base_.firstFreeFrame, fixed.firstFreeFrame);
     note("last free frame", base_.lastFreeFrame, fixed.lastFreeFrame);
     note("end of file", base_.endOfFile, fixed.endOfFile);
+
     // Each frame of the chains points at its neighbours, and the last one
-    // ends its chain.
-    for (auto* frames2 : {&chain, &free_}) {
-      for (size_t i = 0; i < frames2->size(); ++i) {
-        Frame& f = (*frames2)[i];
-        const uint32_t prev = i == 0 ? 0 : (*frames2)[i - 1].offset;
-        const uint32_t next = i + 1 < frames2->size() ? (*frames2)[i + 1].offset : 0;
-        if (f.header.prevFrame == prev && f.header.nextFrame == next && !f.dirty) continue;
-        f.header.prevFrame = prev;
-        f.header.nextFrame = next;
-        std::array<uint8_t, kSquishFrameHeaderSize> raw{};
-        Encode(f.header, raw);
-        if (uint16_t wrc = data_.Write(f.offset, raw.data(), raw.size())) return wrc;
-        result_.repairs.push_back("frame at " + std::to_string(f.offset) + " linked to " +
-                                  std::to_string(prev) + " and " + std::to_string(next));
-      }
+    // ends its chain. The frame headers to write are all read first, so
+    // that each is written as the check found it but for its links.
+    std::vector<FrameWrite> writes;
+    for (size_t i = 0; i < chainLength; ++i) {
+      const uint32_t k = chainFrame(i);
+      const uint32_t prev = i == 0 ? 0 : Offset(chainFrame(i - 1));
+      const uint32_t next = i + 1 < chainLength ? Offset(chainFrame(i + 1)) : 0;
+      std::optional<Links> was;
+      if (k < count) was = WalkedLinks(chain_, k);
+      if (uint16_t wrc = NoteLinks(Offset(k), was, prev, next, false, &writes)) return wrc;
     }
+    for (size_t i = 0; i < freeList.size(); ++i) {
+      const uint32_t f = freeList[i];
+      const uint32_t prev = i == 0 ? 0 : freeOffset(freeList[i - 1]);
+      const uint32_t next = i + 1 < freeList.size() ? freeOffset(freeList[i + 1]) : 0;
+      const bool madeFree = f >= freeChain_.frames.size();
+      std::optional<Links> was;
+      if (!madeFree) was = WalkedLinks(freeChain_, f);
+      if (uint16_t wrc = NoteLinks(freeOffset(f), was, prev, next, madeFree, &writes)) return wrc;
+    }
+    Release(chain);
+    Release(freeList);
+    for (const FrameWrite& w : writes) {
+      std::array<uint8_t, kSquishFrameHeaderSize> raw{};
+      Encode(w.header, raw);
+      if (uint16_t wrc = data_.Write(w.offset, raw.data(), raw.size())) return wrc;
+      result_.repairs.push_back("frame at " + std::to_string(w.offset) + " linked to " +
+                                std::to_string(w.header.prevFrame) + " and " +
+                                std::to_string(w.header.nextFrame));
+    }
+    Release(writes);
     // A message header that holds another id than the one its message now
     // has is given that one, so that it reads as the message of its entry.
-    std::map<uint32_t, uint32_t> headerIdAt;
-    for (const Frame& f : frames) headerIdAt.emplace(f.offset, f.headerId);
-    for (const SquishIndexEntry& e : rebuilt) {
-      const uint32_t held = headerIdAt[e.frameOffset];
-      if (held == 0 || held == e.uniqueId) continue;
+    for (const Numbered& e : rebuilt) {
+      const uint32_t held = HeaderId(e.frame);
+      if (held == 0 || held == e.id) continue;
+      const uint32_t at = Offset(e.frame);
       std::array<uint8_t, 4> id{};
-      PutU32(id.data(), e.uniqueId);
-      if (uint16_t wrc = data_.Write(e.frameOffset + frameSize_ + kUniqueIdField, id.data(), 4))
-        return wrc;
-      result_.repairs.push_back("message header at " + std::to_string(e.frameOffset) +
-                                " given its id " + std::to_string(e.uniqueId) + " for " +
-                                std::to_string(held));
+      PutU32(id.data(), e.id);
+      if (uint16_t wrc = data_.Write(at + frameSize_ + kUniqueIdField, id.data(), 4)) return wrc;
+      result_.repairs.push_back("message header at " + std::to_string(at) + " given its id " +
+                                std::to_string(e.id) + " for " + std::to_string(held));
     }
     std::vector<uint8_t> raw = raw_;
     Encode(fixed, std::span<uint8_t, kSquishBaseHeaderSize>(raw.data(), kSquishBaseHeaderSize));
@@ -483,37 +581,28 @@ class Checker {
   // indexed messages, each with the id of its message.
   uint16_t FindPackCopies() {
     packCopies_.clear();
-    std::vector<uint32_t> named, chained;
-    named.reserve(entries_.size());
-    for (const Entry& e : entries_) named.push_back(e.entry.frameOffset);
-    std::sort(named.begin(), named.end());
-    auto in = [](const std::vector<uint32_t>& sorted, uint32_t offset) {
-      return std::binary_search(sorted.begin(), sorted.end(), offset);
-    };
     std::vector<SquishMessageAt> chain, indexed;
-    for (const Frame& f : messages_) {
-      if (!f.bad && !in(named, f.offset))
-        chain.push_back({f.offset, f.header.messageLength, f.header.controlLength});
+    for (size_t k = 0; k < chain_.frames.size(); ++k) {
+      if (chain_.bad[k] || named_[k]) continue;
+      const uint32_t at = chain_.frames[k].offset;
+      SquishFrameHeader h;
+      if (uint16_t rc = ReadFrameHeader(at, &h)) return rc;
+      chain.push_back({at, h.messageLength, h.controlLength});
     }
     if (chain.empty()) return kDosOk;
-    named.clear();
-    named.shrink_to_fit();
-    chained.reserve(messages_.size());
-    for (const Frame& f : messages_) chained.push_back(f.offset);
-    std::sort(chained.begin(), chained.end());
     // The frames the index names that the chain does not reach, each once,
     // with the id of the first entry naming it.
     std::vector<std::pair<SquishMessageAt, uint32_t>> indexedIds;
-    const size_t readers = std::min<size_t>(base_.messageCount, entries_.size());
+    const size_t readers = std::min<size_t>(base_.messageCount, indexEntries_.size());
     for (size_t i = 0; i < readers; ++i) {
-      const Entry& e = entries_[i];
-      if (!e.readable || in(chained, e.entry.frameOffset)) continue;
+      if (!readable_[i] || MessageFrameAt(indexEntries_[i].frameOffset) != kNone) continue;
+      Entry e;
+      e.entry = indexEntries_[i];
+      if (ReadEntry(e) != nullptr) return kDosGeneralFailure;  // it read a moment ago
       const SquishMessageAt frame{e.entry.frameOffset, e.frame.header.messageLength,
                                   e.frame.header.controlLength};
       indexedIds.emplace_back(frame, e.entry.uniqueId);
     }
-    chained.clear();
-    chained.shrink_to_fit();
     auto byOffset = [](const auto& a, const auto& b) { return a.first.offset < b.first.offset; };
     std::stable_sort(indexedIds.begin(), indexedIds.end(), byOffset);
     auto sameOffset = [](const auto& a, const auto& b) { return a.first.offset == b.first.offset; };
@@ -545,8 +634,9 @@ class Checker {
     for (const SquishMessageAt& m : chain) {
       if (PackCopyOf(m.offset) == nullptr) left.push_back(m);
     }
-    for (const Frame& f : free_) {
-      const SquishFrameHeader& h = f.header;
+    for (const Span& f : freeChain_.frames) {
+      SquishFrameHeader h;
+      if (uint16_t rc = ReadFrameHeader(f.offset, &h)) return rc;
       if (h.messageLength >= kSquishMessageHeaderSize && h.messageLength <= h.frameLength &&
           End(f) <= dataSize_)
         freed.push_back({f.offset, h.messageLength, h.controlLength});
@@ -570,13 +660,86 @@ class Checker {
   }
   static constexpr size_t kNone = std::numeric_limits<size_t>::max();
 
+  // Frame k of a repair: the message chain's, then those taken back.
+  uint32_t Offset(uint32_t k) const {
+    const size_t messages = chain_.frames.size();
+    return k < messages ? chain_.frames[k].offset : taken_[k - messages].offset;
+  }
+  uint32_t HeaderId(uint32_t k) const {
+    const size_t messages = chain_.frames.size();
+    return k < messages ? headerIds_[k] : taken_[k - messages].headerId;
+  }
+  uint32_t NameHash(uint32_t k) const {
+    const size_t messages = chain_.frames.size();
+    return k < messages ? nameHashes_[k] : taken_[k - messages].nameHash;
+  }
+  // Calls `f` for each frame a repair keeps, in chain order, then those
+  // taken back.
+  template <typename F>
+  void ForEachKept(F&& f) const {
+    const size_t messages = chain_.frames.size();
+    for (size_t k = 0; k < messages; ++k) {
+      if (!freed_[k]) f(static_cast<uint32_t>(k));
+    }
+    for (size_t j = 0; j < taken_.size(); ++j) f(static_cast<uint32_t>(messages + j));
+  }
+  // Reads the message headers of the message-chain frames a repair keeps.
+  uint16_t ReadMessageIds() {
+    const size_t messages = chain_.frames.size();
+    headerIds_.assign(messages, 0);
+    nameHashes_.assign(messages, 0);
+    for (size_t k = 0; k < messages; ++k) {
+      if (freed_[k]) continue;
+      Frame f;
+      f.offset = chain_.frames[k].offset;
+      if (!ReadMessageHeader(f)) return kDosGeneralFailure;  // it read in the walk
+      headerIds_[k] = f.headerId;
+      nameHashes_[k] = f.nameHash;
+    }
+    return kDosOk;
+  }
+  // The links of frame k of a walked chain as the walk met them.
+  static Links WalkedLinks(const Chain& chain, size_t k) {
+    Links l;
+    l.prev = k == 0 ? 0 : chain.frames[k - 1].offset;
+    l.next = k + 1 < chain.frames.size() ? chain.frames[k + 1].offset : chain.lastNext;
+    l.prevKnown = chain.pointsBack[k];
+    return l;
+  }
+  // Notes the header of the frame at `at` for writing when its links are
+  // not `prev` and `next` (`was`, where known, saves reading it to tell),
+  // or when it is made free.
+  uint16_t NoteLinks(uint32_t at, const std::optional<Links>& was, uint32_t prev, uint32_t next,
+                     bool madeFree, std::vector<FrameWrite>* writes) {
+    bool differs = madeFree;
+    if (!differs && was && was->next != next) {
+      differs = true;
+    } else if (!differs && was && was->prevKnown) {
+      if (was->prev == prev) return kDosOk;
+      differs = true;
+    }
+    FrameWrite w{at, {}};
+    if (uint16_t rc = ReadFrameHeader(at, &w.header)) return rc;
+    if (!differs && w.header.prevFrame == prev && w.header.nextFrame == next) return kDosOk;
+    w.header.prevFrame = prev;
+    w.header.nextFrame = next;
+    if (madeFree) w.header.frameType = kSquishFrameFree;
+    writes->push_back(w);
+    return kDosOk;
+  }
+  template <typename T>
+  static void Release(T& held) {
+    T().swap(held);
+  }
+
   uint64_t End(const Frame& f) const {
     return uint64_t{f.offset} + frameSize_ + f.header.frameLength;
   }
   uint64_t End(const Span& s) const { return uint64_t{s.offset} + frameSize_ + s.length; }
   // Frame k of both chains: the message chain's, then the free chain's.
   const Span& FrameSpan(uint32_t k) const {
-    return k < chain_.size() ? chain_[k] : freeChain_[k - chain_.size()];
+    const size_t messages = chain_.frames.size();
+    return k < messages ? chain_.frames[k] : freeChain_.frames[k - messages];
   }
   // The place in the message chain of its frame at this offset; kNone when
   // the chain holds none there.
@@ -584,9 +747,21 @@ class Checker {
     auto at = std::lower_bound(byOffset_.begin(), byOffset_.end(), offset,
                                [&](uint32_t k, uint32_t v) { return FrameSpan(k).offset < v; });
     for (; at != byOffset_.end() && FrameSpan(*at).offset == offset; ++at) {
-      if (*at < chain_.size()) return *at;
+      if (*at < chain_.frames.size()) return *at;
     }
     return kNone;
+  }
+  // The first frame of either chain at or past `offset`, by place in
+  // byOffset_.
+  size_t FirstFrameFrom(uint64_t offset) const {
+    return static_cast<size_t>(
+        std::lower_bound(byOffset_.begin(), byOffset_.end(), offset,
+                         [&](uint32_t k, uint64_t v) { return FrameSpan(k).offset < v; }) -
+        byOffset_.begin());
+  }
+  bool ChainFrameAt(uint32_t offset) const {
+    const size_t at = FirstFrameFrom(offset);
+    return at < byOffset_.size() && FrameSpan(byOffset_[at]).offset == offset;
   }
   // The index entries that name the frame of an entry before them, each
   // with the first entry naming it, in the order of the entries.
@@ -607,8 +782,15 @@ class Checker {
     std::sort(sharedFrames_.begin(), sharedFrames_.end());
   }
   void Progress(uint64_t done, uint64_t total) {
-    if (progress_ && !quiet_ && (done % kProgressEvery == 0 || done == total))
+    if (progress_ && (done % kProgressEvery == 0 || done == total))
       progress_(done, total);
+  }
+
+  uint16_t ReadFrameHeader(uint32_t at, SquishFrameHeader* h) {
+    std::array<uint8_t, kSquishFrameHeaderSize> raw{};
+    if (uint16_t rc = data_.ReadExact(at, raw.data(), raw.size())) return rc;
+    *h = DecodeSquishFrameHeader(raw);
+    return kDosOk;
   }
 
   // Reads the message header of a message frame: the id it holds and the
@@ -685,18 +867,18 @@ class Checker {
     return start + length;
   }
 
-  // Walks one chain; the frames that hold together, in chain order (with
-  // their headers into `frames` when it is given).
-  std::vector<Span> Walk(const char* what, uint32_t first, uint32_t last, uint16_t type,
-                         std::vector<Frame>* frames) {
-    std::vector<Span> spans;
+  // Walks one chain; the frames that hold together, in chain order.
+  Chain Walk(const char* what, uint32_t first, uint32_t last, uint16_t type) {
+    Chain chain;
+    std::vector<Span>& spans = chain.frames;
     // Frames passed, a bit for each kLoopMarkShift bytes of the data file.
     std::vector<bool> passed((dataSize_ >> kLoopMarkShift) + 1, false);
     constexpr uint64_t kUnknown = std::numeric_limits<uint64_t>::max() - 1;
     uint64_t loopStep = kUnknown;
     uint32_t prev = 0;
     const uint64_t expected = base_.messageCount;
-    for (uint32_t at = first; at != 0;) {
+    uint32_t at = first;
+    while (at != 0) {
       auto where = [&] { return std::string(what) + " frame at " + std::to_string(at); };
       const size_t mark = at >> kLoopMarkShift;
       if (mark < passed.size() && passed[mark]) {
@@ -732,17 +914,19 @@ class Checker {
       }
       if (h.prevFrame != prev)
         Problem([&] { return where() + " does not point back at its previous frame"; });
+      bool bad = false;
       if (type == kSquishFrameMessage) {
         if (const char* why = SquishMessageFrameFault(at, h, frameSize_, dataSize_)) {
           Problem([&] { return where() + ": " + why; });
-          f.bad = true;
+          bad = true;
         } else if (!ReadMessageHeader(f)) {
           Problem(where() + ": message header read");
-          f.bad = true;
+          bad = true;
         }
       }
       spans.push_back(Span{at, h.frameLength});
-      if (frames != nullptr) frames->push_back(f);
+      chain.pointsBack.push_back(h.prevFrame == prev);
+      if (type == kSquishFrameMessage) chain.bad.push_back(bad);
       if (type == kSquishFrameMessage && spans.size() <= expected) Progress(spans.size(), expected);
       prev = at;
       at = h.nextFrame;
@@ -751,36 +935,43 @@ class Checker {
     if (reached != last || (spans.empty() && first != 0))
       Problem(std::string(what) + " chain ends at " + std::to_string(reached) +
               ", the base header says " + std::to_string(last));
-    return spans;
+    chain.lastNext = at;
+    return chain;
   }
 
   // Message frames that the index names but the chain does not reach are
-  // taken back, so that a repair loses no message; a frame that overlaps
-  // one already taken is not.
-  void TakeBackIndexedFrames(std::vector<Frame>& frames) {
-    std::set<uint32_t> taken;
-    std::vector<std::pair<uint64_t, uint64_t>> spans;
-    for (const auto* chain : {&frames, &free_}) {
-      for (const Frame& f : *chain) {
-        taken.insert(f.offset);
-        spans.emplace_back(f.offset, End(f));
+  // taken back, so that a repair loses no message; a frame that overlaps a
+  // frame of either chain or one already taken is not.
+  uint16_t TakeBackIndexedFrames() {
+    // By place in byOffset_: the furthest end of the chains' frames up to
+    // it (a frame the walk kept ends within the data file).
+    std::vector<uint32_t> reach;
+    for (size_t i = 0; i < indexEntries_.size(); ++i) {
+      const uint32_t at = indexEntries_[i].frameOffset;
+      if (!readable_[i] || ChainFrameAt(at) || takenSpans_.count(at) != 0) continue;
+      Entry e;
+      e.entry = indexEntries_[i];
+      if (ReadEntry(e) != nullptr) return kDosGeneralFailure;  // it read a moment ago
+      const uint64_t end = End(e.frame);  // within the data file, as the entry reads
+      if (reach.empty() && !byOffset_.empty()) {
+        reach.resize(byOffset_.size());
+        uint64_t furthest = 0;
+        for (size_t j = 0; j < byOffset_.size(); ++j) {
+          furthest = std::max(furthest, End(FrameSpan(byOffset_[j])));
+          reach[j] = static_cast<uint32_t>(furthest);
+        }
       }
-    }
-    for (const Entry& e : entries_) {
-      if (!e.readable || taken.count(e.entry.frameOffset) != 0) continue;
-      const Frame& f = e.frame;
-      const uint64_t end = End(f);
-      const bool overlaps = std::any_of(spans.begin(), spans.end(), [&](const auto& span) {
-        return f.offset < span.second && end > span.first;
-      });
-      if (overlaps) continue;
-      frames.push_back(f);
-      taken.insert(f.offset);
-      spans.emplace_back(f.offset, end);
+      const size_t before = FirstFrameFrom(end);  // the chains' frames that start before its end
+      if (before > 0 && reach[before - 1] > at) continue;
+      const auto taken = takenSpans_.lower_bound(static_cast<uint32_t>(end));
+      if (taken != takenSpans_.begin() && std::prev(taken)->second > at) continue;
+      takenSpans_.emplace(at, end);
+      taken_.push_back(Taken{at, e.frame.headerId, e.frame.nameHash});
       maxFrameEnd_ = std::max(maxFrameEnd_, end);
-      result_.repairs.push_back("message frame at " + std::to_string(f.offset) +
+      result_.repairs.push_back("message frame at " + std::to_string(at) +
                                 " taken back into the message chain");
     }
+    return kDosOk;
   }
 
   bool Fail(uint16_t rc) {
@@ -791,7 +982,7 @@ class Checker {
   // index of thousands of wrong entries is told by its first ones.
   template <typename Text>
   void Problem(Text&& what) {
-    if (quiet_ || ++problemCount_ > kProblemLines) return;
+    if (++problemCount_ > kProblemLines) return;
     if constexpr (std::is_invocable_v<Text>) {
       result_.problems.push_back(what());
     } else {
@@ -818,13 +1009,21 @@ class Checker {
   // (entry, the first entry naming its frame) for entries naming the frame
   // of an entry before them, in the order of the entries.
   std::vector<std::pair<uint32_t, uint32_t>> sharedFrames_;
-  std::vector<Span> chain_, freeChain_;
+  Chain chain_, freeChain_;
+  // Message-chain frames that an index entry names, by place in the chain.
+  std::vector<bool> named_;
   // The frames of both chains (see FrameSpan) in the order of their
   // offsets.
   std::vector<uint32_t> byOffset_;
-  // What a repair works from (KeepFrames).
-  std::vector<Entry> entries_;
-  std::vector<Frame> messages_, free_;
+  // What a repair works out: the message-chain frames it makes free, by
+  // place in the chain, and how many; the frames it takes back, with their
+  // spans in the data file by offset; what the message headers of the
+  // message-chain frames hold (ReadMessageIds).
+  std::vector<bool> freed_;
+  size_t freedCount_ = 0;
+  std::vector<Taken> taken_;
+  std::map<uint32_t, uint64_t> takenSpans_;
+  std::vector<uint32_t> headerIds_, nameHashes_;
   // The message chain walked without a problem.
   bool chainSound_ = false;
   // Chain frames that are second copies of indexed messages left by a pack
@@ -834,10 +1033,6 @@ class Checker {
   // Chain frames, with such a pack, whose message was deleted since.
   std::vector<uint32_t> deletedCopies_;
   uint16_t packCopiesStatus_ = kDosOk;
-  // Problems are not told (the chains walked again for a repair).
-  bool quiet_ = false;
-  // entries_, messages_ and free_ hold the frames (KeepFrames).
-  bool framesKept_ = false;
   // Found by CheckAll: message-chain frames that no index entry names, and
   // readable index entries whose frame is not in the message chain.
   size_t unnamedChainFrames_ = 0;
@@ -881,7 +1076,6 @@ AreaCheck CheckSquishArea(const std::string& areaPath, bool repair, const Progre
     checker.CheckAll();
     checker.NoteStoppedPack();
     if (repair && !result.problems.empty()) {
-      checker.KeepFrames();
       if (uint16_t rc = checker.Repair()) result.status = rc;
     }
   }
