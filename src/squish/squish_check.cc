@@ -18,6 +18,8 @@ namespace {
 
 // The highest unique id that is a message number.
 constexpr uint32_t kHighestId = 0x7FFFFFFF;
+// An id a repair keeps: a message number.
+constexpr bool Usable(uint32_t id) { return id != 0 && id <= kHighestId; }
 // Where a message header keeps the unique id.
 constexpr uint32_t kUniqueIdField = 214;
 constexpr size_t kProblemLines = 100;
@@ -82,8 +84,11 @@ struct Numbered {
 // repair.
 struct Taken {
   uint32_t offset = 0;
-  uint32_t headerId = 0;
+  uint64_t end = 0;
+  uint32_t headerId = 0;  // what its message header holds
   uint32_t nameHash = 0;
+  uint32_t indexId = 0;  // the first usable id of an entry naming it
+  uint32_t Id() const { return Usable(headerId) ? headerId : indexId; }
 };
 
 // A frame header to write, links set.
@@ -138,6 +143,7 @@ class Checker {
     NoteSharedFrames();
     chain_ = Walk("message", base_.firstFrame, base_.lastFrame, kSquishFrameMessage);
     chainSound_ = problemCount_ == 0;
+    chainFrames_ = static_cast<uint32_t>(chain_.frames.size());
     freeChain_ = Walk("free", base_.firstFreeFrame, base_.lastFreeFrame, kSquishFrameFree);
     // Every frame of both chains (the message chain's first) in the order
     // of their offsets, then of their ends.
@@ -160,6 +166,7 @@ class Checker {
                   std::to_string(now.offset) + " overlap");
       }
       maxEnd = std::max(maxEnd, End(now));
+      maxSpan_ = std::max(maxSpan_, End(now) - now.offset);
     }
     maxFrameEnd_ = maxEnd;
     if (base_.endOfFile > dataSize_) Problem("end of file lies beyond the data file");
@@ -295,10 +302,9 @@ class Checker {
     // go as well: their messages stay where the index names them (or stay
     // deleted, where one was deleted since).
     if (packCopiesStatus_ != kDosOk) return packCopiesStatus_;
-    const std::vector<Span>& messages = chain_.frames;
-    const size_t count = messages.size();
+    const size_t count = chain_.frames.size();
     auto deletable = [&](size_t k) {
-      const uint32_t at = messages[k].offset;
+      const uint32_t at = chain_.frames[k].offset;
       return !named_[k] && !chain_.bad[k] && PackCopyOf(at) == nullptr && !DeletedCopy(at);
     };
     size_t deleted = 0;
@@ -311,7 +317,7 @@ class Checker {
     // A chain frame that holds no readable message becomes a free frame.
     freed_.assign(count, false);
     for (size_t k = 0; k < count; ++k) {
-      const uint32_t at = messages[k].offset;
+      const uint32_t at = chain_.frames[k].offset;
       const uint32_t* copyOf = PackCopyOf(at);
       const bool deletedCopy = DeletedCopy(at);
       const bool bad = chain_.bad[k];
@@ -346,80 +352,79 @@ class Checker {
       result_.repairs.clear();  // none of them was made
       return kSquishRepairRefused;
     }
-    Release(byOffset_);
-    Release(takenSpans_);
-
     // Ids: the one the message header holds, else the first the index
     // gives the frame, else a new one; only ids that are message numbers.
-    if (uint16_t rc = ReadMessageIds()) return rc;
-    auto usable = [](uint32_t id) { return id != 0 && id <= kHighestId; };
-    // The frames kept whose message header holds no usable id, with the
-    // first usable id an entry naming them gives.
-    std::vector<std::pair<uint32_t, uint32_t>> indexIds;
-    ForEachKept([&](uint32_t k) {
-      if (!usable(HeaderId(k))) indexIds.emplace_back(Offset(k), 0);
-    });
-    std::sort(indexIds.begin(), indexIds.end());
-    for (size_t i = 0; i < indexEntries_.size() && !indexIds.empty(); ++i) {
-      const SquishIndexEntry& e = indexEntries_[i];
-      if (!usable(e.uniqueId)) continue;
-      const auto it = std::lower_bound(indexIds.begin(), indexIds.end(),
-                                       std::pair<uint32_t, uint32_t>{e.frameOffset, 0});
-      if (it != indexIds.end() && it->first == e.frameOffset && it->second == 0)
-        it->second = e.uniqueId;
+    // First the index's: ids_ holds, for each message-chain frame, the
+    // first usable id of an entry naming it (0 for none).
+    ids_.assign(count, 0);
+    for (const SquishIndexEntry& e : indexEntries_) {
+      if (!Usable(e.uniqueId)) continue;
+      const size_t k = MessageFrameAt(e.frameOffset);
+      if (k != kNone) {
+        if (ids_[k] == 0) ids_[k] = e.uniqueId;
+        continue;
+      }
+      const auto taken = takenSpans_.find(e.frameOffset);
+      if (taken != takenSpans_.end() && taken_[taken->second].indexId == 0)
+        taken_[taken->second].indexId = e.uniqueId;
     }
     Release(indexEntries_);
     Release(readable_);
     Release(named_);
     Release(sharedFrames_);
+    Release(byOffset_);
+    Release(takenSpans_);
+    // From here on a message-chain frame is known by its offset alone.
+    offsets_.reserve(count);
+    for (const Span& s : chain_.frames) offsets_.push_back(s.offset);
+    Release(chain_.frames);
+    if (uint16_t rc = ReadMessageIds()) return rc;
     // (frame, id) of every frame kept; a frame whose id is none or taken by
     // a frame before it gets a new one.
     std::vector<Numbered> rebuilt;
     rebuilt.reserve(count - freedCount_ + taken_.size());
     ForEachKept([&](uint32_t k) {
-      uint32_t id = HeaderId(k);
-      if (!usable(id)) {
-        const auto it = std::lower_bound(indexIds.begin(), indexIds.end(),
-                                         std::pair<uint32_t, uint32_t>{Offset(k), 0});
-        id = it != indexIds.end() && it->first == Offset(k) ? it->second : 0;
-      }
-      rebuilt.push_back(Numbered{k, usable(id) ? id : 0});
+      const uint32_t id = k < count ? ids_[k] : taken_[k - count].Id();
+      rebuilt.push_back(Numbered{k, Usable(id) ? id : 0});
     });
-    Release(indexIds);
+    Release(ids_);
     // Frames come in the order of their numbers: for each id the first
     // frame holding it keeps it.
     std::sort(rebuilt.begin(), rebuilt.end(), [](const Numbered& a, const Numbered& b) {
       return a.id != b.id ? a.id < b.id : a.frame < b.frame;
     });
-    std::vector<uint32_t> unnumbered;
+    std::vector<Numbered> unnumbered;  // with the id each would have had
     size_t numbered = 0;
     for (size_t i = 0; i < rebuilt.size(); ++i) {
       const Numbered n = rebuilt[i];
       if (n.id == 0 || (numbered > 0 && rebuilt[numbered - 1].id == n.id)) {
-        unnumbered.push_back(n.frame);
+        unnumbered.push_back(n);
         continue;
       }
       rebuilt[numbered++] = n;
     }
     rebuilt.resize(numbered);
-    std::sort(unnumbered.begin(), unnumbered.end());
+    std::sort(unnumbered.begin(), unnumbered.end(),
+              [](const Numbered& a, const Numbered& b) { return a.frame < b.frame; });
     // New ids above every id in use, or, where those run out, the lowest
     // free ones.
     const uint32_t top = rebuilt.empty() ? 0 : rebuilt.back().id;  // at most kHighestId
-    const uint32_t start = std::max(top + 1, usable(base_.nextUniqueId) ? base_.nextUniqueId : 1u);
+    const uint32_t start = std::max(top + 1, Usable(base_.nextUniqueId) ? base_.nextUniqueId : 1u);
     const bool fromTop = uint64_t{start} + unnumbered.size() <= uint64_t{kHighestId} + 1;
     uint32_t candidate = fromTop ? start : 1;
     uint32_t highest = top;
     size_t inUse = 0;  // the first numbered frame whose id is not below candidate
-    for (uint32_t k : unnumbered) {
+    for (const Numbered& n : unnumbered) {
       for (;;) {
         while (inUse < numbered && rebuilt[inUse].id < candidate) ++inUse;
         if (inUse == numbered || rebuilt[inUse].id != candidate) break;
         ++candidate;
       }
-      rebuilt.push_back(Numbered{k, candidate});
+      rebuilt.push_back(Numbered{n.frame, candidate});
       highest = std::max(highest, candidate);
-      result_.repairs.push_back("message frame at " + std::to_string(Offset(k)) +
+      // A message header that held the id it lost keeps telling it.
+      if (n.frame < count && fromHeader_[n.frame]) renumbered_.push_back(n);
+      result_.repairs.push_back("message frame at " + std::to_string(Offset(n.frame)) +
                                 " given the new id " + std::to_string(candidate));
       ++candidate;
     }
@@ -483,7 +488,7 @@ class Checker {
     }
     auto freeOffset = [&](uint32_t f) {
       const size_t frees = freeChain_.frames.size();
-      return f < frees ? freeChain_.frames[f].offset : messages[f - frees].offset;
+      return f < frees ? freeChain_.frames[f].offset : offsets_[f - frees];
     };
 
     SquishBaseHeader fixed = base_;
@@ -519,7 +524,7 @@ class Checker {
       const uint32_t prev = i == 0 ? 0 : Offset(chainFrame(i - 1));
       const uint32_t next = i + 1 < chainLength ? Offset(chainFrame(i + 1)) : 0;
       std::optional<Links> was;
-      if (k < count) was = WalkedLinks(chain_, k);
+      if (k < count) was = WalkedLinks(chain_, k, count, [&](size_t j) { return offsets_[j]; });
       if (uint16_t wrc = NoteLinks(Offset(k), was, prev, next, false, &writes)) return wrc;
     }
     for (size_t i = 0; i < freeList.size(); ++i) {
@@ -528,7 +533,10 @@ class Checker {
       const uint32_t next = i + 1 < freeList.size() ? freeOffset(freeList[i + 1]) : 0;
       const bool madeFree = f >= freeChain_.frames.size();
       std::optional<Links> was;
-      if (!madeFree) was = WalkedLinks(freeChain_, f);
+      if (!madeFree) {
+        was = WalkedLinks(freeChain_, f, freeChain_.frames.size(),
+                          [&](size_t j) { return freeChain_.frames[j].offset; });
+      }
       if (uint16_t wrc = NoteLinks(freeOffset(f), was, prev, next, madeFree, &writes)) return wrc;
     }
     Release(chain);
@@ -545,7 +553,7 @@ class Checker {
     // A message header that holds another id than the one its message now
     // has is given that one, so that it reads as the message of its entry.
     for (const Numbered& e : rebuilt) {
-      const uint32_t held = HeaderId(e.frame);
+      const uint32_t held = HeldId(e);
       if (held == 0 || held == e.id) continue;
       const uint32_t at = Offset(e.frame);
       std::array<uint8_t, 4> id{};
@@ -662,47 +670,60 @@ class Checker {
 
   // Frame k of a repair: the message chain's, then those taken back.
   uint32_t Offset(uint32_t k) const {
-    const size_t messages = chain_.frames.size();
-    return k < messages ? chain_.frames[k].offset : taken_[k - messages].offset;
-  }
-  uint32_t HeaderId(uint32_t k) const {
-    const size_t messages = chain_.frames.size();
-    return k < messages ? headerIds_[k] : taken_[k - messages].headerId;
+    return k < chainFrames_ ? offsets_[k] : taken_[k - chainFrames_].offset;
   }
   uint32_t NameHash(uint32_t k) const {
-    const size_t messages = chain_.frames.size();
-    return k < messages ? nameHashes_[k] : taken_[k - messages].nameHash;
+    return k < chainFrames_ ? nameHashes_[k] : taken_[k - chainFrames_].nameHash;
+  }
+  // What the message header of frame `e.frame`, now numbered `e.id`, holds.
+  uint32_t HeldId(const Numbered& e) const {
+    if (e.frame >= chainFrames_) return taken_[e.frame - chainFrames_].headerId;
+    auto byFrame = [](const auto& a, uint32_t k) { return a.first < k; };
+    if (!fromHeader_[e.frame]) {
+      const auto it = std::lower_bound(highHeld_.begin(), highHeld_.end(), e.frame, byFrame);
+      return it != highHeld_.end() && it->first == e.frame ? it->second : 0;
+    }
+    const auto it =
+        std::lower_bound(renumbered_.begin(), renumbered_.end(), e.frame,
+                         [](const Numbered& a, uint32_t k) { return a.frame < k; });
+    return it != renumbered_.end() && it->frame == e.frame ? it->id : e.id;
   }
   // Calls `f` for each frame a repair keeps, in chain order, then those
   // taken back.
   template <typename F>
   void ForEachKept(F&& f) const {
-    const size_t messages = chain_.frames.size();
-    for (size_t k = 0; k < messages; ++k) {
-      if (!freed_[k]) f(static_cast<uint32_t>(k));
+    for (uint32_t k = 0; k < chainFrames_; ++k) {
+      if (!freed_[k]) f(k);
     }
-    for (size_t j = 0; j < taken_.size(); ++j) f(static_cast<uint32_t>(messages + j));
+    for (size_t j = 0; j < taken_.size(); ++j) f(static_cast<uint32_t>(chainFrames_ + j));
   }
-  // Reads the message headers of the message-chain frames a repair keeps.
+  // Reads the message headers of the message-chain frames a repair keeps:
+  // an id there that is a message number is the frame's (ids_); another
+  // one that is not 0 is noted (highHeld_).
   uint16_t ReadMessageIds() {
-    const size_t messages = chain_.frames.size();
-    headerIds_.assign(messages, 0);
-    nameHashes_.assign(messages, 0);
-    for (size_t k = 0; k < messages; ++k) {
+    nameHashes_.assign(chainFrames_, 0);
+    fromHeader_.assign(chainFrames_, false);
+    for (uint32_t k = 0; k < chainFrames_; ++k) {
       if (freed_[k]) continue;
       Frame f;
-      f.offset = chain_.frames[k].offset;
+      f.offset = offsets_[k];
       if (!ReadMessageHeader(f)) return kDosGeneralFailure;  // it read in the walk
-      headerIds_[k] = f.headerId;
       nameHashes_[k] = f.nameHash;
+      if (Usable(f.headerId)) {
+        ids_[k] = f.headerId;
+        fromHeader_[k] = true;
+      } else if (f.headerId != 0) {
+        highHeld_.emplace_back(k, f.headerId);
+      }
     }
     return kDosOk;
   }
   // The links of frame k of a walked chain as the walk met them.
-  static Links WalkedLinks(const Chain& chain, size_t k) {
+  template <typename OffsetOf>
+  static Links WalkedLinks(const Chain& chain, size_t k, size_t length, OffsetOf offsetOf) {
     Links l;
-    l.prev = k == 0 ? 0 : chain.frames[k - 1].offset;
-    l.next = k + 1 < chain.frames.size() ? chain.frames[k + 1].offset : chain.lastNext;
+    l.prev = k == 0 ? 0 : offsetOf(k - 1);
+    l.next = k + 1 < length ? offsetOf(k + 1) : chain.lastNext;
     l.prevKnown = chain.pointsBack[k];
     return l;
   }
@@ -943,9 +964,6 @@ class Checker {
   // taken back, so that a repair loses no message; a frame that overlaps a
   // frame of either chain or one already taken is not.
   uint16_t TakeBackIndexedFrames() {
-    // By place in byOffset_: the furthest end of the chains' frames up to
-    // it (a frame the walk kept ends within the data file).
-    std::vector<uint32_t> reach;
     for (size_t i = 0; i < indexEntries_.size(); ++i) {
       const uint32_t at = indexEntries_[i].frameOffset;
       if (!readable_[i] || ChainFrameAt(at) || takenSpans_.count(at) != 0) continue;
@@ -953,20 +971,19 @@ class Checker {
       e.entry = indexEntries_[i];
       if (ReadEntry(e) != nullptr) return kDosGeneralFailure;  // it read a moment ago
       const uint64_t end = End(e.frame);  // within the data file, as the entry reads
-      if (reach.empty() && !byOffset_.empty()) {
-        reach.resize(byOffset_.size());
-        uint64_t furthest = 0;
-        for (size_t j = 0; j < byOffset_.size(); ++j) {
-          furthest = std::max(furthest, End(FrameSpan(byOffset_[j])));
-          reach[j] = static_cast<uint32_t>(furthest);
-        }
+      // The chains' frames that start before its end, back to the first
+      // that could reach it.
+      bool overlaps = false;
+      for (size_t j = FirstFrameFrom(end); j > 0 && !overlaps; --j) {
+        const Span& s = FrameSpan(byOffset_[j - 1]);
+        if (uint64_t{s.offset} + maxSpan_ <= at) break;
+        overlaps = End(s) > at;
       }
-      const size_t before = FirstFrameFrom(end);  // the chains' frames that start before its end
-      if (before > 0 && reach[before - 1] > at) continue;
+      if (overlaps) continue;
       const auto taken = takenSpans_.lower_bound(static_cast<uint32_t>(end));
-      if (taken != takenSpans_.begin() && std::prev(taken)->second > at) continue;
-      takenSpans_.emplace(at, end);
-      taken_.push_back(Taken{at, e.frame.headerId, e.frame.nameHash});
+      if (taken != takenSpans_.begin() && taken_[std::prev(taken)->second].end > at) continue;
+      takenSpans_.emplace(at, static_cast<uint32_t>(taken_.size()));
+      taken_.push_back(Taken{at, end, e.frame.headerId, e.frame.nameHash, 0});
       maxFrameEnd_ = std::max(maxFrameEnd_, end);
       result_.repairs.push_back("message frame at " + std::to_string(at) +
                                 " taken back into the message chain");
@@ -1022,8 +1039,21 @@ class Checker {
   std::vector<bool> freed_;
   size_t freedCount_ = 0;
   std::vector<Taken> taken_;
-  std::map<uint32_t, uint64_t> takenSpans_;
-  std::vector<uint32_t> headerIds_, nameHashes_;
+  std::map<uint32_t, uint32_t> takenSpans_;  // offset: place in taken_
+  // By place in the message chain: where its frames lie once their spans
+  // are no longer needed; the ids they get (from the index, then from
+  // their message headers) and whether from the header; the addressees'
+  // name hashes.
+  std::vector<uint32_t> offsets_, ids_, nameHashes_;
+  std::vector<bool> fromHeader_;
+  // Message-chain frames whose message header holds an id that is no
+  // message number (but 0), with it; frames whose header held the id
+  // another frame keeps, with that id; both by place in the chain.
+  std::vector<std::pair<uint32_t, uint32_t>> highHeld_;
+  std::vector<Numbered> renumbered_;
+  uint32_t chainFrames_ = 0;  // message-chain frames
+  // The longest frame of both chains, header and all.
+  uint64_t maxSpan_ = 0;
   // The message chain walked without a problem.
   bool chainSound_ = false;
   // Chain frames that are second copies of indexed messages left by a pack
