@@ -442,7 +442,9 @@ class Checker {
     if (uint16_t rc = p.CreateNewFile(temp, &h)) return rc;
     uint16_t rc = kDosOk;
     std::vector<uint8_t> bytes;
-    for (size_t first = 0; first < rebuilt.size() && rc == kDosOk; first += kEntriesPerRead) {
+    // (one write at least, of nothing for an empty index)
+    for (size_t first = 0; rc == kDosOk && (first == 0 || first < rebuilt.size());
+         first += kEntriesPerRead) {
       const size_t n = std::min<size_t>(kEntriesPerRead, rebuilt.size() - first);
       bytes.resize(n * kSquishIndexEntrySize);
       for (size_t i = 0; i < n; ++i) {
