@@ -267,7 +267,7 @@ class Checker {
     // Second copies are chain frames that no entry names, of messages whose
     // entries name readable frames off the chain (and a message deleted
     // since is found only beside those): an area without both is spared
-    // reading every frame again.
+    // reading those frames and the free chain's again.
     if (unnamedChainFrames_ == 0 || readableOffChain_ == 0) return;
     packCopiesStatus_ = FindPackCopies();
     if (packCopies_.empty()) return;
@@ -287,8 +287,8 @@ class Checker {
   // A frame is known by its number k: its place in the message chain, or
   // past the chain's end, its place among the frames taken back. Only what
   // a step still needs is kept (an area of a million messages is repaired
-  // in the memory its check takes); a frame header is read again where the
-  // repair writes it.
+  // in little more than the memory its check takes); a frame header is
+  // read again where the repair writes it.
   uint16_t Repair() {
     // A delete (or a trim of several) takes the messages out of the index
     // first and writes the counters last: cut short in between, it leaves
@@ -481,7 +481,9 @@ class Checker {
     }
     const size_t chainLength = asItRuns ? count : chain.size();
     auto chainFrame = [&](size_t i) { return asItRuns ? static_cast<uint32_t>(i) : chain[i]; };
-    std::vector<uint32_t> freeList;  // free frames by place, then made free: count + frame
+    // The free chain's frames by place, then those made free (the free
+    // chain's length plus their place in the message chain).
+    std::vector<uint32_t> freeList;
     freeList.reserve(freeChain_.frames.size() + freedCount_);
     for (size_t j = 0; j < freeChain_.frames.size(); ++j)
       freeList.push_back(static_cast<uint32_t>(j));
