@@ -434,6 +434,70 @@ class Checker {
                 [](const Numbered& a, const Numbered& b) { return a.id < b.id; });
     Release(unnumbered);
 
+    // The message chain: kept as it runs when it is sound and holds every
+    // message, else linked in index order. The free chain: as it runs, then
+    // the frames made free in the order of the message chain.
+    std::vector<uint32_t> chain;  // frames, unless kept as it runs
+    const bool asItRuns = chainSound_ && freedCount_ == 0 && taken_.empty();
+    if (!asItRuns) {
+      chain.reserve(rebuilt.size());
+      for (const Numbered& e : rebuilt) chain.push_back(e.frame);
+    }
+    const size_t chainLength = asItRuns ? count : chain.size();
+    auto chainFrame = [&](size_t i) { return asItRuns ? static_cast<uint32_t>(i) : chain[i]; };
+    // The free chain's frames by place, then those made free (the free
+    // chain's length plus their place in the message chain).
+    std::vector<uint32_t> freeList;
+    freeList.reserve(freeChain_.frames.size() + freedCount_);
+    for (size_t j = 0; j < freeChain_.frames.size(); ++j)
+      freeList.push_back(static_cast<uint32_t>(j));
+    for (size_t k = 0; k < count; ++k) {
+      if (freed_[k]) freeList.push_back(static_cast<uint32_t>(freeChain_.frames.size() + k));
+    }
+    auto freeOffset = [&](uint32_t f) {
+      const size_t frees = freeChain_.frames.size();
+      return f < frees ? freeChain_.frames[f].offset : offsets_[f - frees];
+    };
+
+    SquishBaseHeader fixed = base_;
+    fixed.messageCount = static_cast<uint32_t>(rebuilt.size());
+    fixed.highestMessage = fixed.messageCount;
+    fixed.nextUniqueId = nextId;
+    fixed.firstFrame = chainLength == 0 ? 0 : Offset(chainFrame(0));
+    fixed.lastFrame = chainLength == 0 ? 0 : Offset(chainFrame(chainLength - 1));
+    fixed.firstFreeFrame = freeList.empty() ? 0 : freeOffset(freeList.front());
+    fixed.lastFreeFrame = freeList.empty() ? 0 : freeOffset(freeList.back());
+    fixed.endOfFile = static_cast<uint32_t>(std::min<uint64_t>(
+        std::max<uint64_t>(base_.endOfFile, maxFrameEnd_), dataSize_));
+    // Each frame of the chains points at its neighbours, and the last one
+    // ends its chain. The frame headers to write are all read first, so
+    // that each is written as the check found it but for its links.
+    std::vector<FrameWrite> writes;
+    for (size_t i = 0; i < chainLength; ++i) {
+      const uint32_t k = chainFrame(i);
+      const uint32_t prev = i == 0 ? 0 : Offset(chainFrame(i - 1));
+      const uint32_t next = i + 1 < chainLength ? Offset(chainFrame(i + 1)) : 0;
+      std::optional<Links> was;
+      if (k < count) was = WalkedLinks(chain_, k, count, [&](size_t j) { return offsets_[j]; });
+      if (uint16_t wrc = NoteLinks(Offset(k), was, prev, next, false, &writes)) return wrc;
+    }
+    for (size_t i = 0; i < freeList.size(); ++i) {
+      const uint32_t f = freeList[i];
+      const uint32_t prev = i == 0 ? 0 : freeOffset(freeList[i - 1]);
+      const uint32_t next = i + 1 < freeList.size() ? freeOffset(freeList[i + 1]) : 0;
+      const bool madeFree = f >= freeChain_.frames.size();
+      std::optional<Links> was;
+      if (!madeFree) {
+        was = WalkedLinks(freeChain_, f, freeChain_.frames.size(),
+                          [&](size_t j) { return freeChain_.frames[j].offset; });
+      }
+      if (uint16_t wrc = NoteLinks(freeOffset(f), was, prev, next, madeFree, &writes)) return wrc;
+    }
+    Release(chain);
+    Release(freeList);
+
+    // Only now, with every frame header it writes read, does the repair
+    // change a file: a read that fails stops it before anything is written.
     // Written beside the index and put in its place whole.
     const std::string temp = index_.Name() + ".new";
     Platform& p = CurrentPlatform();
@@ -470,41 +534,6 @@ class Checker {
         "index rebuilt from the message frames in ascending message-id order (" +
         std::to_string(rebuilt.size()) + " entries)");
 
-    // The message chain: kept as it runs when it is sound and holds every
-    // message, else linked in index order. The free chain: as it runs, then
-    // the frames made free in the order of the message chain.
-    std::vector<uint32_t> chain;  // frames, unless kept as it runs
-    const bool asItRuns = chainSound_ && freedCount_ == 0 && taken_.empty();
-    if (!asItRuns) {
-      chain.reserve(rebuilt.size());
-      for (const Numbered& e : rebuilt) chain.push_back(e.frame);
-    }
-    const size_t chainLength = asItRuns ? count : chain.size();
-    auto chainFrame = [&](size_t i) { return asItRuns ? static_cast<uint32_t>(i) : chain[i]; };
-    // The free chain's frames by place, then those made free (the free
-    // chain's length plus their place in the message chain).
-    std::vector<uint32_t> freeList;
-    freeList.reserve(freeChain_.frames.size() + freedCount_);
-    for (size_t j = 0; j < freeChain_.frames.size(); ++j)
-      freeList.push_back(static_cast<uint32_t>(j));
-    for (size_t k = 0; k < count; ++k) {
-      if (freed_[k]) freeList.push_back(static_cast<uint32_t>(freeChain_.frames.size() + k));
-    }
-    auto freeOffset = [&](uint32_t f) {
-      const size_t frees = freeChain_.frames.size();
-      return f < frees ? freeChain_.frames[f].offset : offsets_[f - frees];
-    };
-
-    SquishBaseHeader fixed = base_;
-    fixed.messageCount = static_cast<uint32_t>(rebuilt.size());
-    fixed.highestMessage = fixed.messageCount;
-    fixed.nextUniqueId = nextId;
-    fixed.firstFrame = chainLength == 0 ? 0 : Offset(chainFrame(0));
-    fixed.lastFrame = chainLength == 0 ? 0 : Offset(chainFrame(chainLength - 1));
-    fixed.firstFreeFrame = freeList.empty() ? 0 : freeOffset(freeList.front());
-    fixed.lastFreeFrame = freeList.empty() ? 0 : freeOffset(freeList.back());
-    fixed.endOfFile = static_cast<uint32_t>(std::min<uint64_t>(
-        std::max<uint64_t>(base_.endOfFile, maxFrameEnd_), dataSize_));
     auto note = [&](const char* field, uint32_t was, uint32_t is) {
       if (was != is)
         result_.repairs.push_back(std::string(field) + " set from " + std::to_string(was) + " to " +
@@ -519,32 +548,6 @@ class Checker {
     note("last free frame", base_.lastFreeFrame, fixed.lastFreeFrame);
     note("end of file", base_.endOfFile, fixed.endOfFile);
 
-    // Each frame of the chains points at its neighbours, and the last one
-    // ends its chain. The frame headers to write are all read first, so
-    // that each is written as the check found it but for its links.
-    std::vector<FrameWrite> writes;
-    for (size_t i = 0; i < chainLength; ++i) {
-      const uint32_t k = chainFrame(i);
-      const uint32_t prev = i == 0 ? 0 : Offset(chainFrame(i - 1));
-      const uint32_t next = i + 1 < chainLength ? Offset(chainFrame(i + 1)) : 0;
-      std::optional<Links> was;
-      if (k < count) was = WalkedLinks(chain_, k, count, [&](size_t j) { return offsets_[j]; });
-      if (uint16_t wrc = NoteLinks(Offset(k), was, prev, next, false, &writes)) return wrc;
-    }
-    for (size_t i = 0; i < freeList.size(); ++i) {
-      const uint32_t f = freeList[i];
-      const uint32_t prev = i == 0 ? 0 : freeOffset(freeList[i - 1]);
-      const uint32_t next = i + 1 < freeList.size() ? freeOffset(freeList[i + 1]) : 0;
-      const bool madeFree = f >= freeChain_.frames.size();
-      std::optional<Links> was;
-      if (!madeFree) {
-        was = WalkedLinks(freeChain_, f, freeChain_.frames.size(),
-                          [&](size_t j) { return freeChain_.frames[j].offset; });
-      }
-      if (uint16_t wrc = NoteLinks(freeOffset(f), was, prev, next, madeFree, &writes)) return wrc;
-    }
-    Release(chain);
-    Release(freeList);
     for (const FrameWrite& w : writes) {
       std::array<uint8_t, kSquishFrameHeaderSize> raw{};
       Encode(w.header, raw);
