@@ -4,7 +4,8 @@
 # then the peak resident memory of each vantrel-area command on an area of
 # 1,000,000 messages (*.MSG: 30,000), measured with /usr/bin/time -v; the
 # commands that change the area (delete, check --repair, purge, pack) run
-# last, in that order, on the same area.
+# last, in that order, on the same area; on the Squish area a repair of one
+# damaged index entry follows.
 #   bench/scale_table.sh BUILD_DIR [REPS] [FILTER]       (FILTER: a scale_bench regex)
 #   SCALE_MEMORY=0 leaves the memory part out; SCALE_BENCH=... runs another
 #   scale_bench binary (an older build, for a before and after table).
@@ -82,5 +83,14 @@ for type in J S F; do
   kb=$(echo "report text" | { /usr/bin/time -v "$area" post "$spec" --from Sysop --to All --subject Test \
          >/dev/null 2>"$work/time" || true; awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time"; })
   printf "%-8s %-36s %12.1f\n" "$type" "post" "$(awk -v k="${kb:-0}" 'BEGIN { print k / 1024 }')"
+  if [ "$type" = S ]; then
+    # a repair: one index entry in the middle (of what the purge left) made
+    # to name offset 0, so that its frame is in no entry
+    entries=$(( $(stat -c %s "$dir/area.sqi") / 12 ))
+    printf '\0\0\0\0' | dd of="$dir/area.sqi" bs=1 seek=$(( entries / 2 * 12 )) conv=notrunc status=none
+    kb=$(peak "$area" check "$spec" --repair)
+    printf "%-8s %-36s %12.1f%s\n" "$type" "check --repair (one bad entry)" \
+      "$(awk -v k="${kb:-0}" 'BEGIN { print k / 1024 }')" "$(status)"
+  fi
   rm -rf "$dir"
 done

@@ -4,7 +4,7 @@
 #include <array>
 #include <limits>
 #include <map>
-#include <set>
+#include <optional>
 #include <type_traits>
 
 #include "squish/squish_copies.h"
@@ -18,6 +18,8 @@ namespace {
 
 // The highest unique id that is a message number.
 constexpr uint32_t kHighestId = 0x7FFFFFFF;
+// An id a repair keeps: a message number.
+constexpr bool Usable(uint32_t id) { return id != 0 && id <= kHighestId; }
 // Where a message header keeps the unique id.
 constexpr uint32_t kUniqueIdField = 214;
 constexpr size_t kProblemLines = 100;
@@ -36,10 +38,6 @@ struct Frame {
   SquishFrameHeader header;
   uint32_t headerId = 0;  // message frames: the unique id the message header holds
   uint32_t nameHash = 0;  // message frames: what the index should hold
-  // A frame of the message chain that holds no message a reader can read.
-  bool bad = false;
-  // Its header is to be written back by a repair.
-  bool dirty = false;
 };
 
 // A frame of a chain as the check keeps it: where it starts and how long
@@ -55,6 +53,48 @@ struct Entry {
   // The frame holds the message: a reader reads it whole.
   bool readable = false;
   Frame frame;
+};
+
+// A chain as a walk found it.
+struct Chain {
+  std::vector<Span> frames;  // in chain order
+  // Each frame's previous pointer names the frame before it (0 for the
+  // first).
+  std::vector<bool> pointsBack;
+  // Message chain: the frame holds no message a reader can read.
+  std::vector<bool> bad;
+  // Where the last frame's next pointer leads.
+  uint32_t lastNext = 0;
+};
+
+// A frame's links as it holds them; its previous pointer only where the
+// walk knows it.
+struct Links {
+  uint32_t prev = 0, next = 0;
+  bool prevKnown = false;
+};
+
+// A frame a repair keeps, with the message id it gets.
+struct Numbered {
+  uint32_t frame = 0;
+  uint32_t id = 0;
+};
+
+// A message frame that the index names off the chain, taken back by a
+// repair.
+struct Taken {
+  uint32_t offset = 0;
+  uint64_t end = 0;
+  uint32_t headerId = 0;  // what its message header holds
+  uint32_t nameHash = 0;
+  uint32_t indexId = 0;  // the first usable id of an entry naming it
+  uint32_t Id() const { return Usable(headerId) ? headerId : indexId; }
+};
+
+// A frame header to write, links set.
+struct FrameWrite {
+  uint32_t offset = 0;
+  SquishFrameHeader header;
 };
 
 class Checker {
@@ -101,12 +141,13 @@ class Checker {
 
   void CheckAll() {
     NoteSharedFrames();
-    chain_ = Walk("message", base_.firstFrame, base_.lastFrame, kSquishFrameMessage, nullptr);
+    chain_ = Walk("message", base_.firstFrame, base_.lastFrame, kSquishFrameMessage);
     chainSound_ = problemCount_ == 0;
-    freeChain_ = Walk("free", base_.firstFreeFrame, base_.lastFreeFrame, kSquishFrameFree, nullptr);
+    chainFrames_ = static_cast<uint32_t>(chain_.frames.size());
+    freeChain_ = Walk("free", base_.firstFreeFrame, base_.lastFreeFrame, kSquishFrameFree);
     // Every frame of both chains (the message chain's first) in the order
     // of their offsets, then of their ends.
-    const size_t frames = chain_.size() + freeChain_.size();
+    const size_t frames = chain_.frames.size() + freeChain_.frames.size();
     byOffset_.resize(frames);
     for (size_t k = 0; k < frames; ++k) byOffset_[k] = static_cast<uint32_t>(k);
     std::sort(byOffset_.begin(), byOffset_.end(), [&](uint32_t a, uint32_t b) {
@@ -125,6 +166,7 @@ class Checker {
                   std::to_string(now.offset) + " overlap");
       }
       maxEnd = std::max(maxEnd, End(now));
+      maxSpan_ = std::max(maxSpan_, End(now) - now.offset);
     }
     maxFrameEnd_ = maxEnd;
     if (base_.endOfFile > dataSize_) Problem("end of file lies beyond the data file");
@@ -139,7 +181,7 @@ class Checker {
     // above it). The message chain may run in another order: writers link
     // a frame under the lock and add its index entry after it, and several
     // of them at once interleave the two.
-    std::vector<bool> named(chain_.size(), false);  // by place in the chain
+    named_.assign(chain_.frames.size(), false);
     readable_.assign(indexEntries_.size(), false);
     uint32_t highestId = 0;
     auto shared = sharedFrames_.begin();
@@ -157,7 +199,7 @@ class Checker {
         });
       if (id == 0) Problem([&] { return where() + " has id 0, which no walk from 1 reaches"; });
       const size_t inChain = MessageFrameAt(e.entry.frameOffset);
-      if (inChain < named.size()) named[inChain] = true;
+      if (inChain < named_.size()) named_[inChain] = true;
       if (const char* why = ReadEntry(e)) {
         Problem([&] { return where() + ": " + why; });
       } else {
@@ -180,11 +222,12 @@ class Checker {
       highestId = std::max(highestId, id);
       Progress(i + 1, indexEntries_.size());
     }
-    for (size_t k = 0; k < chain_.size(); ++k) {
-      if (!named[k]) ++unnamedChainFrames_;
-      if (!named[k])
+    for (size_t k = 0; k < chain_.frames.size(); ++k) {
+      if (!named_[k]) ++unnamedChainFrames_;
+      if (!named_[k])
         Problem([&] {
-          return "message frame at " + std::to_string(chain_[k].offset) + " is in no index entry";
+          return "message frame at " + std::to_string(chain_.frames[k].offset) +
+                 " is in no index entry";
         });
     }
     // The messages a reader meets and cannot read: numbers of entries it
@@ -224,9 +267,8 @@ class Checker {
     // Second copies are chain frames that no entry names, of messages whose
     // entries name readable frames off the chain (and a message deleted
     // since is found only beside those): an area without both is spared
-    // reading every frame again.
+    // reading those frames and the free chain's again.
     if (unnamedChainFrames_ == 0 || readableOffChain_ == 0) return;
-    KeepFrames();
     packCopiesStatus_ = FindPackCopies();
     if (packCopies_.empty()) return;
     result_.problems.insert(
@@ -236,31 +278,17 @@ class Checker {
             "message chain; check --repair keeps one copy of each, as does the next pack");
   }
 
-  // What a repair works from, read again from the area (which the lock
-  // keeps as the check found it): every index entry with the frame it
-  // names, and the frames of both chains with their headers.
-  void KeepFrames() {
-    if (framesKept_) return;
-    framesKept_ = true;
-    quiet_ = true;
-    entries_.clear();
-    entries_.reserve(indexEntries_.size());
-    for (const SquishIndexEntry& entry : indexEntries_) {
-      Entry e;
-      e.entry = entry;
-      ReadEntry(e);
-      entries_.push_back(e);
-    }
-    Walk("message", base_.firstFrame, base_.lastFrame, kSquishFrameMessage, &messages_);
-    Walk("free", base_.firstFreeFrame, base_.lastFreeFrame, kSquishFrameFree, &free_);
-    quiet_ = false;
-  }
-
   // Rebuilds the index from the message frames (those of the chain and
   // those the index names that a broken chain no longer reaches), in
   // ascending message-id order, each message keeping its id; relinks the
   // chains and sets the counters. Refuses when a message a reader reads now
   // would be lost.
+  //
+  // A frame is known by its number k: its place in the message chain, or
+  // past the chain's end, its place among the frames taken back. Only what
+  // a step still needs is kept (an area of a million messages is repaired
+  // in little more than the memory its check takes); a frame header is
+  // read again where the repair writes it.
   uint16_t Repair() {
     // A delete (or a trim of several) takes the messages out of the index
     // first and writes the counters last: cut short in between, it leaves
@@ -274,30 +302,30 @@ class Checker {
     // go as well: their messages stay where the index names them (or stay
     // deleted, where one was deleted since).
     if (packCopiesStatus_ != kDosOk) return packCopiesStatus_;
-    std::set<uint32_t> named;
-    for (const Entry& e : entries_) named.insert(e.entry.frameOffset);
-    std::set<uint32_t> deleted;
-    for (const Frame& f : messages_) {
-      if (named.count(f.offset) == 0 && !f.bad && PackCopyOf(f.offset) == nullptr &&
-          !DeletedCopy(f.offset))
-        deleted.insert(f.offset);
+    const size_t count = chain_.frames.size();
+    auto deletable = [&](size_t k) {
+      const uint32_t at = chain_.frames[k].offset;
+      return !named_[k] && !chain_.bad[k] && PackCopyOf(at) == nullptr && !DeletedCopy(at);
+    };
+    size_t deleted = 0;
+    for (size_t k = 0; k < count; ++k) {
+      if (deletable(k)) ++deleted;
     }
-    if (!DeleteCutShort(named.size(), deleted.size())) deleted.clear();
+    // The frame offsets the index names, each once.
+    const size_t namedOffsets = indexEntries_.size() - sharedFrames_.size();
+    const bool finishDelete = DeleteCutShort(namedOffsets, deleted);
     // A chain frame that holds no readable message becomes a free frame.
-    std::vector<Frame> frames;
-    for (const Frame& f : messages_) {
-      const uint32_t* copyOf = PackCopyOf(f.offset);
-      const bool deletedCopy = DeletedCopy(f.offset);
-      if (!f.bad && deleted.count(f.offset) == 0 && copyOf == nullptr && !deletedCopy) {
-        frames.push_back(f);
-        continue;
-      }
-      Frame freed = f;
-      freed.header.frameType = kSquishFrameFree;
-      freed.dirty = true;
-      free_.push_back(freed);
+    freed_.assign(count, false);
+    for (size_t k = 0; k < count; ++k) {
+      const uint32_t at = chain_.frames[k].offset;
+      const uint32_t* copyOf = PackCopyOf(at);
+      const bool deletedCopy = DeletedCopy(at);
+      const bool bad = chain_.bad[k];
+      if (!bad && !(finishDelete && deletable(k)) && copyOf == nullptr && !deletedCopy) continue;
+      freed_[k] = true;
+      ++freedCount_;
       std::string why = ", whose delete was cut short";
-      if (f.bad) {
+      if (bad) {
         why = ", which holds no readable message";
       } else if (copyOf != nullptr) {
         why = ", a second copy of message " + std::to_string(*copyOf) +
@@ -305,92 +333,196 @@ class Checker {
       } else if (deletedCopy) {
         why = ", the other copy of a message deleted after a pack stopped before its end";
       }
-      result_.repairs.push_back("frame at " + std::to_string(f.offset) + why + ", made free");
+      result_.repairs.push_back("frame at " + std::to_string(at) + why + ", made free");
     }
-    TakeBackIndexedFrames(frames);
+    if (uint16_t rc = TakeBackIndexedFrames()) return rc;
 
+    // Never fewer readable messages than before: each message a reader
+    // reads now keeps its frame.
+    const size_t readers = std::min<size_t>(base_.messageCount, indexEntries_.size());
+    for (size_t i = 0; i < readers; ++i) {
+      if (!readable_[i]) continue;
+      const SquishIndexEntry& e = indexEntries_[i];
+      const size_t k = MessageFrameAt(e.frameOffset);
+      if (k != kNone ? !freed_[k] : takenSpans_.count(e.frameOffset) != 0) continue;
+      result_.problems.push_back("not repaired: the repair would lose message " +
+                                 std::to_string(e.uniqueId) + " (frame at " +
+                                 std::to_string(e.frameOffset) +
+                                 ", which overlaps another frame); nothing was changed");
+      result_.repairs.clear();  // none of them was made
+      return kSquishRepairRefused;
+    }
     // Ids: the one the message header holds, else the first the index
     // gives the frame, else a new one; only ids that are message numbers.
-    auto usable = [](uint32_t id) { return id != 0 && id <= kHighestId; };
-    std::set<uint32_t> used;
-    std::map<uint32_t, uint32_t> indexId;
-    for (const Entry& e : entries_) {
-      if (usable(e.entry.uniqueId)) indexId.emplace(e.entry.frameOffset, e.entry.uniqueId);
-    }
-    std::vector<SquishIndexEntry> rebuilt;
-    std::vector<size_t> unnumbered;
-    for (size_t i = 0; i < frames.size(); ++i) {
-      const Frame& f = frames[i];
-      uint32_t id = f.headerId;
-      if (!usable(id)) {
-        auto it = indexId.find(f.offset);
-        id = it != indexId.end() ? it->second : 0;
-      }
-      if (!usable(id) || !used.insert(id).second) {
-        unnumbered.push_back(i);
+    // First the index's: ids_ holds, for each message-chain frame, the
+    // first usable id of an entry naming it (0 for none).
+    ids_.assign(count, 0);
+    for (const SquishIndexEntry& e : indexEntries_) {
+      if (!Usable(e.uniqueId)) continue;
+      const size_t k = MessageFrameAt(e.frameOffset);
+      if (k != kNone) {
+        if (ids_[k] == 0) ids_[k] = e.uniqueId;
         continue;
       }
-      rebuilt.push_back(SquishIndexEntry{f.offset, id, f.nameHash});
+      const auto taken = takenSpans_.find(e.frameOffset);
+      if (taken != takenSpans_.end() && taken_[taken->second].indexId == 0)
+        taken_[taken->second].indexId = e.uniqueId;
     }
+    Release(indexEntries_);
+    Release(readable_);
+    Release(named_);
+    Release(sharedFrames_);
+    Release(byOffset_);
+    Release(takenSpans_);
+    // From here on a message-chain frame is known by its offset alone.
+    offsets_.reserve(count);
+    for (const Span& s : chain_.frames) offsets_.push_back(s.offset);
+    Release(chain_.frames);
+    if (uint16_t rc = ReadMessageIds()) return rc;
+    // (frame, id) of every frame kept; a frame whose id is none or taken by
+    // a frame before it gets a new one.
+    std::vector<Numbered> rebuilt;
+    rebuilt.reserve(count - freedCount_ + taken_.size());
+    ForEachKept([&](uint32_t k) {
+      const uint32_t id = k < count ? ids_[k] : taken_[k - count].Id();
+      rebuilt.push_back(Numbered{k, Usable(id) ? id : 0});
+    });
+    Release(ids_);
+    // Frames come in the order of their numbers: for each id the first
+    // frame holding it keeps it.
+    std::sort(rebuilt.begin(), rebuilt.end(), [](const Numbered& a, const Numbered& b) {
+      return a.id != b.id ? a.id < b.id : a.frame < b.frame;
+    });
+    std::vector<Numbered> unnumbered;  // with the id each would have had
+    size_t numbered = 0;
+    for (size_t i = 0; i < rebuilt.size(); ++i) {
+      const Numbered n = rebuilt[i];
+      if (n.id == 0 || (numbered > 0 && rebuilt[numbered - 1].id == n.id)) {
+        unnumbered.push_back(n);
+        continue;
+      }
+      rebuilt[numbered++] = n;
+    }
+    rebuilt.resize(numbered);
+    std::sort(unnumbered.begin(), unnumbered.end(),
+              [](const Numbered& a, const Numbered& b) { return a.frame < b.frame; });
     // New ids above every id in use, or, where those run out, the lowest
     // free ones.
-    const uint32_t top = used.empty() ? 0 : *used.rbegin();  // at most kHighestId
-    const uint32_t start = std::max(top + 1, usable(base_.nextUniqueId) ? base_.nextUniqueId : 1u);
+    const uint32_t top = rebuilt.empty() ? 0 : rebuilt.back().id;  // at most kHighestId
+    const uint32_t start = std::max(top + 1, Usable(base_.nextUniqueId) ? base_.nextUniqueId : 1u);
     const bool fromTop = uint64_t{start} + unnumbered.size() <= uint64_t{kHighestId} + 1;
     uint32_t candidate = fromTop ? start : 1;
-    for (size_t i : unnumbered) {
-      while (used.count(candidate) != 0) ++candidate;
-      used.insert(candidate);
-      rebuilt.push_back(SquishIndexEntry{frames[i].offset, candidate, frames[i].nameHash});
-      result_.repairs.push_back("message frame at " + std::to_string(frames[i].offset) +
-                                " given the new id " + std::to_string(candidate));
-    }
-    const uint32_t nextId = used.empty() ? start : std::max(start, *used.rbegin() + 1);
-    std::sort(rebuilt.begin(), rebuilt.end(),
-              [](const auto& a, const auto& b) { return a.uniqueId < b.uniqueId; });
-
-    // Never fewer readable messages than before.
-    std::set<uint32_t> kept;
-    for (const SquishIndexEntry& e : rebuilt) kept.insert(e.frameOffset);
-    const size_t readers = std::min<size_t>(base_.messageCount, entries_.size());
-    for (size_t i = 0; i < readers; ++i) {
-      const Entry& e = entries_[i];
-      if (e.readable && kept.count(e.entry.frameOffset) == 0) {
-        result_.problems.push_back("not repaired: the repair would lose message " +
-                                   std::to_string(e.entry.uniqueId) + " (frame at " +
-                                   std::to_string(e.entry.frameOffset) +
-                                   ", which overlaps another frame); nothing was changed");
-        result_.repairs.clear();  // none of them was made
-        return kSquishRepairRefused;
+    uint32_t highest = top;
+    size_t inUse = 0;  // the first numbered frame whose id is not below candidate
+    for (const Numbered& n : unnumbered) {
+      for (;;) {
+        while (inUse < numbered && rebuilt[inUse].id < candidate) ++inUse;
+        if (inUse == numbered || rebuilt[inUse].id != candidate) break;
+        ++candidate;
       }
+      rebuilt.push_back(Numbered{n.frame, candidate});
+      highest = std::max(highest, candidate);
+      // A message header that held the id it lost keeps telling it.
+      if (n.frame < count && fromHeader_[n.frame]) renumbered_.push_back(n);
+      result_.repairs.push_back("message frame at " + std::to_string(Offset(n.frame)) +
+                                " given the new id " + std::to_string(candidate));
+      ++candidate;
     }
+    const uint32_t nextId = rebuilt.empty() ? start : std::max(start, highest + 1);
+    if (!unnumbered.empty())
+      std::sort(rebuilt.begin(), rebuilt.end(),
+                [](const Numbered& a, const Numbered& b) { return a.id < b.id; });
+    Release(unnumbered);
 
     // The message chain: kept as it runs when it is sound and holds every
-    // message, else linked in index order.
-    std::set<uint32_t> chainSet;
-    for (const Frame& f : messages_) chainSet.insert(f.offset);
-    std::vector<Frame> chain;
-    if (chainSound_ && chainSet == kept && frames.size() == messages_.size()) {
-      chain = messages_;
-    } else {
-      std::map<uint32_t, Frame> byOffset;
-      for (const Frame& f : frames) byOffset.emplace(f.offset, f);
-      for (const SquishIndexEntry& e : rebuilt) chain.push_back(byOffset.at(e.frameOffset));
+    // message, else linked in index order. The free chain: as it runs, then
+    // the frames made free in the order of the message chain.
+    std::vector<uint32_t> chain;  // frames, unless kept as it runs
+    const bool asItRuns = chainSound_ && freedCount_ == 0 && taken_.empty();
+    if (!asItRuns) {
+      chain.reserve(rebuilt.size());
+      for (const Numbered& e : rebuilt) chain.push_back(e.frame);
     }
+    const size_t chainLength = asItRuns ? count : chain.size();
+    auto chainFrame = [&](size_t i) { return asItRuns ? static_cast<uint32_t>(i) : chain[i]; };
+    // The free chain's frames by place, then those made free (the free
+    // chain's length plus their place in the message chain).
+    std::vector<uint32_t> freeList;
+    freeList.reserve(freeChain_.frames.size() + freedCount_);
+    for (size_t j = 0; j < freeChain_.frames.size(); ++j)
+      freeList.push_back(static_cast<uint32_t>(j));
+    for (size_t k = 0; k < count; ++k) {
+      if (freed_[k]) freeList.push_back(static_cast<uint32_t>(freeChain_.frames.size() + k));
+    }
+    auto freeOffset = [&](uint32_t f) {
+      const size_t frees = freeChain_.frames.size();
+      return f < frees ? freeChain_.frames[f].offset : offsets_[f - frees];
+    };
 
-    std::vector<uint8_t> bytes(rebuilt.size() * kSquishIndexEntrySize);
-    for (size_t i = 0; i < rebuilt.size(); ++i)
-      Encode(rebuilt[i], std::span<uint8_t, kSquishIndexEntrySize>(
-                             bytes.data() + i * kSquishIndexEntrySize, kSquishIndexEntrySize));
+    SquishBaseHeader fixed = base_;
+    fixed.messageCount = static_cast<uint32_t>(rebuilt.size());
+    fixed.highestMessage = fixed.messageCount;
+    fixed.nextUniqueId = nextId;
+    fixed.firstFrame = chainLength == 0 ? 0 : Offset(chainFrame(0));
+    fixed.lastFrame = chainLength == 0 ? 0 : Offset(chainFrame(chainLength - 1));
+    fixed.firstFreeFrame = freeList.empty() ? 0 : freeOffset(freeList.front());
+    fixed.lastFreeFrame = freeList.empty() ? 0 : freeOffset(freeList.back());
+    fixed.endOfFile = static_cast<uint32_t>(std::min<uint64_t>(
+        std::max<uint64_t>(base_.endOfFile, maxFrameEnd_), dataSize_));
+    // Each frame of the chains points at its neighbours, and the last one
+    // ends its chain. The frame headers to write are all read first, so
+    // that each is written as the check found it but for its links.
+    std::vector<FrameWrite> writes;
+    for (size_t i = 0; i < chainLength; ++i) {
+      const uint32_t k = chainFrame(i);
+      const uint32_t prev = i == 0 ? 0 : Offset(chainFrame(i - 1));
+      const uint32_t next = i + 1 < chainLength ? Offset(chainFrame(i + 1)) : 0;
+      std::optional<Links> was;
+      if (k < count) was = WalkedLinks(chain_, k, count, [&](size_t j) { return offsets_[j]; });
+      if (uint16_t wrc = NoteLinks(Offset(k), was, prev, next, false, &writes)) return wrc;
+    }
+    for (size_t i = 0; i < freeList.size(); ++i) {
+      const uint32_t f = freeList[i];
+      const uint32_t prev = i == 0 ? 0 : freeOffset(freeList[i - 1]);
+      const uint32_t next = i + 1 < freeList.size() ? freeOffset(freeList[i + 1]) : 0;
+      const bool madeFree = f >= freeChain_.frames.size();
+      std::optional<Links> was;
+      if (!madeFree) {
+        was = WalkedLinks(freeChain_, f, freeChain_.frames.size(),
+                          [&](size_t j) { return freeChain_.frames[j].offset; });
+      }
+      if (uint16_t wrc = NoteLinks(freeOffset(f), was, prev, next, madeFree, &writes)) return wrc;
+    }
+    Release(chain);
+    Release(freeList);
+
+    // Only now, with every frame header it writes read, does the repair
+    // change a file: a read that fails stops it before anything is written.
     // Written beside the index and put in its place whole.
     const std::string temp = index_.Name() + ".new";
     Platform& p = CurrentPlatform();
     p.DeleteFile(temp);
     FileHandle h = kNoHandle;
     if (uint16_t rc = p.CreateNewFile(temp, &h)) return rc;
-    uint32_t written = 0;
-    uint16_t rc = p.WriteAt(h, 0, bytes.data(), static_cast<uint32_t>(bytes.size()), &written);
-    if (rc == kDosOk && written < bytes.size()) rc = kDosShortWrite;
+    uint16_t rc = kDosOk;
+    std::vector<uint8_t> bytes;
+    // (one write at least, of nothing for an empty index)
+    for (size_t first = 0; rc == kDosOk && (first == 0 || first < rebuilt.size());
+         first += kEntriesPerRead) {
+      const size_t n = std::min<size_t>(kEntriesPerRead, rebuilt.size() - first);
+      bytes.resize(n * kSquishIndexEntrySize);
+      for (size_t i = 0; i < n; ++i) {
+        const Numbered& e = rebuilt[first + i];
+        Encode(SquishIndexEntry{Offset(e.frame), e.id, NameHash(e.frame)},
+               std::span<uint8_t, kSquishIndexEntrySize>(bytes.data() + i * kSquishIndexEntrySize,
+                                                         kSquishIndexEntrySize));
+      }
+      uint32_t written = 0;
+      rc = p.WriteAt(h, static_cast<uint32_t>(first * kSquishIndexEntrySize), bytes.data(),
+                     static_cast<uint32_t>(bytes.size()), &written);
+      if (rc == kDosOk && written < bytes.size()) rc = kDosShortWrite;
+    }
+    Release(bytes);
     const uint16_t closed = p.CloseFile(h);
     if (rc == kDosOk) rc = closed;
     if (rc == kDosOk) rc = p.ReplaceFile(temp, index_.Name());
@@ -401,16 +533,7 @@ class Checker {
     result_.repairs.push_back(
         "index rebuilt from the message frames in ascending message-id order (" +
         std::to_string(rebuilt.size()) + " entries)");
-    SquishBaseHeader fixed = base_;
-    fixed.messageCount = static_cast<uint32_t>(rebuilt.size());
-    fixed.highestMessage = fixed.messageCount;
-    fixed.nextUniqueId = nextId;
-    fixed.firstFrame = chain.empty() ? 0 : chain.front().offset;
-    fixed.lastFrame = chain.empty() ? 0 : chain.back().offset;
-    fixed.firstFreeFrame = free_.empty() ? 0 : free_.front().offset;
-    fixed.lastFreeFrame = free_.empty() ? 0 : free_.back().offset;
-    fixed.endOfFile = static_cast<uint32_t>(std::min<uint64_t>(
-        std::max<uint64_t>(base_.endOfFile, maxFrameEnd_), dataSize_));
+
     auto note = [&](const char* field, uint32_t was, uint32_t is) {
       if (was != is)
         result_.repairs.push_back(std::string(field) + " set from " + std::to_string(was) + " to " +
@@ -424,37 +547,27 @@ class Checker {
     note("first free frame", base_.firstFreeFrame, fixed.firstFreeFrame);
     note("last free frame", base_.lastFreeFrame, fixed.lastFreeFrame);
     note("end of file", base_.endOfFile, fixed.endOfFile);
-    // Each frame of the chains points at its neighbours, and the last one
-    // ends its chain.
-    for (auto* frames2 : {&chain, &free_}) {
-      for (size_t i = 0; i < frames2->size(); ++i) {
-        Frame& f = (*frames2)[i];
-        const uint32_t prev = i == 0 ? 0 : (*frames2)[i - 1].offset;
-        const uint32_t next = i + 1 < frames2->size() ? (*frames2)[i + 1].offset : 0;
-        if (f.header.prevFrame == prev && f.header.nextFrame == next && !f.dirty) continue;
-        f.header.prevFrame = prev;
-        f.header.nextFrame = next;
-        std::array<uint8_t, kSquishFrameHeaderSize> raw{};
-        Encode(f.header, raw);
-        if (uint16_t wrc = data_.Write(f.offset, raw.data(), raw.size())) return wrc;
-        result_.repairs.push_back("frame at " + std::to_string(f.offset) + " linked to " +
-                                  std::to_string(prev) + " and " + std::to_string(next));
-      }
+
+    for (const FrameWrite& w : writes) {
+      std::array<uint8_t, kSquishFrameHeaderSize> raw{};
+      Encode(w.header, raw);
+      if (uint16_t wrc = data_.Write(w.offset, raw.data(), raw.size())) return wrc;
+      result_.repairs.push_back("frame at " + std::to_string(w.offset) + " linked to " +
+                                std::to_string(w.header.prevFrame) + " and " +
+                                std::to_string(w.header.nextFrame));
     }
+    Release(writes);
     // A message header that holds another id than the one its message now
     // has is given that one, so that it reads as the message of its entry.
-    std::map<uint32_t, uint32_t> headerIdAt;
-    for (const Frame& f : frames) headerIdAt.emplace(f.offset, f.headerId);
-    for (const SquishIndexEntry& e : rebuilt) {
-      const uint32_t held = headerIdAt[e.frameOffset];
-      if (held == 0 || held == e.uniqueId) continue;
+    for (const Numbered& e : rebuilt) {
+      const uint32_t held = HeldId(e);
+      if (held == 0 || held == e.id) continue;
+      const uint32_t at = Offset(e.frame);
       std::array<uint8_t, 4> id{};
-      PutU32(id.data(), e.uniqueId);
-      if (uint16_t wrc = data_.Write(e.frameOffset + frameSize_ + kUniqueIdField, id.data(), 4))
-        return wrc;
-      result_.repairs.push_back("message header at " + std::to_string(e.frameOffset) +
-                                " given its id " + std::to_string(e.uniqueId) + " for " +
-                                std::to_string(held));
+      PutU32(id.data(), e.id);
+      if (uint16_t wrc = data_.Write(at + frameSize_ + kUniqueIdField, id.data(), 4)) return wrc;
+      result_.repairs.push_back("message header at " + std::to_string(at) + " given its id " +
+                                std::to_string(e.id) + " for " + std::to_string(held));
     }
     std::vector<uint8_t> raw = raw_;
     Encode(fixed, std::span<uint8_t, kSquishBaseHeaderSize>(raw.data(), kSquishBaseHeaderSize));
@@ -483,37 +596,28 @@ class Checker {
   // indexed messages, each with the id of its message.
   uint16_t FindPackCopies() {
     packCopies_.clear();
-    std::vector<uint32_t> named, chained;
-    named.reserve(entries_.size());
-    for (const Entry& e : entries_) named.push_back(e.entry.frameOffset);
-    std::sort(named.begin(), named.end());
-    auto in = [](const std::vector<uint32_t>& sorted, uint32_t offset) {
-      return std::binary_search(sorted.begin(), sorted.end(), offset);
-    };
     std::vector<SquishMessageAt> chain, indexed;
-    for (const Frame& f : messages_) {
-      if (!f.bad && !in(named, f.offset))
-        chain.push_back({f.offset, f.header.messageLength, f.header.controlLength});
+    for (size_t k = 0; k < chain_.frames.size(); ++k) {
+      if (chain_.bad[k] || named_[k]) continue;
+      const uint32_t at = chain_.frames[k].offset;
+      SquishFrameHeader h;
+      if (uint16_t rc = ReadFrameHeader(at, &h)) return rc;
+      chain.push_back({at, h.messageLength, h.controlLength});
     }
     if (chain.empty()) return kDosOk;
-    named.clear();
-    named.shrink_to_fit();
-    chained.reserve(messages_.size());
-    for (const Frame& f : messages_) chained.push_back(f.offset);
-    std::sort(chained.begin(), chained.end());
     // The frames the index names that the chain does not reach, each once,
     // with the id of the first entry naming it.
     std::vector<std::pair<SquishMessageAt, uint32_t>> indexedIds;
-    const size_t readers = std::min<size_t>(base_.messageCount, entries_.size());
+    const size_t readers = std::min<size_t>(base_.messageCount, indexEntries_.size());
     for (size_t i = 0; i < readers; ++i) {
-      const Entry& e = entries_[i];
-      if (!e.readable || in(chained, e.entry.frameOffset)) continue;
+      if (!readable_[i] || MessageFrameAt(indexEntries_[i].frameOffset) != kNone) continue;
+      Entry e;
+      e.entry = indexEntries_[i];
+      if (ReadEntry(e) != nullptr) return kDosGeneralFailure;  // it read a moment ago
       const SquishMessageAt frame{e.entry.frameOffset, e.frame.header.messageLength,
                                   e.frame.header.controlLength};
       indexedIds.emplace_back(frame, e.entry.uniqueId);
     }
-    chained.clear();
-    chained.shrink_to_fit();
     auto byOffset = [](const auto& a, const auto& b) { return a.first.offset < b.first.offset; };
     std::stable_sort(indexedIds.begin(), indexedIds.end(), byOffset);
     auto sameOffset = [](const auto& a, const auto& b) { return a.first.offset == b.first.offset; };
@@ -545,8 +649,9 @@ class Checker {
     for (const SquishMessageAt& m : chain) {
       if (PackCopyOf(m.offset) == nullptr) left.push_back(m);
     }
-    for (const Frame& f : free_) {
-      const SquishFrameHeader& h = f.header;
+    for (const Span& f : freeChain_.frames) {
+      SquishFrameHeader h;
+      if (uint16_t rc = ReadFrameHeader(f.offset, &h)) return rc;
       if (h.messageLength >= kSquishMessageHeaderSize && h.messageLength <= h.frameLength &&
           End(f) <= dataSize_)
         freed.push_back({f.offset, h.messageLength, h.controlLength});
@@ -570,13 +675,99 @@ class Checker {
   }
   static constexpr size_t kNone = std::numeric_limits<size_t>::max();
 
+  // Frame k of a repair: the message chain's, then those taken back.
+  uint32_t Offset(uint32_t k) const {
+    return k < chainFrames_ ? offsets_[k] : taken_[k - chainFrames_].offset;
+  }
+  uint32_t NameHash(uint32_t k) const {
+    return k < chainFrames_ ? nameHashes_[k] : taken_[k - chainFrames_].nameHash;
+  }
+  // What the message header of frame `e.frame`, now numbered `e.id`, holds.
+  uint32_t HeldId(const Numbered& e) const {
+    if (e.frame >= chainFrames_) return taken_[e.frame - chainFrames_].headerId;
+    auto byFrame = [](const auto& a, uint32_t k) { return a.first < k; };
+    if (!fromHeader_[e.frame]) {
+      const auto it = std::lower_bound(highHeld_.begin(), highHeld_.end(), e.frame, byFrame);
+      return it != highHeld_.end() && it->first == e.frame ? it->second : 0;
+    }
+    const auto it =
+        std::lower_bound(renumbered_.begin(), renumbered_.end(), e.frame,
+                         [](const Numbered& a, uint32_t k) { return a.frame < k; });
+    return it != renumbered_.end() && it->frame == e.frame ? it->id : e.id;
+  }
+  // Calls `f` for each frame a repair keeps, in chain order, then those
+  // taken back.
+  template <typename F>
+  void ForEachKept(F&& f) const {
+    for (uint32_t k = 0; k < chainFrames_; ++k) {
+      if (!freed_[k]) f(k);
+    }
+    for (size_t j = 0; j < taken_.size(); ++j) f(static_cast<uint32_t>(chainFrames_ + j));
+  }
+  // Reads the message headers of the message-chain frames a repair keeps:
+  // an id there that is a message number is the frame's (ids_); another
+  // one that is not 0 is noted (highHeld_).
+  uint16_t ReadMessageIds() {
+    nameHashes_.assign(chainFrames_, 0);
+    fromHeader_.assign(chainFrames_, false);
+    for (uint32_t k = 0; k < chainFrames_; ++k) {
+      if (freed_[k]) continue;
+      Frame f;
+      f.offset = offsets_[k];
+      if (!ReadMessageHeader(f)) return kDosGeneralFailure;  // it read in the walk
+      nameHashes_[k] = f.nameHash;
+      if (Usable(f.headerId)) {
+        ids_[k] = f.headerId;
+        fromHeader_[k] = true;
+      } else if (f.headerId != 0) {
+        highHeld_.emplace_back(k, f.headerId);
+      }
+    }
+    return kDosOk;
+  }
+  // The links of frame k of a walked chain as the walk met them.
+  template <typename OffsetOf>
+  static Links WalkedLinks(const Chain& chain, size_t k, size_t length, OffsetOf offsetOf) {
+    Links l;
+    l.prev = k == 0 ? 0 : offsetOf(k - 1);
+    l.next = k + 1 < length ? offsetOf(k + 1) : chain.lastNext;
+    l.prevKnown = chain.pointsBack[k];
+    return l;
+  }
+  // Notes the header of the frame at `at` for writing when its links are
+  // not `prev` and `next` (`was`, where known, saves reading it to tell),
+  // or when it is made free.
+  uint16_t NoteLinks(uint32_t at, const std::optional<Links>& was, uint32_t prev, uint32_t next,
+                     bool madeFree, std::vector<FrameWrite>* writes) {
+    bool differs = madeFree;
+    if (!differs && was && was->next != next) {
+      differs = true;
+    } else if (!differs && was && was->prevKnown) {
+      if (was->prev == prev) return kDosOk;
+      differs = true;
+    }
+    FrameWrite w{at, {}};
+    if (uint16_t rc = ReadFrameHeader(at, &w.header)) return rc;
+    if (!differs && w.header.prevFrame == prev && w.header.nextFrame == next) return kDosOk;
+    w.header.prevFrame = prev;
+    w.header.nextFrame = next;
+    if (madeFree) w.header.frameType = kSquishFrameFree;
+    writes->push_back(w);
+    return kDosOk;
+  }
+  template <typename T>
+  static void Release(T& held) {
+    T().swap(held);
+  }
+
   uint64_t End(const Frame& f) const {
     return uint64_t{f.offset} + frameSize_ + f.header.frameLength;
   }
   uint64_t End(const Span& s) const { return uint64_t{s.offset} + frameSize_ + s.length; }
   // Frame k of both chains: the message chain's, then the free chain's.
   const Span& FrameSpan(uint32_t k) const {
-    return k < chain_.size() ? chain_[k] : freeChain_[k - chain_.size()];
+    const size_t messages = chain_.frames.size();
+    return k < messages ? chain_.frames[k] : freeChain_.frames[k - messages];
   }
   // The place in the message chain of its frame at this offset; kNone when
   // the chain holds none there.
@@ -584,9 +775,21 @@ class Checker {
     auto at = std::lower_bound(byOffset_.begin(), byOffset_.end(), offset,
                                [&](uint32_t k, uint32_t v) { return FrameSpan(k).offset < v; });
     for (; at != byOffset_.end() && FrameSpan(*at).offset == offset; ++at) {
-      if (*at < chain_.size()) return *at;
+      if (*at < chain_.frames.size()) return *at;
     }
     return kNone;
+  }
+  // The first frame of either chain at or past `offset`, by place in
+  // byOffset_.
+  size_t FirstFrameFrom(uint64_t offset) const {
+    return static_cast<size_t>(
+        std::lower_bound(byOffset_.begin(), byOffset_.end(), offset,
+                         [&](uint32_t k, uint64_t v) { return FrameSpan(k).offset < v; }) -
+        byOffset_.begin());
+  }
+  bool ChainFrameAt(uint32_t offset) const {
+    const size_t at = FirstFrameFrom(offset);
+    return at < byOffset_.size() && FrameSpan(byOffset_[at]).offset == offset;
   }
   // The index entries that name the frame of an entry before them, each
   // with the first entry naming it, in the order of the entries.
@@ -607,8 +810,15 @@ class Checker {
     std::sort(sharedFrames_.begin(), sharedFrames_.end());
   }
   void Progress(uint64_t done, uint64_t total) {
-    if (progress_ && !quiet_ && (done % kProgressEvery == 0 || done == total))
+    if (progress_ && (done % kProgressEvery == 0 || done == total))
       progress_(done, total);
+  }
+
+  uint16_t ReadFrameHeader(uint32_t at, SquishFrameHeader* h) {
+    std::array<uint8_t, kSquishFrameHeaderSize> raw{};
+    if (uint16_t rc = data_.ReadExact(at, raw.data(), raw.size())) return rc;
+    *h = DecodeSquishFrameHeader(raw);
+    return kDosOk;
   }
 
   // Reads the message header of a message frame: the id it holds and the
@@ -685,18 +895,18 @@ class Checker {
     return start + length;
   }
 
-  // Walks one chain; the frames that hold together, in chain order (with
-  // their headers into `frames` when it is given).
-  std::vector<Span> Walk(const char* what, uint32_t first, uint32_t last, uint16_t type,
-                         std::vector<Frame>* frames) {
-    std::vector<Span> spans;
+  // Walks one chain; the frames that hold together, in chain order.
+  Chain Walk(const char* what, uint32_t first, uint32_t last, uint16_t type) {
+    Chain chain;
+    std::vector<Span>& spans = chain.frames;
     // Frames passed, a bit for each kLoopMarkShift bytes of the data file.
     std::vector<bool> passed((dataSize_ >> kLoopMarkShift) + 1, false);
     constexpr uint64_t kUnknown = std::numeric_limits<uint64_t>::max() - 1;
     uint64_t loopStep = kUnknown;
     uint32_t prev = 0;
     const uint64_t expected = base_.messageCount;
-    for (uint32_t at = first; at != 0;) {
+    uint32_t at = first;
+    while (at != 0) {
       auto where = [&] { return std::string(what) + " frame at " + std::to_string(at); };
       const size_t mark = at >> kLoopMarkShift;
       if (mark < passed.size() && passed[mark]) {
@@ -732,17 +942,19 @@ class Checker {
       }
       if (h.prevFrame != prev)
         Problem([&] { return where() + " does not point back at its previous frame"; });
+      bool bad = false;
       if (type == kSquishFrameMessage) {
         if (const char* why = SquishMessageFrameFault(at, h, frameSize_, dataSize_)) {
           Problem([&] { return where() + ": " + why; });
-          f.bad = true;
+          bad = true;
         } else if (!ReadMessageHeader(f)) {
           Problem(where() + ": message header read");
-          f.bad = true;
+          bad = true;
         }
       }
       spans.push_back(Span{at, h.frameLength});
-      if (frames != nullptr) frames->push_back(f);
+      chain.pointsBack.push_back(h.prevFrame == prev);
+      if (type == kSquishFrameMessage) chain.bad.push_back(bad);
       if (type == kSquishFrameMessage && spans.size() <= expected) Progress(spans.size(), expected);
       prev = at;
       at = h.nextFrame;
@@ -751,36 +963,39 @@ class Checker {
     if (reached != last || (spans.empty() && first != 0))
       Problem(std::string(what) + " chain ends at " + std::to_string(reached) +
               ", the base header says " + std::to_string(last));
-    return spans;
+    chain.lastNext = at;
+    return chain;
   }
 
   // Message frames that the index names but the chain does not reach are
-  // taken back, so that a repair loses no message; a frame that overlaps
-  // one already taken is not.
-  void TakeBackIndexedFrames(std::vector<Frame>& frames) {
-    std::set<uint32_t> taken;
-    std::vector<std::pair<uint64_t, uint64_t>> spans;
-    for (const auto* chain : {&frames, &free_}) {
-      for (const Frame& f : *chain) {
-        taken.insert(f.offset);
-        spans.emplace_back(f.offset, End(f));
+  // taken back, so that a repair loses no message; a frame that overlaps a
+  // frame of either chain or one already taken is not.
+  uint16_t TakeBackIndexedFrames() {
+    for (size_t i = 0; i < indexEntries_.size(); ++i) {
+      const uint32_t at = indexEntries_[i].frameOffset;
+      if (!readable_[i] || ChainFrameAt(at) || takenSpans_.count(at) != 0) continue;
+      Entry e;
+      e.entry = indexEntries_[i];
+      if (ReadEntry(e) != nullptr) return kDosGeneralFailure;  // it read a moment ago
+      const uint64_t end = End(e.frame);  // within the data file, as the entry reads
+      // The chains' frames that start before its end, back to the first
+      // that could reach it.
+      bool overlaps = false;
+      for (size_t j = FirstFrameFrom(end); j > 0 && !overlaps; --j) {
+        const Span& s = FrameSpan(byOffset_[j - 1]);
+        if (uint64_t{s.offset} + maxSpan_ <= at) break;
+        overlaps = End(s) > at;
       }
-    }
-    for (const Entry& e : entries_) {
-      if (!e.readable || taken.count(e.entry.frameOffset) != 0) continue;
-      const Frame& f = e.frame;
-      const uint64_t end = End(f);
-      const bool overlaps = std::any_of(spans.begin(), spans.end(), [&](const auto& span) {
-        return f.offset < span.second && end > span.first;
-      });
       if (overlaps) continue;
-      frames.push_back(f);
-      taken.insert(f.offset);
-      spans.emplace_back(f.offset, end);
+      const auto taken = takenSpans_.lower_bound(static_cast<uint32_t>(end));
+      if (taken != takenSpans_.begin() && taken_[std::prev(taken)->second].end > at) continue;
+      takenSpans_.emplace(at, static_cast<uint32_t>(taken_.size()));
+      taken_.push_back(Taken{at, end, e.frame.headerId, e.frame.nameHash, 0});
       maxFrameEnd_ = std::max(maxFrameEnd_, end);
-      result_.repairs.push_back("message frame at " + std::to_string(f.offset) +
+      result_.repairs.push_back("message frame at " + std::to_string(at) +
                                 " taken back into the message chain");
     }
+    return kDosOk;
   }
 
   bool Fail(uint16_t rc) {
@@ -791,7 +1006,7 @@ class Checker {
   // index of thousands of wrong entries is told by its first ones.
   template <typename Text>
   void Problem(Text&& what) {
-    if (quiet_ || ++problemCount_ > kProblemLines) return;
+    if (++problemCount_ > kProblemLines) return;
     if constexpr (std::is_invocable_v<Text>) {
       result_.problems.push_back(what());
     } else {
@@ -818,13 +1033,34 @@ class Checker {
   // (entry, the first entry naming its frame) for entries naming the frame
   // of an entry before them, in the order of the entries.
   std::vector<std::pair<uint32_t, uint32_t>> sharedFrames_;
-  std::vector<Span> chain_, freeChain_;
+  Chain chain_, freeChain_;
+  // Message-chain frames that an index entry names, by place in the chain.
+  std::vector<bool> named_;
   // The frames of both chains (see FrameSpan) in the order of their
   // offsets.
   std::vector<uint32_t> byOffset_;
-  // What a repair works from (KeepFrames).
-  std::vector<Entry> entries_;
-  std::vector<Frame> messages_, free_;
+  // What a repair works out: the message-chain frames it makes free, by
+  // place in the chain, and how many; the frames it takes back, with their
+  // spans in the data file by offset; what the message headers of the
+  // message-chain frames hold (ReadMessageIds).
+  std::vector<bool> freed_;
+  size_t freedCount_ = 0;
+  std::vector<Taken> taken_;
+  std::map<uint32_t, uint32_t> takenSpans_;  // offset: place in taken_
+  // By place in the message chain: where its frames lie once their spans
+  // are no longer needed; the ids they get (from the index, then from
+  // their message headers) and whether from the header; the addressees'
+  // name hashes.
+  std::vector<uint32_t> offsets_, ids_, nameHashes_;
+  std::vector<bool> fromHeader_;
+  // Message-chain frames whose message header holds an id that is no
+  // message number (but 0), with it; frames whose header held the id
+  // another frame keeps, with that id; both by place in the chain.
+  std::vector<std::pair<uint32_t, uint32_t>> highHeld_;
+  std::vector<Numbered> renumbered_;
+  uint32_t chainFrames_ = 0;  // message-chain frames
+  // The longest frame of both chains, header and all.
+  uint64_t maxSpan_ = 0;
   // The message chain walked without a problem.
   bool chainSound_ = false;
   // Chain frames that are second copies of indexed messages left by a pack
@@ -834,10 +1070,6 @@ class Checker {
   // Chain frames, with such a pack, whose message was deleted since.
   std::vector<uint32_t> deletedCopies_;
   uint16_t packCopiesStatus_ = kDosOk;
-  // Problems are not told (the chains walked again for a repair).
-  bool quiet_ = false;
-  // entries_, messages_ and free_ hold the frames (KeepFrames).
-  bool framesKept_ = false;
   // Found by CheckAll: message-chain frames that no index entry names, and
   // readable index entries whose frame is not in the message chain.
   size_t unnamedChainFrames_ = 0;
@@ -881,7 +1113,6 @@ AreaCheck CheckSquishArea(const std::string& areaPath, bool repair, const Progre
     checker.CheckAll();
     checker.NoteStoppedPack();
     if (repair && !result.problems.empty()) {
-      checker.KeepFrames();
       if (uint16_t rc = checker.Repair()) result.status = rc;
     }
   }

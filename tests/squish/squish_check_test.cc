@@ -150,6 +150,137 @@ TEST(SquishCheck, ARepairThatWouldLoseAMessageRefuses) {
   EXPECT_TRUE(t.Snapshot() == before);
 }
 
+// A repair numbers each message frame it keeps with the id its message
+// header holds, else with the first the index gives it, else with a new
+// one (above every id in use, or the lowest free where those run out); a
+// message header holding another id than its message now has is given it.
+TEST(SquishCheck, ARepairNumbersEachFrameOnce) {
+  constexpr uint32_t kHeaderId = 28 + 214;  // the unique id in a frame's message header
+  struct Case {
+    const char* name;
+    std::function<void(SquishTestArea&, const std::vector<uint32_t>&)> damage;
+    // the repair's lines, and the index it writes (frame, id), given the frames
+    std::function<std::vector<std::string>(const std::vector<uint32_t>&)> lines;
+    std::function<std::vector<std::pair<uint32_t, uint32_t>>(const std::vector<uint32_t>&)> index;
+  };
+  auto at = [](uint32_t offset) { return std::to_string(offset); };
+  const Case cases[] = {
+      {"two message headers holding the id of the first message",
+       [&](SquishTestArea& t, const std::vector<uint32_t>& f) {
+         t.Patch(".sqd", f[2] + kHeaderId, Bytes().U32(1).str());
+         t.Patch(".sqd", f[3] + kHeaderId, Bytes().U32(1).str());
+       },
+       [&](const std::vector<uint32_t>& f) {
+         return std::vector<std::string>{
+             "message frame at " + at(f[2]) + " given the new id 5",
+             "message frame at " + at(f[3]) + " given the new id 6",
+             "index rebuilt from the message frames in ascending message-id order (4 entries)",
+             "next unique id set from 5 to 7",
+             "message header at " + at(f[2]) + " given its id 5 for 1",
+             "message header at " + at(f[3]) + " given its id 6 for 1",
+         };
+       },
+       [](const std::vector<uint32_t>& f) {
+         return std::vector<std::pair<uint32_t, uint32_t>>{
+             {f[0], 1}, {f[1], 2}, {f[2], 5}, {f[3], 6}};
+       }},
+      {"a message header holding an id that is no message number",
+       [&](SquishTestArea& t, const std::vector<uint32_t>& f) {
+         t.Patch(".sqd", f[1] + kHeaderId, Bytes().U32(0x80000001).str());
+       },
+       [&](const std::vector<uint32_t>& f) {
+         return std::vector<std::string>{
+             "index rebuilt from the message frames in ascending message-id order (4 entries)",
+             "message header at " + at(f[1]) + " given its id 2 for 2147483649",
+         };
+       },
+       [](const std::vector<uint32_t>& f) {
+         return std::vector<std::pair<uint32_t, uint32_t>>{
+             {f[0], 1}, {f[1], 2}, {f[2], 3}, {f[3], 4}};
+       }},
+      {"no new id left above the highest",
+       [&](SquishTestArea& t, const std::vector<uint32_t>& f) {
+         t.Patch(".sqd", f[2] + kHeaderId, Bytes().U32(0).str());
+         t.Patch(".sqi", 24, Bytes().U32(999).str());
+         t.Patch(".sqd", f[3] + kHeaderId, Bytes().U32(0x7FFFFFFF).str());
+         t.Patch(".sqi", 36 + 4, Bytes().U32(0x7FFFFFFF).str());
+       },
+       [&](const std::vector<uint32_t>& f) {
+         return std::vector<std::string>{
+             "message frame at " + at(f[2]) + " given the new id 3",
+             "index rebuilt from the message frames in ascending message-id order (4 entries)",
+             "next unique id set from 5 to 2147483648",
+         };
+       },
+       [](const std::vector<uint32_t>& f) {
+         return std::vector<std::pair<uint32_t, uint32_t>>{
+             {f[0], 1}, {f[1], 2}, {f[2], 3}, {f[3], 0x7FFFFFFF}};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SquishTestArea t;
+    t.Create();
+    {
+      auto area = t.Open();
+      t.SaveMany(*area, 4);
+    }
+    std::vector<uint32_t> frames;
+    for (const SquishIndexEntry& e : t.Index()) frames.push_back(e.frameOffset);
+    ASSERT_EQ(frames.size(), 4u);
+    c.damage(t, frames);
+    const AreaCheck repaired = CheckSquishArea(t.base(), true);
+    EXPECT_EQ(repaired.status, 0);
+    EXPECT_EQ(repaired.repairs, c.lines(frames));
+    std::vector<std::pair<uint32_t, uint32_t>> index;
+    for (const SquishIndexEntry& e : t.Index()) index.emplace_back(e.frameOffset, e.uniqueId);
+    EXPECT_EQ(index, c.index(frames));
+    // Each message header holds its message's id, or 0 (as a save leaves it).
+    for (const auto& [frame, id] : index) {
+      const std::string held = t.Read(".sqd").substr(frame + kHeaderId, 4);
+      EXPECT_TRUE(held == Bytes().U32(id).str() || held == Bytes().U32(0).str())
+          << "frame at " << frame;
+    }
+    EXPECT_TRUE(CheckSquishArea(t.base(), false).Clean());
+  }
+}
+
+// Of two frames off the chain that the index names and that overlap, the
+// repair takes back the first only; losing the message of the other, it
+// refuses and changes nothing.
+TEST(SquishCheck, ARepairTakesBackNoFrameOverlappingOneTakenBack) {
+  SquishTestArea t;
+  t.Create();
+  // A frame header and message header written into the text of message 1.
+  const uint32_t inner = 256 + 28 + 238 + 16;
+  {
+    auto area = t.Open();
+    TestMessage m;
+    m.text = std::string(400, 'x') + "\r";
+    ASSERT_EQ(SquishTestArea::Save(*area, m), 0);
+    t.SaveMany(*area, 1);
+  }
+  const uint32_t second = t.Index()[1].frameOffset;
+  Bytes fake;
+  fake.U32(kSquishFrameId).U32(0).U32(0).U32(246).U32(246).U32(0).U16(0).U16(0);
+  fake.U32(kSquishLocal).Field("Inner", 36).Field("All", 36).Zeros(238 - 76);
+  fake.Text("inner\r").Zeros(1);
+  t.Patch(".sqd", inner, fake.str());
+  t.Patch(".sqi", 12, Bytes().U32(inner).str());
+  // The chain starts at the second frame, leaving message 1 off it.
+  t.Patch(".sqd", 104, Bytes().U32(second).str());
+  t.Patch(".sqd", second + 8, Bytes().U32(0).str());
+  const std::string before = t.Snapshot();
+  const AreaCheck repaired = CheckSquishArea(t.base(), true);
+  EXPECT_EQ(repaired.status, kSquishRepairRefused);
+  ASSERT_FALSE(repaired.problems.empty());
+  EXPECT_EQ(repaired.problems.back(),
+            "not repaired: the repair would lose message 2 (frame at " + std::to_string(inner) +
+                ", which overlaps another frame); nothing was changed");
+  EXPECT_TRUE(repaired.repairs.empty());
+  EXPECT_TRUE(t.Snapshot() == before);
+}
+
 TEST(SquishCheck, AnAreaThatIsNotThere) {
   SquishTestArea t;
   EXPECT_EQ(CheckSquishArea(t.base(), false).status, kSquishNoIndex);
