@@ -112,14 +112,16 @@ TEST(SquishCheck, AnIndexOutOfOrderIsRepairedInAscendingOrder) {
   EXPECT_EQ(area->GetMsgNumber(), 2);
 }
 
-// A repair that would lose a message the area holds changes nothing and
-// says why: here an index entry names a valid frame that lies inside the
-// text of another message of the chain.
-TEST(SquishCheck, ARepairThatWouldLoseAMessageRefuses) {
-  SquishTestArea t;
+// Where PlantFrameInText writes its frame: inside the text of message 1.
+constexpr uint32_t kInnerFrame = 256 + 28 + 238 + 16;
+
+// Two messages, the first with a long text into which a frame header and
+// a message header of a message "inner" to All are written; index entry 2
+// names that frame instead of the second message's, whose frame offset
+// goes to `secondFrame` where given.
+void PlantFrameInText(SquishTestArea& t, uint32_t* secondFrame = nullptr) {
   t.Create();
-  // A frame header and message header written into the text of message 1.
-  const uint32_t inner = 256 + 28 + 238 + 16;
+  const uint32_t inner = kInnerFrame;
   {
     auto area = t.Open();
     TestMessage m;
@@ -127,12 +129,21 @@ TEST(SquishCheck, ARepairThatWouldLoseAMessageRefuses) {
     ASSERT_EQ(SquishTestArea::Save(*area, m), 0);
     t.SaveMany(*area, 1);
   }
+  if (secondFrame != nullptr) *secondFrame = t.Index()[1].frameOffset;
   Bytes fake;
   fake.U32(kSquishFrameId).U32(0).U32(0).U32(246).U32(246).U32(0).U16(0).U16(0);
   fake.U32(kSquishLocal).Field("Inner", 36).Field("All", 36).Zeros(238 - 76);
   fake.Text("inner\r").Zeros(1);
   t.Patch(".sqd", inner, fake.str());
   t.Patch(".sqi", 12, Bytes().U32(inner).str());
+}
+
+// A repair that would lose a message the area holds changes nothing and
+// says why: here an index entry names a valid frame that lies inside the
+// text of another message of the chain.
+TEST(SquishCheck, ARepairThatWouldLoseAMessageRefuses) {
+  SquishTestArea t;
+  PlantFrameInText(t);
   {
     auto area = t.Open();
     const auto seen = SquishTestArea::Listing(*area);
@@ -250,23 +261,8 @@ TEST(SquishCheck, ARepairNumbersEachFrameOnce) {
 // refuses and changes nothing.
 TEST(SquishCheck, ARepairTakesBackNoFrameOverlappingOneTakenBack) {
   SquishTestArea t;
-  t.Create();
-  // A frame header and message header written into the text of message 1.
-  const uint32_t inner = 256 + 28 + 238 + 16;
-  {
-    auto area = t.Open();
-    TestMessage m;
-    m.text = std::string(400, 'x') + "\r";
-    ASSERT_EQ(SquishTestArea::Save(*area, m), 0);
-    t.SaveMany(*area, 1);
-  }
-  const uint32_t second = t.Index()[1].frameOffset;
-  Bytes fake;
-  fake.U32(kSquishFrameId).U32(0).U32(0).U32(246).U32(246).U32(0).U16(0).U16(0);
-  fake.U32(kSquishLocal).Field("Inner", 36).Field("All", 36).Zeros(238 - 76);
-  fake.Text("inner\r").Zeros(1);
-  t.Patch(".sqd", inner, fake.str());
-  t.Patch(".sqi", 12, Bytes().U32(inner).str());
+  uint32_t second = 0;
+  PlantFrameInText(t, &second);
   // The chain starts at the second frame, leaving message 1 off it.
   t.Patch(".sqd", 104, Bytes().U32(second).str());
   t.Patch(".sqd", second + 8, Bytes().U32(0).str());
@@ -275,7 +271,7 @@ TEST(SquishCheck, ARepairTakesBackNoFrameOverlappingOneTakenBack) {
   EXPECT_EQ(repaired.status, kSquishRepairRefused);
   ASSERT_FALSE(repaired.problems.empty());
   EXPECT_EQ(repaired.problems.back(),
-            "not repaired: the repair would lose message 2 (frame at " + std::to_string(inner) +
+            "not repaired: the repair would lose message 2 (frame at " + std::to_string(kInnerFrame) +
                 ", which overlaps another frame); nothing was changed");
   EXPECT_TRUE(repaired.repairs.empty());
   EXPECT_TRUE(t.Snapshot() == before);
