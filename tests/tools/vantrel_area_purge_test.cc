@@ -137,9 +137,9 @@ TEST_P(PurgeToolArgs, RefusedArgumentsAndMissingAreas) {
       {{"pack", spec, "--dry-run=yes"}, 2, "option --dry-run takes no value"},
       {{"pack"}, 2, "wrong number of arguments for 'pack'"},
       {{"pack", "X" + dir.Join("none")}, 2, "SPEC starts with"},
-      // The cause in the words every command uses.
-      {{"pack", missing}, 1, "does not exist: no such file (error 2)"},
-      {{"purge", missing, "--max-msgs", "1"}, 1, "does not exist: no such file (error 2)"},
+      // A missing area in the words every command uses.
+      {{"pack", missing}, 1, "no such area; vantrel-area create"},
+      {{"purge", missing, "--max-msgs", "1"}, 1, "no such area; vantrel-area create"},
   };
   for (const Case& c : cases) {
     const ProcessResult r = Tool(c.args);

@@ -44,7 +44,12 @@ TEST_F(VantrelAreaSysopTest, AnAreaThatIsNotThereSaysHowToMakeIt) {
                                                  {"list", spec},
                                                  {"read", spec, "2"},
                                                  {"lastread", spec, "1"},
-                                                 {"delete", spec, "2"}}) {
+                                                 {"delete", spec, "2"},
+                                                 {"check", spec},
+                                                 {"check", spec, "--repair"},
+                                                 {"purge", spec, "--max-msgs", "1"},
+                                                 {"pack", spec},
+                                                 {"copy", spec, Spec('J', "target")}}) {
       SCOPED_TRACE(std::string(1, letter) + " " + args[0]);
       const ProcessResult r = Tool(args);
       EXPECT_EQ(r.exitCode, 1);

@@ -67,6 +67,25 @@ std::string Cause(uint16_t code, const std::string& spec) {
   return "error " + std::to_string(code);
 }
 
+bool NothingThere(uint16_t code, const std::string& spec) {
+  if (code == kDosOk || code == kDosFileNotFound || code == kDosPathNotFound) return true;
+  if (const AreaFormat* format = FindAreaFormat(spec[0]); format && format->statusText(code)) {
+    return true;
+  }
+  return DosErrorName(code) == nullptr;
+}
+
+std::string NoSuchAreaText(const std::string& spec) {
+  return "cannot open area " + spec + ": no such area; vantrel-area create " + spec +
+         " makes one";
+}
+
+bool AreaIsMissing(const std::string& spec) {
+  const StatusOr<Area> area = Area::Open(spec);
+  return !area.Ok() && area.GetStatus().IsNotFound() &&
+         NothingThere(area.GetStatus().AreaCode(), spec);
+}
+
 namespace {
 
 // ": CAUSE" for a change the area could not make, as `post` names it; ""
@@ -128,29 +147,13 @@ std::string FaultLine(int32_t number, const std::string& text, const std::string
 }
 
 
-// Whether the code an area that does not exist was opened with says only
-// that: no file or directory, or the format's own word for it. A system
-// error (access denied, a directory where a file belongs) is named instead.
-bool NothingThere(uint16_t code, const std::string& spec) {
-  if (code == kDosOk || code == kDosFileNotFound || code == kDosPathNotFound) return true;
-  if (const AreaFormat* format = FindAreaFormat(spec[0]); format && format->statusText(code)) {
-    return true;
-  }
-  return DosErrorName(code) == nullptr;
-}
-
-// What a sysop reads for an area that is not there, and how to make it.
-std::string NoSuchAreaText(const std::string& spec) {
-  return "no such area; vantrel-area create " + spec + " makes one";
-}
-
 // The area of the command, open; none after the complaint, with the exit
 // code in `code`.
 std::optional<Area> OpenFor(const Arguments& args, std::ostream& err, int& code) {
   StatusOr<Area> area = Area::Open(args.spec);
   if (area.Ok()) return std::move(area).Value();
   if (area.GetStatus().IsNotFound() && NothingThere(area.GetStatus().AreaCode(), args.spec)) {
-    code = Fail(err, "cannot open area " + args.spec + ": " + NoSuchAreaText(args.spec));
+    code = Fail(err, NoSuchAreaText(args.spec));
     return std::nullopt;
   }
   code = Report(err, "cannot open area " + args.spec, area.GetStatus(), args.spec);
@@ -419,6 +422,9 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
     ProgressLine progress("check", args.quiet);
     check = CheckMessageArea(args.spec, args.repair, progress.Sink());
   }
+  // An area that is not there is said to be so, as every command says it,
+  // rather than by the first file the check missed.
+  if (check.status != 0 && AreaIsMissing(args.spec)) return Fail(err, NoSuchAreaText(args.spec));
   // The problems name what the area holds (file names among them), so
   // they are shown with their control characters as '.'.
   for (const std::string& problem : check.problems) out << Shown(problem) << "\n";

@@ -25,6 +25,10 @@ std::string FailureText(const Status& status, const std::string& spec) {
 }
 
 int Failed(std::ostream& err, const Status& status, const std::string& spec) {
+  if (status.IsNotFound() && NothingThere(status.AreaCode(), spec)) {
+    err << "vantrel-area: " << NoSuchAreaText(spec) << "\n";
+    return kExitFailed;
+  }
   err << "vantrel-area: " << FailureText(status, spec) << "\n";
   return status.Code() == StatusCode::kInvalidArgument ? kExitUsage : kExitFailed;
 }
