@@ -99,6 +99,29 @@ class SquishStoppedPack : public ::testing::TestWithParam<Stop> {
   // file; a failure at any operation at all.
   uint32_t PackKinds() const { return GetParam() == Stop::kKilled ? kPackSteps : kOpAll; }
 
+  // How many steps a whole pack of the area takes: the stops to try.
+  int PackSteps() {
+    platform_.Reset();
+    platform_.kinds = PackKinds();
+    const bool packed = PackArea(Spec(), false).status.Ok();
+    EXPECT_TRUE(packed);
+    return packed ? platform_.count : 0;
+  }
+
+  // Whether the check names a stopped pack first, as it does when the
+  // index and the chain each hold a copy of the messages.
+  static bool StoppedPackNamed(const AreaCheck& found) {
+    return !found.problems.empty() && found.problems.front().find(kStoppedPack) == 0;
+  }
+
+  // Repairs the area and expects it clean afterwards, reading as `want`.
+  void ExpectRepairedTo(const AreaView& want) {
+    ASSERT_EQ(CheckMessageArea(Spec(), true).status, 0);
+    const AreaCheck after = CheckMessageArea(Spec(), false);
+    EXPECT_TRUE(after.Clean()) << (after.problems.empty() ? "" : after.problems.front());
+    EXPECT_EQ(View(Spec()), want);
+  }
+
   // Packs with the nth step stopping the pack.
   void StopPackAt(int n) {
     if (GetParam() == Stop::kKilled) {
@@ -162,10 +185,7 @@ TEST_P(SquishStoppedPack, RepairKeepsEachMessageOnceUnderItsNumber) {
   Fill();
   const AreaView before = View(Spec());
   ASSERT_EQ(before.count, 10);
-  platform_.Reset();
-  platform_.kinds = PackKinds();
-  ASSERT_TRUE(PackArea(Spec(), false).status.Ok());
-  const int steps = platform_.count;
+  const int steps = PackSteps();
   ASSERT_GT(steps, 10);
 
   int doubled = 0;
@@ -189,11 +209,8 @@ TEST_P(SquishStoppedPack, RepairKeepsEachMessageOnceUnderItsNumber) {
       EXPECT_NE(found.problems.front().find("check --repair"), std::string::npos);
     }
 
-    const AreaCheck repaired = CheckMessageArea(Spec(), true);
-    ASSERT_EQ(repaired.status, 0);
-    const AreaCheck after = CheckMessageArea(Spec(), false);
-    EXPECT_TRUE(after.Clean()) << (after.problems.empty() ? "" : after.problems.front());
-    EXPECT_EQ(View(Spec()), before);
+    ExpectRepairedTo(before);
+    if (::testing::Test::HasFatalFailure()) return;
 
     // The space the stopped pack left is given back by the next one.
     ASSERT_TRUE(PackArea(Spec(), false).status.Ok());
@@ -211,17 +228,14 @@ TEST_P(SquishStoppedPack, RepairKeepsEachMessageOnceUnderItsNumber) {
 TEST_P(SquishStoppedPack, ARepairStoppedInTurnIsFinishedByTheNext) {
   Fill();
   const AreaView before = View(Spec());
-  platform_.Reset();
-  platform_.kinds = PackKinds();
-  ASSERT_TRUE(PackArea(Spec(), false).status.Ok());
-  const int steps = platform_.count;
+  const int steps = PackSteps();
+  ASSERT_GT(steps, 0);
   int doubled = 0;
   for (int n = 1; n <= steps; ++n) {
     Fill();
     StopPackAt(n);
     if (::testing::Test::HasFatalFailure()) return;
-    const AreaCheck found = CheckMessageArea(Spec(), false);
-    if (found.problems.empty() || found.problems.front().find(kStoppedPack) != 0) continue;
+    if (!StoppedPackNamed(CheckMessageArea(Spec(), false))) continue;
     ++doubled;
     const std::map<std::string, std::string> stopped = {
         {".sqd", ReadFileBytes(dir_.Join("area.sqd"))},
@@ -236,10 +250,7 @@ TEST_P(SquishStoppedPack, ARepairStoppedInTurnIsFinishedByTheNext) {
       for (const auto& [ext, bytes] : stopped) WriteFileBytes(dir_.Join("area") + ext, bytes);
       StopRepairAt(m);
       if (::testing::Test::HasFatalFailure()) return;
-      ASSERT_EQ(CheckMessageArea(Spec(), true).status, 0);
-      const AreaCheck after = CheckMessageArea(Spec(), false);
-      EXPECT_TRUE(after.Clean()) << (after.problems.empty() ? "" : after.problems.front());
-      EXPECT_EQ(View(Spec()), before);
+      ExpectRepairedTo(before);
       if (::testing::Test::HasFailure()) return;
     }
   }
@@ -252,10 +263,8 @@ TEST_P(SquishStoppedPack, ARepairStoppedInTurnIsFinishedByTheNext) {
 TEST_P(SquishStoppedPack, AMessageSavedAfterTheStopLeavesTheOthersAsTheyWere) {
   Fill();
   const AreaView before = View(Spec());
-  platform_.Reset();
-  platform_.kinds = PackKinds();
-  ASSERT_TRUE(PackArea(Spec(), false).status.Ok());
-  const int steps = platform_.count;
+  const int steps = PackSteps();
+  ASSERT_GT(steps, 0);
 
   Message late;
   late.from = "Tosser";
@@ -301,19 +310,15 @@ TEST_P(SquishStoppedPack, AMessageSavedAfterTheStopLeavesTheOthersAsTheyWere) {
 TEST_P(SquishStoppedPack, AMessageDeletedAfterTheStopStaysDeleted) {
   Fill();
   const AreaView before = View(Spec());
-  platform_.Reset();
-  platform_.kinds = PackKinds();
-  ASSERT_TRUE(PackArea(Spec(), false).status.Ok());
-  const int steps = platform_.count;
+  const int steps = PackSteps();
+  ASSERT_GT(steps, 0);
   int deletedInTheWindow = 0;
   for (int n = 1; n <= steps; ++n) {
     SCOPED_TRACE("stopped at step " + std::to_string(n));
     Fill();
     StopPackAt(n);
     if (::testing::Test::HasFatalFailure()) return;
-    const AreaCheck found = CheckMessageArea(Spec(), false);
-    const bool doubled =
-        !found.problems.empty() && found.problems.front().find(kStoppedPack) == 0;
+    const bool doubled = StoppedPackNamed(CheckMessageArea(Spec(), false));
     AreaView want = before;
     {
       StatusOr<Area> area = Area::Open(Spec());
@@ -327,10 +332,7 @@ TEST_P(SquishStoppedPack, AMessageDeletedAfterTheStopStaysDeleted) {
       ASSERT_TRUE(area->Close().Ok());
     }
     EXPECT_EQ(View(Spec()), want);
-    ASSERT_EQ(CheckMessageArea(Spec(), true).status, 0);
-    const AreaCheck after = CheckMessageArea(Spec(), false);
-    EXPECT_TRUE(after.Clean()) << (after.problems.empty() ? "" : after.problems.front());
-    EXPECT_EQ(View(Spec()), want);
+    ExpectRepairedTo(want);
     if (::testing::Test::HasFailure()) return;
   }
   EXPECT_GE(deletedInTheWindow, 2);
