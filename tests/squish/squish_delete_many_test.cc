@@ -139,7 +139,7 @@ TEST_P(SquishDeleteManyFault, AFailingWriteLeavesEveryMessageWholeOrGone) {
   const Mode& mode = GetParam();
   const int count = mode.count;
   const std::vector<int32_t>& numbers = mode.numbers;
-  std::string sqd, sqi;
+  SquishTestArea::Files files;
   std::vector<std::string> listing;
   {
     SquishTestArea t;
@@ -147,8 +147,7 @@ TEST_P(SquishDeleteManyFault, AFailingWriteLeavesEveryMessageWholeOrGone) {
     auto area = t.Open();
     t.SaveMany(*area, count);
     area->CloseArea();
-    sqd = t.Read(".sqd");
-    sqi = t.Read(".sqi");
+    files = t.Keep();
     listing = SquishTestArea::Listing(*t.Open());
   }
   std::set<std::string> contents;  // addressee and text, without the number
@@ -156,8 +155,7 @@ TEST_P(SquishDeleteManyFault, AFailingWriteLeavesEveryMessageWholeOrGone) {
   int steps = 0;
   {
     SquishTestArea t;
-    t.Write(".sqd", sqd);
-    t.Write(".sqi", sqi);
+    t.Restore(files);
     auto area = t.Open();
     FaultPlatform counting;
     counting.kinds = kOpWrite | kOpTruncate;
@@ -170,8 +168,7 @@ TEST_P(SquishDeleteManyFault, AFailingWriteLeavesEveryMessageWholeOrGone) {
   for (int n = 1; n <= steps; ++n) {
     SCOPED_TRACE(std::string(mode.what) + " at write " + std::to_string(n));
     SquishTestArea t;
-    t.Write(".sqd", sqd);
-    t.Write(".sqi", sqi);
+    t.Restore(files);
     auto area = t.Open();
     FaultPlatform fault;
     fault.kinds = kOpWrite | kOpTruncate;
@@ -235,7 +232,7 @@ TEST_P(SquishDeleteManyFault, AFailingWriteLeavesEveryMessageWholeOrGone) {
 TEST(SquishTrimFault, ATrimCutShortIsRepairedWithoutRenumbering) {
   constexpr int kCount = 80;
   constexpr uint32_t kKept = 20;
-  std::string sqd, sqi;
+  SquishTestArea::Files files;
   std::vector<std::string> listing;
   {
     SquishTestArea t;
@@ -248,8 +245,7 @@ TEST(SquishTrimFault, ATrimCutShortIsRepairedWithoutRenumbering) {
     std::string raw(256, '\0');
     Encode(h, std::span<uint8_t, 256>(reinterpret_cast<uint8_t*>(raw.data()), 256));
     t.Patch(".sqd", 0, raw);
-    sqd = t.Read(".sqd");
-    sqi = t.Read(".sqi");
+    files = t.Keep();
     listing = SquishTestArea::Listing(*t.Open());
   }
   TestMessage fresh;
@@ -259,8 +255,7 @@ TEST(SquishTrimFault, ATrimCutShortIsRepairedWithoutRenumbering) {
   int steps = 0;
   {
     SquishTestArea t;
-    t.Write(".sqd", sqd);
-    t.Write(".sqi", sqi);
+    t.Restore(files);
     auto area = t.Open();
     FaultPlatform counting;
     counting.kinds = kOpWrite | kOpTruncate;
@@ -275,8 +270,7 @@ TEST(SquishTrimFault, ATrimCutShortIsRepairedWithoutRenumbering) {
   for (int n = 1; n <= steps; ++n) {
     SCOPED_TRACE("write " + std::to_string(n));
     SquishTestArea t;
-    t.Write(".sqd", sqd);
-    t.Write(".sqi", sqi);
+    t.Restore(files);
     auto area = t.Open();
     FaultPlatform fault;
     fault.kinds = kOpWrite | kOpTruncate;

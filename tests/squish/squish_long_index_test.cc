@@ -22,15 +22,14 @@ struct Change {
 };
 
 TEST(SquishLongIndex, AFailedRewriteOfALongIndexIsTakenBackWhole) {
-  std::string sqd, sqi;
+  SquishTestArea::Files files;
   {
     SquishTestArea t;
     t.Create();
     auto area = t.Open();
     t.SaveMany(*area, kMessages);
     area->CloseArea();
-    sqd = t.Read(".sqd");
-    sqi = t.Read(".sqi");
+    files = t.Keep();
   }
   const Change changes[] = {
       {"delete of the first message", [](SquishMessageBase& a) { return a.DeleteMessageById(1); }},
@@ -47,8 +46,7 @@ TEST(SquishLongIndex, AFailedRewriteOfALongIndexIsTakenBackWhole) {
       int steps = 0;
       {
         SquishTestArea t;
-        t.Write(".sqd", sqd);
-        t.Write(".sqi", sqi);
+        t.Restore(files);
         auto area = t.Open();
         FaultPlatform counting;
         counting.kinds = kOpWrite | kOpTruncate;
@@ -60,8 +58,7 @@ TEST(SquishLongIndex, AFailedRewriteOfALongIndexIsTakenBackWhole) {
       for (int n = 1; n <= steps; ++n) {
         SCOPED_TRACE("write " + std::to_string(n));
         SquishTestArea t;
-        t.Write(".sqd", sqd);
-        t.Write(".sqi", sqi);
+        t.Restore(files);
         auto area = t.Open();
         const std::string before = t.Snapshot();
         FaultPlatform fault;

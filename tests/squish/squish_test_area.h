@@ -42,6 +42,17 @@ class SquishTestArea : public AreaFiles {
   // All three files, for comparing an area before and after.
   std::string Snapshot() const { return Read(".sqd") + "|" + Read(".sqi") + "|" + Read(".sql"); }
 
+  // The data and index files, kept to lay the same area out again for
+  // each run of a fault loop (Restore).
+  struct Files {
+    std::string sqd, sqi;
+  };
+  Files Keep() const { return {Read(".sqd"), Read(".sqi")}; }
+  void Restore(const Files& files) const {
+    Write(".sqd", files.sqd);
+    Write(".sqi", files.sqi);
+  }
+
   // Creates the area (no limits unless given).
   void Create(uint16_t maxMessages = 0, uint16_t keepDays = 0) {
     SquishMessageBase area;
