@@ -19,6 +19,7 @@
 
 #include "areas/area.h"
 #include "areas/area_open.h"
+#include "testkit/area_view.h"
 #include "testkit/fault_platform.h"
 #include "testkit/temp_dir.h"
 
@@ -34,34 +35,6 @@ const FormatCase kPackable[] = {
     {"J", {".jhr", ".jdt", ".jdx", ".jlr"}},
     {"S", {".sqd", ".sqi", ".sql"}},
 };
-
-// What a reader sees of a message.
-struct Seen {
-  std::string subject, from, to;
-  std::vector<std::string> lines, control;
-  bool operator==(const Seen&) const = default;
-};
-
-struct AreaView {
-  std::map<int32_t, Seen> messages;
-  std::map<int32_t, int32_t> lastRead;  // user -> number
-  int32_t count = 0;
-  bool operator==(const AreaView&) const = default;
-};
-
-AreaView View(const std::string& spec) {
-  AreaView view;
-  StatusOr<Area> area = Area::Open(spec);
-  EXPECT_TRUE(area.Ok()) << area.GetStatus().Text();
-  if (!area.Ok()) return view;
-  for (const Message& m : area->Messages()) {
-    view.messages[m.number] = Seen{m.subject, m.from, m.to, m.lines, m.controlLines};
-  }
-  for (int32_t user : {0, 7, 42}) view.lastRead[user] = area->LastRead(user);
-  view.count = area->Count();
-  EXPECT_TRUE(area->Base().TakeReadFaults().empty());
-  return view;
-}
 
 class PackTest : public ::testing::TestWithParam<FormatCase> {
  protected:
@@ -295,7 +268,7 @@ TEST_P(PackTest, ReaderWithTheOldFilesReadsTheOldAreaAndCannotStoreIntoIt) {
   // the files it holds.
   std::map<int32_t, Seen> seen;
   for (const Message& m : early->Messages()) {
-    seen[m.number] = Seen{m.subject, m.from, m.to, m.lines, m.controlLines};
+    seen[m.number] = SeenOf(m);
   }
   EXPECT_EQ(seen, before.messages);
   // A message stored through it would go into files that are no longer the

@@ -12,52 +12,18 @@
 
 #include <filesystem>
 #include <map>
-#include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "areas/area.h"
 #include "areas/area_open.h"
 #include "areas/area_purge.h"
+#include "testkit/area_view.h"
 #include "testkit/fault_platform.h"
 #include "testkit/temp_dir.h"
 
 namespace vantrel::testing {
 namespace {
-
-// What a reader sees of a message.
-struct Seen {
-  std::string subject, from, to;
-  std::optional<DateTime> written;
-  std::vector<std::string> lines, control;
-  bool operator==(const Seen&) const = default;
-};
-
-struct AreaView {
-  std::map<int32_t, Seen> messages;  // by number: the unique id
-  int32_t count = 0;
-  bool operator==(const AreaView&) const = default;
-};
-
-void PrintTo(const AreaView& view, std::ostream* os) {
-  *os << view.count << " messages, numbers";
-  for (const auto& [number, seen] : view.messages) *os << " " << number;
-}
-
-AreaView View(const std::string& spec) {
-  AreaView view;
-  StatusOr<Area> area = Area::Open(spec);
-  EXPECT_TRUE(area.Ok()) << area.GetStatus().Text();
-  if (!area.Ok()) return view;
-  for (const Message& m : area->Messages()) {
-    EXPECT_EQ(view.messages.count(m.number), 0u) << "message " << m.number << " twice";
-    view.messages[m.number] = Seen{m.subject, m.from, m.to, m.written, m.lines, m.controlLines};
-  }
-  view.count = area->Count();
-  EXPECT_TRUE(area->Base().TakeReadFaults().empty());
-  return view;
-}
 
 constexpr uint32_t kPackSteps = kOpWrite | kOpCreate | kOpRename | kOpTruncate;
 constexpr const char* kStoppedPack = "a pack was stopped before its end";
