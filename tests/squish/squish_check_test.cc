@@ -112,16 +112,12 @@ TEST(SquishCheck, AnIndexOutOfOrderIsRepairedInAscendingOrder) {
   EXPECT_EQ(area->GetMsgNumber(), 2);
 }
 
-// Where PlantFrameInText writes its frame: inside the text of message 1.
-constexpr uint32_t kInnerFrame = 256 + 28 + 238 + 16;
-
 // Two messages, the first with a long text into which a frame header and
 // a message header of a message "inner" to All are written; index entry 2
 // names that frame instead of the second message's, whose frame offset
 // goes to `secondFrame` where given.
 void PlantFrameInText(SquishTestArea& t, uint32_t* secondFrame = nullptr) {
   t.Create();
-  const uint32_t inner = kInnerFrame;
   {
     auto area = t.Open();
     TestMessage m;
@@ -130,12 +126,7 @@ void PlantFrameInText(SquishTestArea& t, uint32_t* secondFrame = nullptr) {
     t.SaveMany(*area, 1);
   }
   if (secondFrame != nullptr) *secondFrame = t.Index()[1].frameOffset;
-  Bytes fake;
-  fake.U32(kSquishFrameId).U32(0).U32(0).U32(246).U32(246).U32(0).U16(0).U16(0);
-  fake.U32(kSquishLocal).Field("Inner", 36).Field("All", 36).Zeros(238 - 76);
-  fake.Text("inner\r").Zeros(1);
-  t.Patch(".sqd", inner, fake.str());
-  t.Patch(".sqi", 12, Bytes().U32(inner).str());
+  t.PlantInnerFrame();
 }
 
 // A repair that would lose a message the area holds changes nothing and
@@ -271,7 +262,8 @@ TEST(SquishCheck, ARepairTakesBackNoFrameOverlappingOneTakenBack) {
   EXPECT_EQ(repaired.status, kSquishRepairRefused);
   ASSERT_FALSE(repaired.problems.empty());
   EXPECT_EQ(repaired.problems.back(),
-            "not repaired: the repair would lose message 2 (frame at " + std::to_string(kInnerFrame) +
+            "not repaired: the repair would lose message 2 (frame at " +
+                std::to_string(SquishTestArea::kInnerFrame) +
                 ", which overlaps another frame); nothing was changed");
   EXPECT_TRUE(repaired.repairs.empty());
   EXPECT_TRUE(t.Snapshot() == before);

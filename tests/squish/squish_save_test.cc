@@ -190,13 +190,7 @@ TEST(SquishSave, AFreeFrameWithAnIndexedFrameInsideIsNotReused) {
   ASSERT_EQ(t.Index().back().frameOffset, thirdAt);
   // A frame and message header inside the text of message 1, which index
   // entry 2 names; then message 1 is deleted, its frame free.
-  const uint32_t inner = 256 + 28 + 238 + 16;
-  Bytes fake;
-  fake.U32(kSquishFrameId).U32(0).U32(0).U32(246).U32(246).U32(0).U16(0).U16(0);
-  fake.U32(kSquishLocal).Field("Inner", 36).Field("All", 36).Zeros(238 - 76);
-  fake.Text("inner\r").Zeros(1);
-  t.Patch(".sqd", inner, fake.str());
-  t.Patch(".sqi", 12, Bytes().U32(inner).str());
+  t.PlantInnerFrame();
   ASSERT_EQ(area->DeleteMessageById(1), 0);
   ASSERT_EQ(t.BaseHeader().lastFreeFrame, 256u);
   for (int save = 0; save < 2; ++save) {

@@ -42,6 +42,20 @@ class SquishTestArea : public AreaFiles {
   // All three files, for comparing an area before and after.
   std::string Snapshot() const { return Read(".sqd") + "|" + Read(".sqi") + "|" + Read(".sql"); }
 
+  // Where PlantInnerFrame writes when the area's first message has a text
+  // of some 400 characters: inside that text.
+  static constexpr uint32_t kInnerFrame = 256 + 28 + 238 + 16;
+  // Writes at `at` a frame header and a message header of a message "inner"
+  // to All, and points index entry 2 at that frame.
+  void PlantInnerFrame(uint32_t at = kInnerFrame) const {
+    Bytes fake;
+    fake.U32(kSquishFrameId).U32(0).U32(0).U32(246).U32(246).U32(0).U16(0).U16(0);
+    fake.U32(kSquishLocal).Field("Inner", 36).Field("All", 36).Zeros(238 - 76);
+    fake.Text("inner\r").Zeros(1);
+    Patch(".sqd", at, fake.str());
+    Patch(".sqi", 12, Bytes().U32(at).str());
+  }
+
   // The data and index files, kept to lay the same area out again for
   // each run of a fault loop (Restore).
   struct Files {
