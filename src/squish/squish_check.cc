@@ -290,6 +290,18 @@ class Checker {
   // in little more than the memory its check takes); a frame header is
   // read again where the repair writes it.
   uint16_t Repair() {
+    const uint16_t rc = RepairSteps();
+    // Until the new index is in place nothing is changed, and no repair
+    // line says otherwise.
+    if (rc != kDosOk && !changed_) result_.repairs.clear();
+    return rc;
+  }
+
+  // The first read of the data file that failed, kDosOk for none.
+  uint16_t ReadError() const { return readError_; }
+
+ private:
+  uint16_t RepairSteps() {
     // A delete (or a trim of several) takes the messages out of the index
     // first and writes the counters last: cut short in between, it leaves
     // message frames that no index entry names, at most as many as the
@@ -530,6 +542,7 @@ class Checker {
       p.DeleteFile(temp);
       return rc;
     }
+    changed_ = true;
     result_.repairs.push_back(
         "index rebuilt from the message frames in ascending message-id order (" +
         std::to_string(rebuilt.size()) + " entries)");
@@ -577,7 +590,6 @@ class Checker {
     return kDosOk;
   }
 
- private:
   // Whether the message frames of the chain that no entry names, `unnamed`
   // of them, are those of a delete cut short after its index: the count
   // lies above the frames the index names by as many as it took out of the
@@ -814,9 +826,18 @@ class Checker {
       progress_(done, total);
   }
 
+  // A read of the data file. One that fails (not one the file ends
+  // before) is kept: what the check then finds may be the failure's, not
+  // the area's, so no repair is made on it.
+  uint16_t ReadData(uint32_t at, void* buf, uint32_t count) {
+    const uint16_t rc = data_.ReadExact(at, buf, count);
+    if (rc != kDosOk && rc != kDosReadPastEnd && readError_ == kDosOk) readError_ = rc;
+    return rc;
+  }
+
   uint16_t ReadFrameHeader(uint32_t at, SquishFrameHeader* h) {
     std::array<uint8_t, kSquishFrameHeaderSize> raw{};
-    if (uint16_t rc = data_.ReadExact(at, raw.data(), raw.size())) return rc;
+    if (uint16_t rc = ReadData(at, raw.data(), raw.size())) return rc;
     *h = DecodeSquishFrameHeader(raw);
     return kDosOk;
   }
@@ -825,7 +846,7 @@ class Checker {
   // addressee's hash. False when it cannot be read.
   bool ReadMessageHeader(Frame& f) {
     std::array<uint8_t, kSquishMessageHeaderSize> mh{};
-    if (data_.ReadExact(f.offset + frameSize_, mh.data(), mh.size()) != kDosOk) return false;
+    if (ReadData(f.offset + frameSize_, mh.data(), mh.size()) != kDosOk) return false;
     const SquishMessageHeader m = DecodeSquishMessageHeader(mh);
     f.headerId = m.uniqueId;
     f.nameHash = SquishNameHash(AsciizToStr(m.to.data(), 35));
@@ -839,7 +860,7 @@ class Checker {
     const uint32_t at = e.entry.frameOffset;
     if (const char* why = SquishEntryFault(at, headerLength_, dataSize_)) return why;
     std::array<uint8_t, kSquishFrameHeaderSize> raw{};
-    if (data_.ReadExact(at, raw.data(), raw.size()) != kDosOk) return "frame header read";
+    if (ReadData(at, raw.data(), raw.size()) != kDosOk) return "frame header read";
     e.frame.offset = at;
     e.frame.header = DecodeSquishFrameHeader(raw);
     if (const char* why = SquishMessageFrameFault(at, e.frame.header, frameSize_, dataSize_))
@@ -859,7 +880,7 @@ class Checker {
     auto next = [&](uint32_t& at) {
       std::array<uint8_t, kSquishFrameHeaderSize> raw{};
       if (at < headerLength_ || uint64_t{at} + kSquishFrameHeaderSize > dataSize_ ||
-          data_.ReadExact(at, raw.data(), raw.size()) != kDosOk)
+          ReadData(at, raw.data(), raw.size()) != kDosOk)
         return false;
       Frame f;
       f.offset = at;
@@ -906,8 +927,18 @@ class Checker {
     uint32_t prev = 0;
     const uint64_t expected = base_.messageCount;
     uint32_t at = first;
+    // No chain holds more frames than the data file has room for: a walk
+    // that passes that many goes round a loop it could not measure (a read
+    // of it failed).
+    const uint64_t most = dataSize_ / frameSize_ + 1;
     while (at != 0) {
       auto where = [&] { return std::string(what) + " frame at " + std::to_string(at); };
+      // After a failed read the check is not complete: the walk ends.
+      if (readError_ != kDosOk) break;
+      if (spans.size() > most) {
+        Problem(where() + " closes a loop");
+        break;
+      }
       const size_t mark = at >> kLoopMarkShift;
       if (mark < passed.size() && passed[mark]) {
         if (loopStep == kUnknown) loopStep = LoopStep(first, type);
@@ -922,7 +953,7 @@ class Checker {
       f.offset = at;
       std::array<uint8_t, kSquishFrameHeaderSize> raw{};
       if (at < headerLength_ || uint64_t{at} + kSquishFrameHeaderSize > dataSize_ ||
-          data_.ReadExact(at, raw.data(), raw.size()) != kDosOk) {
+          ReadData(at, raw.data(), raw.size()) != kDosOk) {
         Problem(where() + " lies outside the data file");
         break;
       }
@@ -1073,6 +1104,8 @@ class Checker {
   // Found by CheckAll: message-chain frames that no index entry names, and
   // readable index entries whose frame is not in the message chain.
   size_t unnamedChainFrames_ = 0;
+  uint16_t readError_ = kDosOk;  // ReadData
+  bool changed_ = false;         // the repair has put its index in place
   size_t readableOffChain_ = 0;
   size_t problemCount_ = 0;
 };
@@ -1112,7 +1145,12 @@ AreaCheck CheckSquishArea(const std::string& areaPath, bool repair, const Progre
   if (checker.Load()) {
     checker.CheckAll();
     checker.NoteStoppedPack();
-    if (repair && !result.problems.empty()) {
+    if (uint16_t failed = checker.ReadError()) {
+      // Frames the check could not read are not damage it may mend.
+      result.status = failed;
+      result.problems.push_back("a read of the data file failed: the check is not complete" +
+                                std::string(repair ? " and nothing was repaired" : ""));
+    } else if (repair && !result.problems.empty()) {
       if (uint16_t rc = checker.Repair()) result.status = rc;
     }
   }

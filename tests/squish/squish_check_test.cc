@@ -5,6 +5,7 @@
 
 #include "squish/squish_check.h"
 #include "squish_test_area.h"
+#include "testkit/fault_platform.h"
 
 namespace vantrel::testing {
 namespace {
@@ -70,6 +71,65 @@ TEST(SquishCheck, FindsAndRepairs) {
     EXPECT_EQ(SquishTestArea::Listing(*area).size(), c.messagesAfterRepair);
     t.SaveMany(*area, 1, 50);  // and it takes saves again
     EXPECT_TRUE(CheckSquishArea(t.base(), false).Clean());
+  }
+}
+
+// A read of the data file that fails while a repair checks the area is no
+// damage to mend: whichever read fails, the repair ends with that error,
+// changes nothing and says it repaired nothing; a repair afterwards mends
+// the area as it would have.
+TEST(SquishCheck, AFailingReadStopsTheRepairBeforeItChangesAnything) {
+  struct Case {
+    const char* name;
+    std::function<void(SquishTestArea&)> damage;
+  };
+  const Case cases[] = {
+      {"index entry pointing elsewhere",
+       [](SquishTestArea& t) { t.Patch(".sqi", 12, Bytes().U32(999).str()); }},
+      {"message chain in a loop",
+       [](SquishTestArea& t) { t.Patch(".sqd", t.Index()[2].frameOffset + 4, Bytes().U32(256).str()); }},
+  };
+  for (const Case& c : cases) {
+    SquishTestArea t;
+    t.Create();
+    {
+      auto area = t.Open();
+      t.SaveMany(*area, 4);
+    }
+    c.damage(t);
+    const SquishTestArea::Files damaged = t.Keep();
+    const std::string before = t.Snapshot();
+    int reads = 0;
+    {
+      FaultPlatform counting;
+      counting.kinds = kOpRead;
+      ScopedPlatform scoped(counting);
+      ASSERT_EQ(CheckSquishArea(t.base(), true).status, 0);
+      reads = counting.count;
+    }
+    ASSERT_GT(reads, 4);
+    for (int n = 1; n <= reads; ++n) {
+      SCOPED_TRACE(std::string(c.name) + ", read " + std::to_string(n));
+      t.Restore(damaged);
+      FaultPlatform fault;
+      fault.kinds = kOpRead;
+      fault.failAt = n;
+      fault.code = kDosGeneralFailure;
+      AreaCheck repaired;
+      {
+        ScopedPlatform scoped(fault);
+        repaired = CheckSquishArea(t.base(), true);
+      }
+      ASSERT_TRUE(fault.fired);
+      EXPECT_NE(repaired.status, 0);
+      EXPECT_TRUE(repaired.repairs.empty()) << repaired.repairs.front();
+      EXPECT_TRUE(t.Snapshot() == before);
+      const AreaCheck mended = CheckSquishArea(t.base(), true);
+      EXPECT_EQ(mended.status, 0);
+      EXPECT_TRUE(CheckSquishArea(t.base(), false).Clean());
+      EXPECT_EQ(SquishTestArea::Listing(*t.Open()).size(), 4u);
+      if (::testing::Test::HasFailure()) return;
+    }
   }
 }
 
